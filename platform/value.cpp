@@ -155,8 +155,8 @@ bool Value::FromJson(std::string_view text, Value& out, std::string& error) {
     if (parsed.is_discarded()) {
         // Parse again with exceptions only to learn where it broke.
         try {
-            auto again = nlohmann::ordered_json::parse(text.begin(), text.end());
-            error = again.is_discarded() ? "not valid JSON" : "not valid JSON";
+            [[maybe_unused]] auto again = nlohmann::ordered_json::parse(text.begin(), text.end());
+            error = "not valid JSON";
         } catch (const nlohmann::json::parse_error& e) {
             error = e.what();
         }
