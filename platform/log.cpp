@@ -6,7 +6,7 @@
 namespace {
 struct LogState {
     std::FILE* file = nullptr;
-    LogLevel consoleLevel = LogLevel::Warning;
+    LogLevel consoleLevel = LogLevel::Info;
     bool consoleEnabled = true;
     int errors = 0;
     int warnings = 0;

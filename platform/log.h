@@ -22,7 +22,7 @@ public:
 
     // Appends every line to this file (the data folder's log); an empty path closes it.
     static bool OpenFile(const std::string& path);
-    // Standard error gets only lines at this level or above (warnings by default; tests silence it).
+    // Standard error gets only lines at this level or above (every line by default).
     static void SetConsoleLevel(LogLevel minimum);
     static void SetConsoleEnabled(bool enabled);
 
