@@ -1,0 +1,20 @@
+#pragma once
+// One ray traversal for every ray in the physics world (queries and wheels).
+//
+// Bullet tests a ray against a box with its general convex cast, which is either approximate
+// (centimetres off on a street-sized box) or slow. Boxes are what the city is made of, so they get
+// an exact slab test here; other shapes go through Bullet's own precise test.
+#include <btBulletCollisionCommon.h>
+
+struct PhysicsRayVisitor {
+    virtual ~PhysicsRayVisitor() = default;
+    // Whether the ray should test this object at all (layers, triggers, the caster itself).
+    virtual bool Accept(const btCollisionObject* object) const = 0;
+    // The ray enters the object at fraction (0..1 of the segment) through a surface with this world
+    // normal; returns the largest fraction still of interest (the closest hit so far, or 1 for all).
+    virtual btScalar Hit(const btCollisionObject* object, btScalar fraction, const btVector3& normal) = 0;
+};
+
+// Visits every accepted object the segment enters from outside. A part the ray starts inside of is
+// not reported. An object of several parts may be reported once per part.
+void CastPhysicsRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor);
