@@ -1,0 +1,158 @@
+// Cost of the physics step with many raycast cars, and of probe-like raycasts among them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "platform/physics_world.h"
+
+namespace {
+
+constexpr float Dt = 0.02f;
+constexpr int CarLayer = 8;
+constexpr float Spacing = 40.0f;  // metres between cars: each circles in its own cell
+constexpr float Tile = 120.0f;    // ground tiles, like city blocks
+
+struct Car {
+    BodyId body;
+    VehicleId vehicle;
+    float steer;
+};
+
+struct CarField {
+    PhysicsWorld world;
+    std::vector<Car> cars;
+
+    explicit CarField(int count) {
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        const float extent = side * Spacing;
+        const int tiles = static_cast<int>(std::ceil(extent / Tile));
+        for (int x = 0; x < tiles; ++x) {
+            for (int z = 0; z < tiles; ++z) {
+                BodyDef ground;
+                ground.type = BodyType::Static;
+                ground.position = {x * Tile + Tile / 2, -0.5f, z * Tile + Tile / 2};
+                ground.shapes = {ShapeDef::Box({Tile, 1, Tile})};
+                world.CreateBody(ground);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            // Steering right at 20..32 degrees circles about 10..5 m around the cell's centre.
+            const float steer = 20.0f + (i % 5) * 3.0f;
+            const float radius = 3.4f / std::tan(steer * Mathf::Deg2Rad);
+            const Quaternion heading = Quaternion::Euler(0, static_cast<float>((i * 37) % 360), 0);
+            const Vector3 centre{(i % side) * Spacing + Spacing / 2, 0.03f, (i / side) * Spacing + Spacing / 2};
+            cars.push_back(MakeCar(centre - heading * Vector3{radius, 0, 0}, heading, steer));
+        }
+        // Settle on the springs and get up to speed before anything is measured.
+        for (int s = 0; s < 150; ++s) StepAll();
+    }
+
+    Car MakeCar(const Vector3& position, const Quaternion& rotation, float steer) {
+        BodyDef def;
+        def.mass = 4000;
+        def.position = position;
+        def.rotation = rotation;
+        def.shapes = {ShapeDef::Box({2.0f, 1.3f, 4.5f}, {0, 1.0f, 0})};
+        def.layer = CarLayer;
+        Car car{world.CreateBody(def), {}, steer};
+        car.vehicle = world.CreateVehicle(car.body);
+        const Vector3 corners[4] = {{0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
+        for (int w = 0; w < 4; ++w) {
+            WheelDef wheel;
+            wheel.localPosition = corners[w];
+            wheel.steerable = w < 2;
+            world.AddWheel(car.vehicle, wheel);
+        }
+        return car;
+    }
+
+    // The traffic car's wheel law: front motor torque falling to zero at 30 km/h, over-limit brake.
+    void Control(const Car& car) {
+        const float speed = world.GetLinearVelocity(car.body).magnitude() * 3.6f;
+        const float brake = speed > 30 ? 100 + 900 * std::fmin(1.0f, (speed - 30) / 10) : 0.0f;
+        for (int w = 0; w < 4; ++w) {
+            if (brake != 0) world.SetMotorTorque(car.vehicle, w, 0);
+            world.SetBrakeTorque(car.vehicle, w, brake * 8);
+        }
+        const float motor = 3600 * (1 - std::fmin(1.0f, speed / 30));
+        for (int w = 0; w < 2; ++w) {
+            world.SetMotorTorque(car.vehicle, w, motor);
+            world.SetSteerAngle(car.vehicle, w, car.steer);
+        }
+    }
+
+    void StepAll() {
+        for (const Car& car : cars) Control(car);
+        world.Step(Dt);
+    }
+};
+
+void BM_PhysicsStepWithCars(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    CarField field(count);
+    const long long allocationsBefore = AllocationCount();
+    for (auto _ : state) {
+        field.StepAll();
+        benchmark::DoNotOptimize(field.world.Contacts().data());
+    }
+    const double allocations = static_cast<double>(AllocationCount() - allocationsBefore);
+    // Seconds per car per step (shown in the time unit as an inverted rate).
+    state.counters["per_car"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+    state.counters["allocs_per_step"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    state.counters["cars"] = count;
+}
+BENCHMARK(BM_PhysicsStepWithCars)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A thousand probe rays among 200 driving cars: 6 m ahead of each car's nose on the car layer.
+void BM_PhysicsRaycasts(benchmark::State& state) {
+    CarField field(200);
+    constexpr int Rays = 1000;
+    std::vector<Vector3> origins, directions;
+    for (int i = 0; i < Rays; ++i) {
+        const Car& car = field.cars[i % field.cars.size()];
+        const Quaternion rotation = field.world.GetRotation(car.body);
+        const float side = (i / 200 % 4 - 1.5f) * 0.5f;
+        origins.push_back(field.world.GetPosition(car.body) + rotation * Vector3{side, 0.5f, 2.4f});
+        directions.push_back(rotation * Vector3::forward());
+    }
+    RaycastHit hit;
+    const long long allocationsBefore = AllocationCount();
+    int hits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Rays; ++i) {
+            hits += field.world.Raycast(origins[i], directions[i], 6.0f, LayerBit(CarLayer), hit, true) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    const double allocations = static_cast<double>(AllocationCount() - allocationsBefore);
+    state.counters["per_ray"] = benchmark::Counter(Rays, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+    state.counters["allocs_per_ray"] = benchmark::Counter(allocations / Rays, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PhysicsRaycasts)->Unit(benchmark::kMicrosecond);
+
+// RaycastAll, as the tap uses it, over the same field.
+void BM_PhysicsRaycastAll(benchmark::State& state) {
+    CarField field(200);
+    std::vector<RaycastHit> hits;
+    hits.reserve(64);
+    const float extent = std::ceil(std::sqrt(200.0f)) * Spacing;
+    int total = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            const float x = std::fmod(i * 37.0f, extent);
+            total += field.world.RaycastAll({x, 1.0f, 0}, {0, 0, 1}, extent, AllLayers, hits, true);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["per_ray"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PhysicsRaycastAll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
