@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,8 +69,10 @@ bool WriteDurably(const std::string& path, std::string_view text, std::string& e
 
 // A folder's entries (our renames) only survive a power cut once the folder itself is synced.
 void SyncFolder(const std::string& filePath) {
-    std::string folder = std::filesystem::path(filePath).parent_path().string();
-    if (folder.empty()) folder = ".";
+    std::filesystem::path folder = std::filesystem::path(filePath).parent_path();
+    std::error_code ec;
+    if (folder.empty()) folder = std::filesystem::current_path(ec);
+    if (ec) return;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     // Some file systems refuse to sync a folder; the save itself is complete either way.

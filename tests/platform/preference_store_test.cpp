@@ -186,6 +186,8 @@ struct BadFileCase {
     const char* reason;                              // part of the error line
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
 class PreferenceStoreBadFile : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(PreferenceStoreBadFile, IsMovedAsideWithOneErrorAndTheStoreStartsFresh) {

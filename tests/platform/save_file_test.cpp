@@ -322,6 +322,8 @@ const CorruptCase kCorruptFiles[] = {
     {"Binary", std::string("\x00\xff\x13garbage", 10), "not valid JSON"},
 };
 
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveFileCorrupt : public ::testing::TestWithParam<CorruptCase> {};
 
 TEST_P(SaveFileCorrupt, GivesOneErrorAndTheBackupAndKeepsTheBadFileUntilTheNextSave) {
