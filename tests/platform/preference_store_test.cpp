@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/log.h"
 #include "support/temp_folder.h"
@@ -278,4 +279,24 @@ TEST(PreferenceStore, APathThatCannotBeOpenedFallsBackToMemory) {
     EXPECT_FALSE(fs::exists(dir.File("missing")));
     EXPECT_TRUE(fs::is_directory(dir.path()));
     EXPECT_FALSE(fs::exists(dir.path().string() + ".corrupt"));
+}
+
+TEST(PreferenceStore, AReadOnlyFileIsReadIntoMemoryWithOneError) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    PreferenceStore::OpenFile(path)->SetInt("TotalMoney", 120);
+    fs::permissions(path, fs::perms::owner_read);
+
+    LogCapture log;
+    auto store = PreferenceStore::OpenFile(path);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.lines()[0].text.rfind("Preferences file " + path + " is read-only", 0), 0u) << log.lines()[0].text;
+    EXPECT_TRUE(store->isInMemory());
+    EXPECT_EQ(store->GetInt("TotalMoney"), 120);
+    store->SetInt("TotalMoney", 10);
+    EXPECT_EQ(store->GetInt("TotalMoney"), 10);
+    EXPECT_EQ(log.lines().size(), 1u);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
