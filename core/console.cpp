@@ -113,7 +113,9 @@ Result Pref(Console::Context& c, const Args& a) {
         if (verb == "has") { c.out << (prefs.HasKey(key) ? "true" : "false") << "\n"; return Result::Ok; }
         PrefType type = PrefType::String;
         if (auto known = SaveKeys::Find(key)) type = known->type;
-        else if (auto stored = prefs.TypeOf(key)) type = *stored;
+        else if (auto stored = prefs.TypeOf(key))
+            type = *stored == PreferenceType::Int ? PrefType::Int
+                 : *stored == PreferenceType::Float ? PrefType::Float : PrefType::String;
         switch (type) {
             case PrefType::Int: c.out << prefs.GetInt(key) << "\n"; break;
             case PrefType::Float: c.out << prefs.GetFloat(key) << "\n"; break;

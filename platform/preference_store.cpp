@@ -296,6 +296,15 @@ bool PreferenceStore::HasKey(std::string_view key) const {
     return impl_->Find(q, key);
 }
 
+std::optional<PreferenceType> PreferenceStore::TypeOf(std::string_view key) const {
+    Query q(impl_->select);
+    if (!impl_->Find(q, key)) return std::nullopt;
+    const std::string type = q.ColumnText(0);
+    if (type == kInt) return PreferenceType::Int;
+    if (type == kFloat) return PreferenceType::Float;
+    return PreferenceType::String;
+}
+
 void PreferenceStore::DeleteKey(std::string_view key) {
     Query q(impl_->remove);
     q.Text(1, key);

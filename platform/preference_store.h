@@ -9,9 +9,12 @@
 // is created in its place; a file that cannot be used at all leaves the store in memory for this run.
 // Either way one error line says what happened. Single-threaded, like the rest of the engine.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+enum class PreferenceType { Int, Float, String };
 
 class PreferenceStore {
 public:
@@ -30,6 +33,8 @@ public:
     void SetString(std::string_view key, std::string_view value);
 
     bool HasKey(std::string_view key) const;
+    // The type the key was last written with; empty when absent.
+    std::optional<PreferenceType> TypeOf(std::string_view key) const;
     void DeleteKey(std::string_view key);
     // Every key, sorted.
     std::vector<std::string> Keys() const;

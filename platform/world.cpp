@@ -6,7 +6,14 @@
 #include <map>
 #include <stdexcept>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/device.h"
 #include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/save_file.h"
 
 namespace {
 World* g_current = nullptr;
@@ -62,6 +69,7 @@ struct World::Impl {
     // Per-frame hook lists; entries become null when a component leaves or never overrides the hook.
     std::vector<Component*> fixedList, updateList, lateList, guiList;
     bool hookListsDirty = false;
+    bool liveDirty = false;
     std::vector<Component*> pendingStarts;
     std::vector<Component*> pendingWake;
     int buildDepth = 0;
@@ -75,6 +83,7 @@ struct World::Impl {
     bool sequencesDirty = false;
 
     std::vector<ScheduledCall> calls;
+    std::vector<size_t> dueScratch;  // reused every frame so the scheduler never allocates when steady
     std::uint64_t nextCallOrder = 1;
     bool callsDirty = false;
 
@@ -90,6 +99,11 @@ struct World::Impl {
 
     std::vector<EngineSystem*> systems;
     double physicsAccumulator = 0.0;
+
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<SaveFile> saveFile;
+    std::unique_ptr<Device> device;
+    std::string scratchFolder;  // the save file of a world without a data folder, removed with it
 
     SceneObject* ownerOf(std::uint64_t id) const {
         for (const auto& o : owned)
@@ -116,6 +130,12 @@ World::~World() {
     impl_->owned.clear();
     impl_->systems.clear();
     ownedSystems_.clear();
+    impl_->saveFile.reset();
+    impl_->prefs.reset();
+    if (!impl_->scratchFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(impl_->scratchFolder, ec);
+    }
     if (g_current == this) g_current = nullptr;
 }
 
@@ -191,7 +211,7 @@ SceneObject* World::Find(std::string_view name) const {
 
 SceneObject* World::FindById(std::uint64_t id) const {
     for (SceneObject* o : live_)
-        if (o->id() == id) return o;
+        if (o->id() == id && !o->destroyed_) return o;
     return nullptr;
 }
 
@@ -272,10 +292,12 @@ void World::Frame() { Frame(options_.frameStep); }
 
 void World::Frame(double realSeconds) {
     inFrame_ = true;
+    const double scaled = realSeconds * static_cast<double>(time.timeScale);
     time.unscaledDeltaTime = static_cast<float>(realSeconds);
-    time.deltaTime = static_cast<float>(realSeconds * time.timeScale);
-    time.time += static_cast<double>(time.deltaTime);
-    time.timeSinceLevelLoad += static_cast<double>(time.deltaTime);
+    time.deltaTime = static_cast<float>(scaled);
+    time.time += scaled;
+    time.timeSinceLevelLoad += scaled;
+    impl_->physicsAccumulator += scaled;
     time.realTime += realSeconds;
     ++time.frameCount;
 
@@ -347,7 +369,6 @@ void World::VisitHook(std::vector<Component*>& list, unsigned bit, bool& dirty, 
 
 void World::RunPhysicsSteps() {
     const double step = GameTime::kPhysicsStep;
-    impl_->physicsAccumulator += time.deltaTime;
     int steps = 0;
     const float frameDelta = time.deltaTime;
     while (impl_->physicsAccumulator + kTimeEpsilon >= step && steps < GameTime::kMaxStepsPerFrame) {
@@ -412,12 +433,20 @@ void World::EndOfFrame() {
         objs.swap(impl_->destroyQueue);
         for (SceneObject* o : objs) DestroyNow(o);
     }
-    if (impl_->hookListsDirty) {
-        for (auto* list : {&impl_->fixedList, &impl_->updateList, &impl_->lateList, &impl_->guiList})
-            std::erase(*list, nullptr);
-        impl_->hookListsDirty = false;
-    }
+    CompactLists();
     if (impl_->loadPending) PerformSceneLoad();
+}
+
+void World::CompactLists() {
+    if (impl_->liveDirty) {
+        std::erase_if(live_, [](const SceneObject* o) { return o->destroyed_; });
+        impl_->liveDirty = false;
+    }
+    if (!impl_->hookListsDirty) return;
+    auto gone = [](const Component* c) { return !c || c->destroyed_; };
+    for (auto* list : {&impl_->fixedList, &impl_->updateList, &impl_->lateList, &impl_->guiList, &impl_->pendingStarts})
+        std::erase_if(*list, gone);
+    impl_->hookListsDirty = false;
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -430,11 +459,8 @@ void World::DestroyComponentNow(Component* c) {
     StopSequencesOf(c);
     CancelCalls(c, {});
     c->destroyed_ = true;
-    for (auto* list : {&impl_->fixedList, &impl_->updateList, &impl_->lateList, &impl_->guiList})
-        for (Component*& entry : *list)
-            if (entry == c) { entry = nullptr; impl_->hookListsDirty = true; }
-    std::erase(impl_->pendingStarts, c);
-    std::erase(impl_->pendingWake, c);
+    // The hook and start lists skip destroyed components and drop them when they are next compacted.
+    impl_->hookListsDirty = true;
 }
 
 void World::DestroyNow(SceneObject* object) {
@@ -449,7 +475,7 @@ void World::DestroyNow(SceneObject* object) {
         std::erase(p->children_, &object->transform);
         object->transform.parent_ = nullptr;
     }
-    std::erase(live_, object);
+    impl_->liveDirty = true;  // compacted once the batch of destruction is over
     auto inst = impl_->instanceAsset.find(object->id());
     if (inst != impl_->instanceAsset.end()) {
         auto ref = impl_->assetRefs.find(inst->second);
@@ -507,11 +533,11 @@ void World::PerformSceneLoad() {
         if (!o->transform.parent() && !o->persistent_) roots.push_back(o);
     for (SceneObject* o : roots) DestroyNow(o);
     for (EngineSystem* s : impl_->systems) s->OnSceneUnload();
+    impl_->hookListsDirty = true;
+    CompactLists();
     // Nothing of the old scene is reachable any more: free what was kept for stale pointers.
     std::erase_if(impl_->owned, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
     impl_->delayedDestroys.clear();
-    for (auto* list : {&impl_->fixedList, &impl_->updateList, &impl_->lateList, &impl_->guiList})
-        std::erase(*list, nullptr);
 
     activeScene_ = name;
     ++sceneLoads_;
@@ -575,6 +601,40 @@ int World::UnloadUnusedAssets() {
 }
 
 int World::loadedAssetCount() const { return static_cast<int>(impl_->assetRefs.size()); }
+
+// ---------------------------------------------------------------- services
+
+PreferenceStore& World::prefs() {
+    if (!impl_->prefs) {
+        impl_->prefs = options_.dataFolder.empty()
+                           ? PreferenceStore::OpenInMemory()
+                           : PreferenceStore::OpenFile(options_.dataFolder + "/preferences.db");
+    }
+    return *impl_->prefs;
+}
+
+SaveFile& World::saveFile() {
+    if (!impl_->saveFile) {
+        std::string folder = options_.dataFolder;
+        if (folder.empty()) {
+            // A world without a data folder (unit tests) saves into a folder of its own.
+            std::error_code ec;
+            auto base = std::filesystem::temp_directory_path(ec);
+            if (ec) base = ".";
+            static int counter = 0;
+            folder = (base / ("police-patrol-world-" + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
+            std::filesystem::create_directories(folder, ec);
+            impl_->scratchFolder = folder;
+        }
+        impl_->saveFile = std::make_unique<SaveFile>(folder + "/save.json");
+    }
+    return *impl_->saveFile;
+}
+
+Device& World::device() {
+    if (!impl_->device) impl_->device = std::make_unique<Device>();
+    return *impl_->device;
+}
 
 // ---------------------------------------------------------------- systems
 
@@ -720,29 +780,34 @@ int World::scheduledCallCount() const {
 
 void World::RunScheduledCalls() {
     auto& calls = impl_->calls;
-    // Every call that is due runs, earliest first, as many times as game time allows.
-    for (int guard = 0; guard < 100000; ++guard) {
-        size_t best = calls.size();
-        for (size_t i = 0; i < calls.size(); ++i) {
-            const ScheduledCall& c = calls[i];
-            if (c.dead || c.due > time.time + kTimeEpsilon) continue;
-            if (best == calls.size() || c.due < calls[best].due ||
-                (c.due == calls[best].due && c.order < calls[best].order))
-                best = i;
+    auto& due = impl_->dueScratch;
+    const double now = time.time + kTimeEpsilon;
+    // Every call that is due runs, earliest first; a call whose rate is shorter than the frame runs again
+    // in a further pass, as often as game time allows.
+    for (int pass = 0; pass < 1000; ++pass) {
+        due.clear();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (!calls[i].dead && calls[i].due <= now) due.push_back(i);
+        if (due.empty()) break;
+        std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
+            return calls[a].due != calls[b].due ? calls[a].due < calls[b].due : calls[a].order < calls[b].order;
+        });
+        for (size_t index : due) {
+            // A call run earlier in this pass may have cancelled this one; new calls only append.
+            ScheduledCall& c = calls[index];
+            if (c.dead) continue;
+            Component* owner = c.owner;
+            auto method = c.method;
+            if (c.rate > 0.0f) {
+                c.due += c.rate;
+            } else if (c.rate < 0.0f) {
+                c.dead = true;
+                impl_->callsDirty = true;
+            } else {
+                c.due = time.time + 2 * kTimeEpsilon;  // a zero rate runs once a frame
+            }
+            (owner->*method)();
         }
-        if (best == calls.size()) break;
-        ScheduledCall& c = calls[best];
-        Component* owner = c.owner;
-        auto method = c.method;
-        if (c.rate > 0.0f) {
-            c.due += c.rate;
-        } else if (c.rate < 0.0f) {
-            c.dead = true;
-            impl_->callsDirty = true;
-        } else {
-            c.due = time.time + 2 * kTimeEpsilon;  // a zero rate runs once a frame
-        }
-        (owner->*method)();
     }
     if (impl_->callsDirty) {
         std::erase_if(calls, [](const ScheduledCall& c) { return c.dead; });

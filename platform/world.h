@@ -162,6 +162,7 @@ private:
     void EndOfFrame();
     void RunPendingStarts();
     void PerformSceneLoad();
+    void CompactLists();
     void Wake(Component* c);
     void ActivateHierarchy(SceneObject* object, bool active);
     void DestroyNow(SceneObject* object);

@@ -46,6 +46,6 @@ std::span<const PrefKey> SaveKeys::All() { return kKeys; }
 std::optional<PrefKey> SaveKeys::Find(std::string_view key) {
     for (const PrefKey& k : kKeys)
         if (k.name == key) return k;
-    if (EndsWith(key, SkinSuffix) || EndsWith(key, UnlockedSuffix)) return PrefKey{key, PrefType::Int};
+    if (EndsWith(key, SkinSuffix) || EndsWith(key, UnlockedSuffix)) return Int(key);
     return std::nullopt;
 }
