@@ -158,8 +158,13 @@ Result Expect(Console::Context& c, const Args& a) {
     if (a.size() != 3 || !IsOperator(a[1])) return c.console.Error(c, "usage: expect PATH OP VALUE");
     const Value expected = Console::ParseLiteral(a[2]);
     Value actual;
-    if (!c.console.ReadPath(a[0], actual))
+    if (!c.console.ReadPath(a[0], actual)) {
+        // An absent value reads as null, so `expect x == null` checks that it is not there.
+        if (expected.isNull() && (a[1] == "==" || a[1] == "!=")) {
+            if (a[1] == "==") return Result::Ok;
+        }
         return c.console.Fail(c, "expect " + a[0] + " " + a[1] + " " + Show(expected) + ": actual absent");
+    }
     bool valid = false;
     if (Console::Compare(actual, a[1], expected, valid) && valid) return Result::Ok;
     return c.console.Fail(c, "expect " + a[0] + " " + a[1] + " " + Show(expected) + ": actual " + Show(actual));
