@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/key_bindings.h"
+
 #include <cctype>
 #include <string>
 
@@ -59,18 +61,8 @@ std::string_view KeyName(Key key) {
 }
 
 float Input::GetAxis(std::string_view axis) const {
-    if (axis == "Horizontal") {
-        float v = 0;
-        if (GetKey(Key::D) || GetKey(Key::RightArrow)) v += 1;
-        if (GetKey(Key::A) || GetKey(Key::LeftArrow)) v -= 1;
-        return v;
-    }
-    if (axis == "Vertical") {
-        float v = 0;
-        if (GetKey(Key::W) || GetKey(Key::UpArrow)) v += 1;
-        if (GetKey(Key::S) || GetKey(Key::DownArrow)) v -= 1;
-        return v;
-    }
+    if (axis == "Horizontal") return ActionAxis(*this, GameAction::MoveLeft, GameAction::MoveRight);
+    if (axis == "Vertical") return ActionAxis(*this, GameAction::MoveBack, GameAction::MoveForward);
     if (axis == "Mouse X") return mouseDelta_.x * 0.1f;
     if (axis == "Mouse Y") return mouseDelta_.y * 0.1f;
     return 0.0f;

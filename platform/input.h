@@ -42,7 +42,8 @@ public:
     Vector2 mouseDelta() const { return mouseDelta_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& GetTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
-    // "Horizontal" and "Vertical" from WASD and the arrows, "Mouse X"/"Mouse Y" from pointer motion.
+    // "Horizontal" and "Vertical" from the movement keys of platform/key_bindings.h, "Mouse X"/"Mouse Y"
+    // from pointer motion.
     float GetAxis(std::string_view axis) const;
     bool anyKeyDown() const;
 

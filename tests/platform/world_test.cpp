@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/event.h"
+#include "platform/key_bindings.h"
 #include "support/test_world.h"
 
 namespace {
@@ -334,4 +335,20 @@ TEST(Templates, CopiesAreSynchronousAndLoadableAssetsArriveOnALaterFrame) {
     world.Frame();
     EXPECT_EQ(world.UnloadUnusedAssets(), 1);
     EXPECT_EQ(world.loadedAssetCount(), 0);
+}
+
+TEST(KeyBindings, EveryActionHasItsRowAndKeysShowOnTheFrameAfterTheyAreFed) {
+    for (size_t i = 0; i < static_cast<size_t>(GameAction::Count); ++i)
+        EXPECT_EQ(static_cast<size_t>(KeyBindings()[i].action), i);
+    TestWorld world;
+    world.input.PressKey(Key::E);
+    world.input.SetKey(Key::UpArrow, true);
+    EXPECT_FALSE(ActionDown(world.input, GameAction::EnterExit));
+    world.Frame();
+    EXPECT_TRUE(ActionDown(world.input, GameAction::EnterExit));
+    EXPECT_FLOAT_EQ(ActionAxis(world.input, GameAction::MoveBack, GameAction::MoveForward), 1.0f);
+    world.Frame();
+    EXPECT_FALSE(ActionHeld(world.input, GameAction::EnterExit));  // a press lasts one frame
+    EXPECT_TRUE(ActionUp(world.input, GameAction::EnterExit));
+    EXPECT_TRUE(ActionHeld(world.input, GameAction::MoveForward));
 }
