@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/state_report.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/world.h"
@@ -177,6 +178,54 @@ Result Print(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+Result KeyCommand(Console::Context& c, const Args& a) {
+    Key key = Key::None;
+    if (a.size() != 2 || !ParseKey(a[0], key) || (a[1] != "down" && a[1] != "up" && a[1] != "press"))
+        return c.console.Error(c, "usage: key NAME down|up|press (NAME like W, Escape, LeftShift, Space)");
+    if (a[1] == "press") c.world.input.PressKey(key);
+    else c.world.input.SetKey(key, a[1] == "down");
+    return Result::Ok;
+}
+
+Result Find(Console::Context& c, const Args& a) {
+    if (a.size() != 1) return c.console.Error(c, "usage: find TAG|NAME");
+    int found = 0;
+    for (SceneObject* o : c.world.objects()) {
+        if (!o->activeInHierarchy() || (o->tag != a[0] && o->name != a[0])) continue;
+        Value v = Value::MakeObject();
+        v.Set("id", static_cast<long long>(o->id()));
+        v.Set("name", o->name);
+        v.Set("tag", o->tag);
+        v.Set("position", o->transform.position());
+        c.out << v.ToJson() << "\n";
+        ++found;
+    }
+    if (found == 0) c.out << "nothing found for " << a[0] << "\n";
+    return Result::Ok;
+}
+
+Result Teleport(Console::Context& c, const Args& a) {
+    SceneObject* player = c.world.FindWithTag("Player");
+    if (!player) return c.console.Error(c, "there is no officer (tag Player) to teleport");
+    if (!a.empty() && a[0] == "near") {
+        size_t used = 0;
+        SceneObject* target = c.console.ResolveObject(a, 1, &used);
+        if (!target || a.size() != 1 + used) return c.console.Error(c, "usage: teleport near OBJECT (an id, a name or nearest TAG)");
+        // Two metres to the target's right, on its ground level, facing it.
+        Vector3 at = target->transform.position() + target->transform.right() * 2.0f;
+        player->transform.SetPosition(at);
+        Vector3 look = target->transform.position() - at;
+        look.y = 0;
+        if (look.sqrMagnitude() > 1e-6f) player->transform.SetRotation(Quaternion::LookRotation(look));
+        return Result::Ok;
+    }
+    double x = 0, y = 0, z = 0;
+    if (a.size() != 3 || !ParseDouble(a[0], x) || !ParseDouble(a[1], y) || !ParseDouble(a[2], z))
+        return c.console.Error(c, "usage: teleport X Y Z | teleport near OBJECT");
+    player->transform.SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    return Result::Ok;
+}
+
 struct BuiltIns {
     BuiltIns() {
         Console::AddCommand("load", "load SCENE", "loads a scene directly (FirstScene, Menu, garage, GameScene)", Load);
@@ -192,6 +241,11 @@ struct BuiltIns {
                             "checks a value of the state report; OP is == != < <= > >= contains; "
                             "count(PATH) is the length of an array", Expect);
         Console::AddCommand("print", "print TEXT", "prints the text", Print);
+        Console::AddCommand("key", "key NAME down|up|press",
+                            "holds, releases or taps a key (a tap lasts one frame) from the next frame on", KeyCommand);
+        Console::AddCommand("find", "find TAG|NAME", "lists the active objects with that tag or name: id, name, position", Find);
+        Console::AddCommand("teleport", "teleport X Y Z | teleport near OBJECT",
+                            "moves the officer; near puts it 2 m beside the object, facing it", Teleport);
     }
 };
 }  // namespace
