@@ -238,38 +238,47 @@ struct NavAgentMotion::Impl {
         }
     }
 
-    // Brings the corridor to a position handed in from outside.
+    // Brings the corridor, and the corners, to a position handed in from outside.
     void Follow(NavMesh::Impl& m, const Vector3& position) {
         if (hasLastOutput && (position - lastOutput).sqrMagnitude() < kSameSqr) return;
         drift += HorizontalDistance(position, hasLastOutput ? lastOutput : ToVector3(corridor.getPos()));
+        bool followed = false;
         if (drift <= kReplanDrift) {
             corridor.movePosition(DtVec(position), m.query, &m.filter);
             const Vector3 at = ToVector3(corridor.getPos());
-            if (HorizontalDistance(at, position) <= kReplanDrift) return;
             // Clamped at the mesh's edge is right when the position is off the mesh there.
             dtPolyRef ref = 0;
             Vector3 nearest;
-            if (!m.FindNearest(position, m.StartExtents(), ref, nearest) ||
-                HorizontalDistance(nearest, at) <= kReplanDrift)
-                return;
+            followed = HorizontalDistance(at, position) <= kReplanDrift ||
+                       !m.FindNearest(position, m.StartExtents(), ref, nearest) ||
+                       HorizontalDistance(nearest, at) <= kReplanDrift;
         }
-        if (!Plan(m, position, true)) corridor.movePosition(DtVec(position), m.query, &m.filter);
+        if (!followed && Plan(m, position, true)) return;
+        if (!followed) corridor.movePosition(DtVec(position), m.query, &m.filter);  // keeps the old path
+        UpdateCorners(m);
     }
 
     // Moves the corridor `travel` metres along the corners, corner by corner so that no step
-    // cuts across the outside of a bend.
+    // cuts across the outside of a bend. The corners ahead stay as they were (a point on the
+    // straightest path sees the rest of it unchanged), so they are not searched again.
     void Advance(NavMesh::Impl& m, float travel) {
         Vector3 at = corners.front();
-        for (size_t i = 1; i < corners.size() && travel > 0; ++i) {
-            const Vector3 seg = corners[i] - at;
+        size_t ahead = 1;  // first corner not yet reached
+        for (; ahead < corners.size() && travel > 0; ++ahead) {
+            const Vector3 seg = corners[ahead] - at;
             const float len = seg.magnitude();
-            const bool reaches = travel >= len;
-            const Vector3 next = reaches ? corners[i] : at + seg * (travel / len);
-            corridor.movePosition(DtVec(next), m.query, &m.filter);
+            if (travel < len) {
+                corridor.movePosition(DtVec(at + seg * (travel / len)), m.query, &m.filter);
+                break;
+            }
+            corridor.movePosition(DtVec(corners[ahead]), m.query, &m.filter);
             travel -= len;
-            at = next;
-            if (!reaches) break;
+            at = corners[ahead];
         }
+        corners.erase(corners.begin() + 1, corners.begin() + static_cast<std::ptrdiff_t>(ahead));
+        corners.front() = ToVector3(corridor.getPos());
+        remaining = 0;
+        for (size_t i = 1; i < corners.size(); ++i) remaining += Vector3::Distance(corners[i - 1], corners[i]);
     }
 };
 
@@ -338,7 +347,6 @@ Vector3 NavAgentMotion::Step(Vector3 position, float dt) {
     if (!a.hasPath) return standStill(position);
     a.Follow(*mesh, position);
     const Vector3 at = ToVector3(a.corridor.getPos());
-    a.UpdateCorners(*mesh);
     const float left = a.remaining - stoppingDistance;
     if (isStopped || left <= 0) return standStill(at);
     if (!(dt > 0)) {
@@ -351,10 +359,7 @@ Vector3 NavAgentMotion::Step(Vector3 position, float dt) {
     if (autoBraking && acceleration > 0) target = std::min(target, std::sqrt(2.0f * acceleration * left));
     a.currentSpeed = acceleration > 0 ? Mathf::MoveTowards(a.currentSpeed, target, acceleration * dt) : target;
     const float travel = std::min(a.currentSpeed * dt, left);
-    if (travel > 0) {
-        a.Advance(*mesh, travel);
-        a.UpdateCorners(*mesh);
-    }
+    if (travel > 0) a.Advance(*mesh, travel);
     const Vector3 moved = a.corners.front();
     a.velocity = (moved - at) / dt;
     a.lastOutput = moved;

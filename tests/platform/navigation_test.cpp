@@ -194,7 +194,7 @@ TEST(NavMesh, PathAcrossTheCityGoesAroundTheBuilding) {
         EXPECT_LT(Horizontal(corners.back(), c.to), 0.01f);
         for (const Vector3& corner : corners) {
             EXPECT_FALSE(InsideSquare(corner, kBlockMin, kBlockMax)) << corner.x << ", " << corner.z;
-            EXPECT_NEAR(corner.y, 0.0f, 0.25f);
+            EXPECT_NEAR(corner.y, 0.0f, 0.05f);
         }
         // The agent radius keeps the whole line off the walls, not only its corners.
         EXPECT_FALSE(PolylineEntersSquare(corners, kBlockMin - 0.3f, kBlockMax + 0.3f));
@@ -329,7 +329,7 @@ TEST(NavMesh, SamplePositionSnapsToTheNearestMeshPoint) {
             continue;
         }
         EXPECT_NEAR(out.x, c.expected.x, 0.45f) << c.name;
-        EXPECT_NEAR(out.y, c.expected.y, 0.25f) << c.name;
+        EXPECT_NEAR(out.y, c.expected.y, 0.05f) << c.name;
         EXPECT_NEAR(out.z, c.expected.z, 0.45f) << c.name;
         EXPECT_LE(Vector3::Distance(out, c.near), c.maxDistance) << c.name;
     }
@@ -510,6 +510,30 @@ TEST(NavAgentMotion, FollowsAPositionMovedFromOutside) {
         EXPECT_NEAR(agent.remainingDistance(), Length(fresh), 0.1f);
         EXPECT_FALSE(PolylineEntersSquare(agent.corners(), kBlockMin, kBlockMax));
     }
+}
+
+TEST(NavAgentMotion, KeepsItsRouteWhileItsOwnerIsOffTheMesh) {
+    NavAgentMotion agent(&CityMesh());
+    agent.speed = 0;
+    agent.SetDestination({50, 0, 90});
+    agent.Step({10, 0, 10}, 0.02f);
+    // 10 m beyond the west edge: too far to plan from, so the old route stays, from the edge.
+    const Vector3 at = agent.Step({-10, 0, 12}, 0.02f);
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_LT(at.x, 1.5f);
+    EXPECT_LT(Horizontal(agent.corners().back(), {50, 0, 90}), 0.01f);
+}
+
+TEST(NavAgentMotion, AnAgentThatStartedOffTheMeshPlansOnceItIsOnIt) {
+    LogCapture log;
+    NavAgentMotion agent(&CityMesh());
+    agent.SetDestination({50, 0, 90});
+    agent.Step({50, 0, -20}, 0.02f);
+    ASSERT_EQ(agent.pathStatus(), NavPathStatus::InvalidStart);
+    agent.Step({50, 0, 5}, 0.02f);
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_TRUE(agent.hasPath());
 }
 
 TEST(NavAgentMotion, KeepsItsPathAfterArrivalForAPositionMovedAwayAgain) {
