@@ -36,10 +36,10 @@ NavMeshSource MakeCitySource(float cellSize, float tileSize) {
     return source;
 }
 
-const NavMesh& CityMesh() {
-    static std::unique_ptr<NavMesh> mesh = [] {
+const NavMeshData& CityMesh() {
+    static std::unique_ptr<NavMeshData> mesh = [] {
         std::string error;
-        return NavMesh::Build(MakeCitySource(NavMeshSettings{}.cellSize, NavMeshSettings{}.tileSize), error);
+        return NavMeshData::Build(MakeCitySource(NavMeshSettings{}.cellSize, NavMeshSettings{}.tileSize), error);
     }();
     return *mesh;
 }
@@ -58,7 +58,7 @@ void BM_NavMeshBuildCity(benchmark::State& state) {
     int polygons = 0, tiles = 0;
     for (auto _ : state) {
         std::string error;
-        auto mesh = NavMesh::Build(source, error);
+        auto mesh = NavMeshData::Build(source, error);
         if (!mesh) {
             state.SkipWithError(error.c_str());
             return;
@@ -80,7 +80,7 @@ BENCHMARK(BM_NavMeshBuildCity)
     ->Iterations(2);
 
 void BM_NavMeshFindPathAcrossCity(benchmark::State& state) {
-    const NavMesh& mesh = CityMesh();
+    const NavMeshData& mesh = CityMesh();
     std::mt19937 random(11);
     std::vector<Vector3> corners;
     corners.reserve(512);
@@ -98,7 +98,7 @@ BENCHMARK(BM_NavMeshFindPathAcrossCity)->Unit(benchmark::kMicrosecond);
 // Agents walking between street points, each given a new one when it arrives (so the cost
 // includes their path searches); one iteration is one 0.02 s step of all of them.
 void BM_NavAgentStep(benchmark::State& state) {
-    const NavMesh& mesh = CityMesh();
+    const NavMeshData& mesh = CityMesh();
     std::mt19937 random(5);
     std::vector<NavAgentMotion> agents;
     std::vector<Vector3> positions;
@@ -128,7 +128,7 @@ BENCHMARK(BM_NavAgentStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 // A route agent dragged along by its owner every step (the route line's case).
 void BM_NavAgentFollowingItsOwner(benchmark::State& state) {
-    const NavMesh& mesh = CityMesh();
+    const NavMeshData& mesh = CityMesh();
     NavAgentMotion agent(&mesh);
     agent.speed = 0;
     agent.SetDestination({483, 0, 483});

@@ -87,13 +87,14 @@ struct NavMeshBuildStats {
     double milliseconds = 0;  // wall-clock build time
 };
 
-class NavMesh {
+// A built navigation mesh. A scene's mesh lives in its NavigationSystem (platform/navigation_system.h).
+class NavMeshData {
 public:
     // Builds the mesh, or returns null and a readable error (bad input, no walkable area).
-    static std::unique_ptr<NavMesh> Build(const NavMeshSource& source, std::string& error);
-    ~NavMesh();
-    NavMesh(const NavMesh&) = delete;
-    NavMesh& operator=(const NavMesh&) = delete;
+    static std::unique_ptr<NavMeshData> Build(const NavMeshSource& source, std::string& error);
+    ~NavMeshData();
+    NavMeshData(const NavMeshData&) = delete;
+    NavMeshData& operator=(const NavMeshData&) = delete;
 
     // Corners from the start (snapped onto the mesh) to the end of the path; empty unless
     // Complete or Partial. A destination off the mesh (inside a building, say) is replaced by the
@@ -111,7 +112,7 @@ public:
     struct Impl;  // Detour's side, in platform/detail/navigation_internal.h
 
 private:
-    explicit NavMesh(std::shared_ptr<Impl> impl);
+    explicit NavMeshData(std::shared_ptr<Impl> impl);
     friend class NavAgentMotion;
     std::shared_ptr<Impl> impl_;
 };
@@ -127,7 +128,7 @@ public:
 
     bool IsDone() const;
     // Waits for the build if needed; the mesh, or null and the error. Once only.
-    std::unique_ptr<NavMesh> Take(std::string& error);
+    std::unique_ptr<NavMeshData> Take(std::string& error);
 
 private:
     struct Impl;
@@ -149,13 +150,13 @@ private:
 // its path and stands still.
 class NavAgentMotion {
 public:
-    explicit NavAgentMotion(const NavMesh* mesh = nullptr);
+    explicit NavAgentMotion(const NavMeshData* mesh = nullptr);
     ~NavAgentMotion();
     NavAgentMotion(NavAgentMotion&&) noexcept;
     NavAgentMotion& operator=(NavAgentMotion&&) noexcept;
 
     // Uses another mesh (or none); drops the current path.
-    void SetNavMesh(const NavMesh* mesh);
+    void SetNavMesh(const NavMeshData* mesh);
 
     float speed = 3.5f;            /// m/s, top speed along the path
     float angularSpeed = 120.0f;   /// degrees/s, how fast Turn() swings the facing
