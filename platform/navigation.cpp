@@ -197,7 +197,7 @@ struct NavAgentMotion::Impl {
 
     // Plans from the position to the destination. A re-plan of a followed path (keepOnFailure)
     // leaves the current path alone when it fails: an owner wandering off the mesh keeps its route.
-    // True when the path was replaced.
+    // False only when a failed re-plan kept the old path.
     bool Plan(NavMeshData::Impl& m, const Vector3& position, bool keepOnFailure) {
         pending = false;
         drift = 0;
