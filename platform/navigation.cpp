@@ -32,12 +32,12 @@ std::string_view Describe(NavPathStatus status) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-Vector3 NavMesh::Impl::StartExtents() const {
+Vector3 NavMeshData::Impl::StartExtents() const {
     const float r = settings.maxStartOffset;
     return {r, std::max(r, settings.agentHeight), r};
 }
 
-bool NavMesh::Impl::FindNearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref,
+bool NavMeshData::Impl::FindNearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref,
                                 Vector3& nearest) const {
     ref = 0;
     DtVec out;
@@ -48,7 +48,7 @@ bool NavMesh::Impl::FindNearest(const Vector3& p, const Vector3& halfExtents, dt
     return true;
 }
 
-NavMesh::Impl::Plan NavMesh::Impl::PlanPath(const Vector3& from, const Vector3& to) {
+NavMeshData::Impl::Plan NavMeshData::Impl::PlanPath(const Vector3& from, const Vector3& to) {
     Plan plan;
     dtPolyRef startRef = 0, endRef = 0;
     if (!FindNearest(from, StartExtents(), startRef, plan.start) ||
@@ -89,7 +89,7 @@ NavMesh::Impl::Plan NavMesh::Impl::PlanPath(const Vector3& from, const Vector3& 
     return plan;
 }
 
-NavPathStatus NavMesh::FindPath(Vector3 from, Vector3 to, std::vector<Vector3>& corners) const {
+NavPathStatus NavMeshData::FindPath(Vector3 from, Vector3 to, std::vector<Vector3>& corners) const {
     corners.clear();
     Impl& m = *impl_;
     const Impl::Plan plan = m.PlanPath(from, to);
@@ -105,7 +105,7 @@ NavPathStatus NavMesh::FindPath(Vector3 from, Vector3 to, std::vector<Vector3>& 
     return plan.status;
 }
 
-bool NavMesh::SamplePosition(Vector3 near, float maxDistance, Vector3& out) const {
+bool NavMeshData::SamplePosition(Vector3 near, float maxDistance, Vector3& out) const {
     if (!(maxDistance > 0) || !std::isfinite(maxDistance)) return false;
     dtPolyRef ref = 0;
     Vector3 nearest;
@@ -115,7 +115,7 @@ bool NavMesh::SamplePosition(Vector3 near, float maxDistance, Vector3& out) cons
     return true;
 }
 
-bool NavMesh::Raycast(Vector3 from, Vector3 to, NavRaycastHit& hit) const {
+bool NavMeshData::Raycast(Vector3 from, Vector3 to, NavRaycastHit& hit) const {
     Impl& m = *impl_;
     hit = NavRaycastHit{};
     hit.position = from;
@@ -147,8 +147,8 @@ bool NavMesh::Raycast(Vector3 from, Vector3 to, NavRaycastHit& hit) const {
     return blocked;
 }
 
-const NavMeshSettings& NavMesh::settings() const { return impl_->settings; }
-const NavMeshBuildStats& NavMesh::stats() const { return impl_->stats; }
+const NavMeshSettings& NavMeshData::settings() const { return impl_->settings; }
+const NavMeshBuildStats& NavMeshData::stats() const { return impl_->stats; }
 
 // ---------------------------------------------------------------------------------------------
 // Agent motion
@@ -162,7 +162,7 @@ constexpr float kSameSqr = 1e-8f;
 }  // namespace
 
 struct NavAgentMotion::Impl {
-    std::weak_ptr<NavMesh::Impl> mesh;
+    std::weak_ptr<NavMeshData::Impl> mesh;
     dtPathCorridor corridor;
     bool corridorReady = false;
 
@@ -183,9 +183,9 @@ struct NavAgentMotion::Impl {
     NavPathStatus warnedStatus = NavPathStatus::Complete;
     Vector3 warnedDestination;
 
-    std::vector<float> cornerVerts = std::vector<float>(NavMesh::Impl::kMaxCorners * 3);
-    std::vector<unsigned char> cornerFlags = std::vector<unsigned char>(NavMesh::Impl::kMaxCorners);
-    std::vector<dtPolyRef> cornerPolys = std::vector<dtPolyRef>(NavMesh::Impl::kMaxCorners);
+    std::vector<float> cornerVerts = std::vector<float>(NavMeshData::Impl::kMaxCorners * 3);
+    std::vector<unsigned char> cornerFlags = std::vector<unsigned char>(NavMeshData::Impl::kMaxCorners);
+    std::vector<dtPolyRef> cornerPolys = std::vector<dtPolyRef>(NavMeshData::Impl::kMaxCorners);
 
     void DropPath() {
         pending = false;
@@ -197,13 +197,13 @@ struct NavAgentMotion::Impl {
 
     // Plans from the position to the destination. A re-plan of a followed path (keepOnFailure)
     // leaves the current path alone when it fails: an owner wandering off the mesh keeps its route.
-    // True when the path was replaced.
-    bool Plan(NavMesh::Impl& m, const Vector3& position, bool keepOnFailure) {
+    // False only when a failed re-plan kept the old path.
+    bool Plan(NavMeshData::Impl& m, const Vector3& position, bool keepOnFailure) {
         pending = false;
         drift = 0;
         lastPlanFrom = position;
-        if (!corridorReady) corridorReady = corridor.init(NavMesh::Impl::kMaxPathPolys);
-        const NavMesh::Impl::Plan plan = m.PlanPath(position, destination);
+        if (!corridorReady) corridorReady = corridor.init(NavMeshData::Impl::kMaxPathPolys);
+        const NavMeshData::Impl::Plan plan = m.PlanPath(position, destination);
         if (corridorReady && (plan.status == NavPathStatus::Complete || plan.status == NavPathStatus::Partial)) {
             status = plan.status;
             corridor.reset(m.pathPolys[0], DtVec(plan.start));
@@ -226,9 +226,9 @@ struct NavAgentMotion::Impl {
         return true;
     }
 
-    void UpdateCorners(NavMesh::Impl& m) {
+    void UpdateCorners(NavMeshData::Impl& m) {
         const int count = corridor.findCorners(cornerVerts.data(), cornerFlags.data(), cornerPolys.data(),
-                                               NavMesh::Impl::kMaxCorners, m.query, &m.filter);
+                                               NavMeshData::Impl::kMaxCorners, m.query, &m.filter);
         corners.clear();
         corners.push_back(ToVector3(corridor.getPos()));
         remaining = 0;
@@ -238,51 +238,60 @@ struct NavAgentMotion::Impl {
         }
     }
 
-    // Brings the corridor to a position handed in from outside.
-    void Follow(NavMesh::Impl& m, const Vector3& position) {
+    // Brings the corridor, and the corners, to a position handed in from outside.
+    void Follow(NavMeshData::Impl& m, const Vector3& position) {
         if (hasLastOutput && (position - lastOutput).sqrMagnitude() < kSameSqr) return;
         drift += HorizontalDistance(position, hasLastOutput ? lastOutput : ToVector3(corridor.getPos()));
+        bool followed = false;
         if (drift <= kReplanDrift) {
             corridor.movePosition(DtVec(position), m.query, &m.filter);
             const Vector3 at = ToVector3(corridor.getPos());
-            if (HorizontalDistance(at, position) <= kReplanDrift) return;
             // Clamped at the mesh's edge is right when the position is off the mesh there.
             dtPolyRef ref = 0;
             Vector3 nearest;
-            if (!m.FindNearest(position, m.StartExtents(), ref, nearest) ||
-                HorizontalDistance(nearest, at) <= kReplanDrift)
-                return;
+            followed = HorizontalDistance(at, position) <= kReplanDrift ||
+                       !m.FindNearest(position, m.StartExtents(), ref, nearest) ||
+                       HorizontalDistance(nearest, at) <= kReplanDrift;
         }
-        if (!Plan(m, position, true)) corridor.movePosition(DtVec(position), m.query, &m.filter);
+        if (!followed && Plan(m, position, true)) return;
+        if (!followed) corridor.movePosition(DtVec(position), m.query, &m.filter);  // keeps the old path
+        UpdateCorners(m);
     }
 
     // Moves the corridor `travel` metres along the corners, corner by corner so that no step
-    // cuts across the outside of a bend.
-    void Advance(NavMesh::Impl& m, float travel) {
+    // cuts across the outside of a bend. The corners ahead stay as they were (a point on the
+    // straightest path sees the rest of it unchanged), so they are not searched again.
+    void Advance(NavMeshData::Impl& m, float travel) {
         Vector3 at = corners.front();
-        for (size_t i = 1; i < corners.size() && travel > 0; ++i) {
-            const Vector3 seg = corners[i] - at;
+        size_t ahead = 1;  // first corner not yet reached
+        for (; ahead < corners.size() && travel > 0; ++ahead) {
+            const Vector3 seg = corners[ahead] - at;
             const float len = seg.magnitude();
-            const bool reaches = travel >= len;
-            const Vector3 next = reaches ? corners[i] : at + seg * (travel / len);
-            corridor.movePosition(DtVec(next), m.query, &m.filter);
+            if (travel < len) {
+                corridor.movePosition(DtVec(at + seg * (travel / len)), m.query, &m.filter);
+                break;
+            }
+            corridor.movePosition(DtVec(corners[ahead]), m.query, &m.filter);
             travel -= len;
-            at = next;
-            if (!reaches) break;
+            at = corners[ahead];
         }
+        corners.erase(corners.begin() + 1, corners.begin() + static_cast<std::ptrdiff_t>(ahead));
+        corners.front() = ToVector3(corridor.getPos());
+        remaining = 0;
+        for (size_t i = 1; i < corners.size(); ++i) remaining += Vector3::Distance(corners[i - 1], corners[i]);
     }
 };
 
-NavAgentMotion::NavAgentMotion(const NavMesh* mesh) : impl_(std::make_unique<Impl>()) {
+NavAgentMotion::NavAgentMotion(const NavMeshData* mesh) : impl_(std::make_unique<Impl>()) {
     if (mesh) impl_->mesh = mesh->impl_;
 }
 NavAgentMotion::~NavAgentMotion() = default;
 NavAgentMotion::NavAgentMotion(NavAgentMotion&&) noexcept = default;
 NavAgentMotion& NavAgentMotion::operator=(NavAgentMotion&&) noexcept = default;
 
-void NavAgentMotion::SetNavMesh(const NavMesh* mesh) {
+void NavAgentMotion::SetNavMesh(const NavMeshData* mesh) {
     ResetPath();
-    impl_->mesh = mesh ? mesh->impl_ : std::weak_ptr<NavMesh::Impl>{};
+    impl_->mesh = mesh ? mesh->impl_ : std::weak_ptr<NavMeshData::Impl>{};
 }
 
 bool NavAgentMotion::SetDestination(Vector3 target) {
@@ -309,7 +318,7 @@ void NavAgentMotion::ResetPath() {
 
 Vector3 NavAgentMotion::Step(Vector3 position, float dt) {
     Impl& a = *impl_;
-    std::shared_ptr<NavMesh::Impl> mesh = a.mesh.lock();
+    std::shared_ptr<NavMeshData::Impl> mesh = a.mesh.lock();
     if (!mesh) {
         if (a.hasPath || a.pending) {
             Log::Warning("Navigation agent: its navigation mesh is gone; path dropped");
@@ -338,7 +347,6 @@ Vector3 NavAgentMotion::Step(Vector3 position, float dt) {
     if (!a.hasPath) return standStill(position);
     a.Follow(*mesh, position);
     const Vector3 at = ToVector3(a.corridor.getPos());
-    a.UpdateCorners(*mesh);
     const float left = a.remaining - stoppingDistance;
     if (isStopped || left <= 0) return standStill(at);
     if (!(dt > 0)) {
@@ -351,10 +359,7 @@ Vector3 NavAgentMotion::Step(Vector3 position, float dt) {
     if (autoBraking && acceleration > 0) target = std::min(target, std::sqrt(2.0f * acceleration * left));
     a.currentSpeed = acceleration > 0 ? Mathf::MoveTowards(a.currentSpeed, target, acceleration * dt) : target;
     const float travel = std::min(a.currentSpeed * dt, left);
-    if (travel > 0) {
-        a.Advance(*mesh, travel);
-        a.UpdateCorners(*mesh);
-    }
+    if (travel > 0) a.Advance(*mesh, travel);
     const Vector3 moved = a.corners.front();
     a.velocity = (moved - at) / dt;
     a.lastOutput = moved;

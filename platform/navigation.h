@@ -9,13 +9,14 @@
 
 #include "platform/math.h"
 
-// Build settings. The defaults suit a flat city of about 600 x 600 m with kerbs and buildings.
+// Build settings. The defaults suit a city of about 600 x 600 m with kerbs and buildings; they
+// build it in about a second on one core, so a scene load builds on a worker (NavMeshBuildTask).
 struct NavMeshSettings {
     float cellSize = 0.3f;           /// m, horizontal voxel size; finer hugs walls closer but builds slower
     float cellHeight = 0.2f;         /// m, vertical voxel size
-    float agentRadius = 0.4f;        /// m, the mesh keeps this far from walls and drops
+    float agentRadius = 0.4f;        /// m, the mesh keeps this far from walls and drops (in whole cells, rounded up)
     float agentHeight = 1.8f;        /// m, least clearance under anything overhead
-    float agentMaxClimb = 0.4f;      /// m, highest step an agent walks up (kerbs, stairs)
+    float agentMaxClimb = 0.4f;      /// m, highest step an agent walks up (kerbs, stairs); higher is a drop
     float agentMaxSlope = 45.0f;     /// degrees, steeper walkable triangles are dropped
     float tileSize = 48.0f;          /// m, the mesh is built in square tiles of this side
     float minRegionSize = 2.4f;      /// m, side of the smallest island kept (smaller ones are noise)
@@ -27,7 +28,7 @@ struct NavMeshSettings {
     // Path queries.
     float maxStartOffset = 3.0f;     /// m, farthest a path start may lie off the mesh
     float maxEndOffset = 50.0f;      /// m, farthest a destination may lie off the mesh
-    float pathEndTolerance = 1.0f;   /// m, horizontal gap between the path's end and the destination still called Complete
+    float pathEndTolerance = 1.0f;   /// m, horizontal gap from path end to destination still called Complete
 };
 
 // Something that is not walkable and cuts its footprint out of the walkable area: it is solid from
@@ -56,11 +57,18 @@ struct NavMeshSource {
 
 // What a path search found.
 enum class NavPathStatus {
-    Complete,      // the path ends at the destination (within pathEndTolerance)
-    Partial,       // the path ends as close as the mesh allows: the destination is off the mesh or on a part the start cannot reach
-    NoPath,        // no path gets any closer: the start is already as close as its part of the mesh allows
-    InvalidStart,  // the start is farther than maxStartOffset from the mesh
-    InvalidEnd,    // the destination is farther than maxEndOffset from the mesh
+    // The path ends at the destination (within pathEndTolerance, horizontally).
+    Complete,
+    // The path ends as close as the mesh allows: the destination lies off the mesh, or on a part
+    // of it the start cannot reach.
+    Partial,
+    // The destination cannot be reached and the closest reachable point is within
+    // pathEndTolerance of the start: no path gets any closer.
+    NoPath,
+    // The start is farther than maxStartOffset from the mesh.
+    InvalidStart,
+    // The destination is farther than maxEndOffset from the mesh.
+    InvalidEnd,
 };
 
 // One readable line per status, for logs and the state report.
@@ -79,13 +87,14 @@ struct NavMeshBuildStats {
     double milliseconds = 0;  // wall-clock build time
 };
 
-class NavMesh {
+// A built navigation mesh. A scene's mesh lives in its NavigationSystem (platform/navigation_system.h).
+class NavMeshData {
 public:
     // Builds the mesh, or returns null and a readable error (bad input, no walkable area).
-    static std::unique_ptr<NavMesh> Build(const NavMeshSource& source, std::string& error);
-    ~NavMesh();
-    NavMesh(const NavMesh&) = delete;
-    NavMesh& operator=(const NavMesh&) = delete;
+    static std::unique_ptr<NavMeshData> Build(const NavMeshSource& source, std::string& error);
+    ~NavMeshData();
+    NavMeshData(const NavMeshData&) = delete;
+    NavMeshData& operator=(const NavMeshData&) = delete;
 
     // Corners from the start (snapped onto the mesh) to the end of the path; empty unless
     // Complete or Partial. A destination off the mesh (inside a building, say) is replaced by the
@@ -100,10 +109,10 @@ public:
     const NavMeshSettings& settings() const;
     const NavMeshBuildStats& stats() const;
 
-    struct Impl;
+    struct Impl;  // Detour's side, in platform/detail/navigation_internal.h
 
 private:
-    explicit NavMesh(std::shared_ptr<Impl> impl);
+    explicit NavMeshData(std::shared_ptr<Impl> impl);
     friend class NavAgentMotion;
     std::shared_ptr<Impl> impl_;
 };
@@ -119,7 +128,7 @@ public:
 
     bool IsDone() const;
     // Waits for the build if needed; the mesh, or null and the error. Once only.
-    std::unique_ptr<NavMesh> Take(std::string& error);
+    std::unique_ptr<NavMeshData> Take(std::string& error);
 
 private:
     struct Impl;
@@ -131,20 +140,23 @@ private:
 //
 // SetDestination only records the request: pathPending() is true from then until the next Step,
 // which plans the path before it moves. Step also follows a position moved from outside (a
-// teleport, a parent that moved): the path is kept and restarts there.
+// teleport, a parent that moved, an owner it is attached to): the corners restart there, and
+// after a metre of such moves the path is planned again so it stays the shortest. A position off
+// the mesh keeps the old path from the nearest edge; an agent whose first plan failed because it
+// was off the mesh tries again once it has moved.
 //
 // The agent keeps its path after it arrives, until ResetPath or a new destination, so a position
 // moved away again gets corners back to the destination. If its mesh is destroyed, the agent drops
 // its path and stands still.
 class NavAgentMotion {
 public:
-    explicit NavAgentMotion(const NavMesh* mesh = nullptr);
+    explicit NavAgentMotion(const NavMeshData* mesh = nullptr);
     ~NavAgentMotion();
     NavAgentMotion(NavAgentMotion&&) noexcept;
     NavAgentMotion& operator=(NavAgentMotion&&) noexcept;
 
     // Uses another mesh (or none); drops the current path.
-    void SetNavMesh(const NavMesh* mesh);
+    void SetNavMesh(const NavMeshData* mesh);
 
     float speed = 3.5f;            /// m/s, top speed along the path
     float angularSpeed = 120.0f;   /// degrees/s, how fast Turn() swings the facing
@@ -160,10 +172,11 @@ public:
     void ResetPath();
 
     // Plans when a destination is pending, then moves along the corners for dt seconds (never past
-    // the stopping distance) and returns the new position, on the mesh.
+    // the stopping distance) and returns the new position, on the mesh; without a path it returns
+    // the position unchanged.
     Vector3 Step(Vector3 position, float dt);
-    // Rotation turned about the vertical towards the next corner by at most angularSpeed * dt
-    // degrees; unchanged with no path or once arrived.
+    // Rotation turned towards facing the next corner (level) by at most angularSpeed * dt
+    // degrees; unchanged with no path or once arrived. Works at speed 0: turning on the spot.
     Quaternion Turn(Quaternion rotation, float dt) const;
 
     Vector3 destination() const;

@@ -396,10 +396,10 @@ int Log2Ceil(int v) {
 
 }  // namespace
 
-NavMesh::NavMesh(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
-NavMesh::~NavMesh() = default;
+NavMeshData::NavMeshData(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NavMeshData::~NavMeshData() = default;
 
-std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, std::string& error) {
+std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshSource& source, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     error.clear();
     const NavMeshSettings& s = source.settings;
@@ -492,7 +492,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, std::string
     impl->cornerVerts.resize(Impl::kMaxCorners * 3);
     impl->stats.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    return std::unique_ptr<NavMesh>(new NavMesh(std::move(impl)));
+    return std::unique_ptr<NavMeshData>(new NavMeshData(std::move(impl)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,7 +500,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, std::string
 
 struct NavMeshBuildTask::Impl {
     struct Result {
-        std::unique_ptr<NavMesh> mesh;
+        std::unique_ptr<NavMeshData> mesh;
         std::string error;
     };
     std::future<Result> result;
@@ -509,7 +509,7 @@ struct NavMeshBuildTask::Impl {
 NavMeshBuildTask::NavMeshBuildTask(NavMeshSource source) : impl_(std::make_unique<Impl>()) {
     impl_->result = std::async(std::launch::async, [source = std::move(source)]() {
         Impl::Result r;
-        r.mesh = NavMesh::Build(source, r.error);
+        r.mesh = NavMeshData::Build(source, r.error);
         return r;
     });
 }
@@ -522,7 +522,7 @@ bool NavMeshBuildTask::IsDone() const {
     return !impl_->result.valid() || impl_->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-std::unique_ptr<NavMesh> NavMeshBuildTask::Take(std::string& error) {
+std::unique_ptr<NavMeshData> NavMeshBuildTask::Take(std::string& error) {
     if (!impl_->result.valid()) {
         error = "navigation build was already taken";
         return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// The Detour side of NavMesh, shared by the build and the queries. Private to platform/.
+// The Detour side of NavMeshData, shared by the build and the queries. Private to platform/.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -25,7 +25,7 @@ inline float HorizontalDistance(const Vector3& a, const Vector3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-struct NavMesh::Impl {
+struct NavMeshData::Impl {
     // Big enough for a path across the city; the node pool bounds one search.
     static constexpr int kMaxPathPolys = 2048;
     static constexpr int kMaxCorners = 512;

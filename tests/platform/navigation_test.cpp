@@ -24,17 +24,17 @@ NavMeshSource MakeCity() {
     return source;
 }
 
-std::unique_ptr<NavMesh> BuildOrFail(const NavMeshSource& source) {
+std::unique_ptr<NavMeshData> BuildOrFail(const NavMeshSource& source) {
     std::string error;
-    auto mesh = NavMesh::Build(source, error);
+    auto mesh = NavMeshData::Build(source, error);
     EXPECT_NE(mesh, nullptr) << error;
     EXPECT_TRUE(error.empty()) << error;
     return mesh;
 }
 
 // Built once per test binary; queries do not change it.
-const NavMesh& CityMesh() {
-    static std::unique_ptr<NavMesh> mesh = BuildOrFail(MakeCity());
+const NavMeshData& CityMesh() {
+    static std::unique_ptr<NavMeshData> mesh = BuildOrFail(MakeCity());
     return *mesh;
 }
 
@@ -75,13 +75,13 @@ std::vector<Vector3> StepFor(NavAgentMotion& agent, Vector3& position, float sec
 // ---------------------------------------------------------------------------------------------
 // Building
 
-TEST(NavMesh, BuildsTheFixtureCityInSeveralTiles) {
+TEST(NavMeshData, BuildsTheFixtureCityInSeveralTiles) {
     const NavMeshBuildStats& stats = CityMesh().stats();
     EXPECT_GT(stats.tiles, 1);
     EXPECT_GE(stats.polygons, stats.tiles);
 }
 
-TEST(NavMesh, BuildRejectsBadSourcesWithAReadableError) {
+TEST(NavMeshData, BuildRejectsBadSourcesWithAReadableError) {
     struct Case {
         const char* name;
         void (*spoil)(NavMeshSource&);
@@ -112,7 +112,7 @@ TEST(NavMesh, BuildRejectsBadSourcesWithAReadableError) {
         NavMeshSource source = MakeCity();
         c.spoil(source);
         std::string error;
-        EXPECT_EQ(NavMesh::Build(source, error), nullptr) << c.name;
+        EXPECT_EQ(NavMeshData::Build(source, error), nullptr) << c.name;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
     }
 }
@@ -130,7 +130,7 @@ TEST(NavMeshSource, AddWalkableRefusesBadIndicesAndAddsNothing) {
     EXPECT_EQ(source.walkableIndices, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
-TEST(NavMesh, WalkableTrianglesCountWhicheverWayTheyWind) {
+TEST(NavMeshData, WalkableTrianglesCountWhicheverWayTheyWind) {
     for (bool flipped : {false, true}) {
         NavMeshSource source;
         if (flipped)
@@ -144,7 +144,7 @@ TEST(NavMesh, WalkableTrianglesCountWhicheverWayTheyWind) {
     }
 }
 
-TEST(NavMesh, SlopesAndStepsFollowTheAgentLimits) {
+TEST(NavMeshData, SlopesAndStepsFollowTheAgentLimits) {
     // A strip from the ground up to a 20 m wide platform by a ramp or a step.
     struct Case {
         const char* name;
@@ -176,7 +176,7 @@ TEST(NavMesh, SlopesAndStepsFollowTheAgentLimits) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-TEST(NavMesh, PathAcrossTheCityGoesAroundTheBuilding) {
+TEST(NavMeshData, PathAcrossTheCityGoesAroundTheBuilding) {
     struct Case {
         Vector3 from, to;
     };
@@ -194,7 +194,7 @@ TEST(NavMesh, PathAcrossTheCityGoesAroundTheBuilding) {
         EXPECT_LT(Horizontal(corners.back(), c.to), 0.01f);
         for (const Vector3& corner : corners) {
             EXPECT_FALSE(InsideSquare(corner, kBlockMin, kBlockMax)) << corner.x << ", " << corner.z;
-            EXPECT_NEAR(corner.y, 0.0f, 0.25f);
+            EXPECT_NEAR(corner.y, 0.0f, 0.05f);
         }
         // The agent radius keeps the whole line off the walls, not only its corners.
         EXPECT_FALSE(PolylineEntersSquare(corners, kBlockMin - 0.3f, kBlockMax + 0.3f));
@@ -202,14 +202,14 @@ TEST(NavMesh, PathAcrossTheCityGoesAroundTheBuilding) {
     }
 }
 
-TEST(NavMesh, PathInTheOpenIsOneStraightSegment) {
+TEST(NavMeshData, PathInTheOpenIsOneStraightSegment) {
     std::vector<Vector3> corners;
     ASSERT_EQ(CityMesh().FindPath({5, 0, 5}, {95, 0, 20}, corners), NavPathStatus::Complete);
     ASSERT_EQ(corners.size(), 2u);
     EXPECT_NEAR(Length(corners), Vector3::Distance({5, 0, 5}, {95, 0, 20}), 0.05f);
 }
 
-TEST(NavMesh, RotatedAndTriangleObstaclesCutTheirFootprintToo) {
+TEST(NavMeshData, RotatedAndTriangleObstaclesCutTheirFootprintToo) {
     // The same block as a box turned 45 degrees, and as a hand-made closed mesh.
     NavMeshSource rotated = MakeGround();
     rotated.AddObstacleBox({50, 10, 50}, {14, 10, 14}, Quaternion::Euler(0, 45, 0));
@@ -231,7 +231,7 @@ TEST(NavMesh, RotatedAndTriangleObstaclesCutTheirFootprintToo) {
     }
 }
 
-TEST(NavMesh, DestinationInsideTheBuildingEndsAtTheNearestMeshPointAsPartial) {
+TEST(NavMeshData, DestinationInsideTheBuildingEndsAtTheNearestMeshPointAsPartial) {
     std::vector<Vector3> corners;
     ASSERT_EQ(CityMesh().FindPath({50, 0, 5}, {50, 0, 45}, corners), NavPathStatus::Partial);
     ASSERT_FALSE(corners.empty());
@@ -242,7 +242,7 @@ TEST(NavMesh, DestinationInsideTheBuildingEndsAtTheNearestMeshPointAsPartial) {
     EXPECT_LT(end.z, 30.0f);
 }
 
-TEST(NavMesh, MeshCutInTwoGivesPartialPathUpToTheCutThenNoPath) {
+TEST(NavMeshData, MeshCutInTwoGivesPartialPathUpToTheCutThenNoPath) {
     // Two islands: a 2 m gap in the ground, or a wall across it.
     NavMeshSource gap;
     gap.AddWalkableQuad({0, 0, 0}, {0, 0, 49}, {100, 0, 49}, {100, 0, 0});
@@ -268,7 +268,7 @@ TEST(NavMesh, MeshCutInTwoGivesPartialPathUpToTheCutThenNoPath) {
     }
 }
 
-TEST(NavMesh, EndsFarOffTheMeshAreInvalid) {
+TEST(NavMeshData, EndsFarOffTheMeshAreInvalid) {
     struct Case {
         Vector3 from, to;
         NavPathStatus expected;
@@ -305,7 +305,7 @@ TEST(NavPathStatus, EveryStatusHasItsOwnDescription) {
 // ---------------------------------------------------------------------------------------------
 // Point queries
 
-TEST(NavMesh, SamplePositionSnapsToTheNearestMeshPoint) {
+TEST(NavMeshData, SamplePositionSnapsToTheNearestMeshPoint) {
     struct Case {
         const char* name;
         Vector3 near;
@@ -329,13 +329,13 @@ TEST(NavMesh, SamplePositionSnapsToTheNearestMeshPoint) {
             continue;
         }
         EXPECT_NEAR(out.x, c.expected.x, 0.45f) << c.name;
-        EXPECT_NEAR(out.y, c.expected.y, 0.25f) << c.name;
+        EXPECT_NEAR(out.y, c.expected.y, 0.05f) << c.name;
         EXPECT_NEAR(out.z, c.expected.z, 0.45f) << c.name;
         EXPECT_LE(Vector3::Distance(out, c.near), c.maxDistance) << c.name;
     }
 }
 
-TEST(NavMesh, RaycastStopsAtTheBuildingAndPassesInTheOpen) {
+TEST(NavMeshData, RaycastStopsAtTheBuildingAndPassesInTheOpen) {
     NavRaycastHit hit;
     EXPECT_TRUE(CityMesh().Raycast({10, 0, 50}, {90, 0, 50}, hit));
     EXPECT_GT(hit.position.x, 28.5f);
@@ -510,6 +510,30 @@ TEST(NavAgentMotion, FollowsAPositionMovedFromOutside) {
         EXPECT_NEAR(agent.remainingDistance(), Length(fresh), 0.1f);
         EXPECT_FALSE(PolylineEntersSquare(agent.corners(), kBlockMin, kBlockMax));
     }
+}
+
+TEST(NavAgentMotion, KeepsItsRouteWhileItsOwnerIsOffTheMesh) {
+    NavAgentMotion agent(&CityMesh());
+    agent.speed = 0;
+    agent.SetDestination({50, 0, 90});
+    agent.Step({10, 0, 10}, 0.02f);
+    // 10 m beyond the west edge: too far to plan from, so the old route stays, from the edge.
+    const Vector3 at = agent.Step({-10, 0, 12}, 0.02f);
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_LT(at.x, 1.5f);
+    EXPECT_LT(Horizontal(agent.corners().back(), {50, 0, 90}), 0.01f);
+}
+
+TEST(NavAgentMotion, AnAgentThatStartedOffTheMeshPlansOnceItIsOnIt) {
+    LogCapture log;
+    NavAgentMotion agent(&CityMesh());
+    agent.SetDestination({50, 0, 90});
+    agent.Step({50, 0, -20}, 0.02f);
+    ASSERT_EQ(agent.pathStatus(), NavPathStatus::InvalidStart);
+    agent.Step({50, 0, 5}, 0.02f);
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_TRUE(agent.hasPath());
 }
 
 TEST(NavAgentMotion, KeepsItsPathAfterArrivalForAPositionMovedAwayAgain) {
