@@ -270,6 +270,7 @@ private:
             mergedWith_[static_cast<std::size_t>(c1)] = c0;
             ++removed;
         }
+        city_.options.removedStreets = removed;
     }
 
     void GroupBlocks() {
@@ -318,6 +319,7 @@ private:
             AddEdge(m, edge.b, edge.dir);
             ++added;
         }
+        city_.options.midBlockCrossings = added;
     }
 
     // A street lane from node a to node b heading k, on the right half of the street.

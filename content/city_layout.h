@@ -24,18 +24,19 @@
 
 #include "platform/math.h"
 
-// Out-of-range values are clamped to what the layout can hold; the layout keeps the values used.
+// Out-of-range values are clamped to what the layout can hold. The layout keeps the values used,
+// with the streets left out and the crossings added counted as they fitted the grid.
 struct CityOptions {
     int blocksX = 6;                    ///< blocks along x, 2..16
     int blocksZ = 6;                    ///< blocks along z, 2..16
-    float blockSizeMin = 60.0f;         ///< metres between street centre lines, at least 55
+    float blockSizeMin = 60.0f;         ///< metres between street centre lines, at least 55 (more with wide lanes or sidewalks)
     float blockSizeMax = 100.0f;        ///< metres, at most 300 and not below blockSizeMin
     float laneWidth = 3.5f;             ///< metres, a driving lane and a kerb strip alike, 2.5..5
     float sidewalkWidth = 4.0f;         ///< metres, 2..8
     float crosswalkWidth = 4.0f;        ///< metres, 2..8
     float maxPointSpacing = 80.0f;      ///< metres between points of a street lane, at least 20
-    int removedStreets = 2;             ///< interior streets left out, each making two T-junctions, 0..8
-    int midBlockCrossings = 2;          ///< signalled pedestrian crossings between junctions, 0..8
+    int removedStreets = 2;             ///< interior streets left out, each making two T-junctions, at most 8
+    int midBlockCrossings = 2;          ///< signalled pedestrian crossings on long streets, at most 8
     float signalledShare = 0.5f;        ///< share of crossroads with lights, 0..1
     float signalledTeeShare = 0.25f;    ///< share of T-junctions with lights, 0..1
     float parkingSpacing = 6.5f;        ///< metres between parking places along a kerb, 5..20

@@ -409,6 +409,11 @@ TEST_P(CityInvariants, SidewalkChainsStayOffBuildingsAndLinkAcrossCrosswalks) {
     ASSERT_GT(city.chains.size(), city.blocks.size());
     for (const SidewalkChain& chain : city.chains) {
         ASSERT_GE(chain.points.size(), 2u);
+        for (std::size_t i = 0; i < chain.points.size(); ++i) {
+            if (i == 0 && !chain.closed) continue;
+            const Vector3& before = chain.points[(i + chain.points.size() - 1) % chain.points.size()];
+            EXPECT_GE(FlatDistance(before, chain.points[i]), 0.5f) << "waypoints " << i - 1 << " and " << i;
+        }
         for (const Vector3& p : chain.points) EXPECT_FALSE(IsInsideBuilding(city, p, 0.5f));
         for (const ChainLink& link : chain.neighbours) {
             ASSERT_GE(link.chain, 0);
@@ -665,6 +670,9 @@ TEST(CityLayout, OutOfRangeOptionsAreClampedAndKept) {
     // The station still needs its yard: two streets' halves, two sidewalks and room behind them.
     EXPECT_GE(used.blockSizeMin, 2.0f * (2.0f * used.laneWidth + used.sidewalkWidth) + 30.0f);
     EXPECT_EQ(used.blockSizeMax, used.blockSizeMin);
+
+    // Two by two blocks have no street between two crossroads to leave out.
+    EXPECT_EQ(GenerateCity(1, Small()).options.removedStreets, 0);
 }
 
 TEST(CityLayout, LaneYawFollowsThePoints) {
