@@ -38,7 +38,7 @@ struct AudioMixer::Impl {
 
 AudioMixer::AudioMixer(std::string name) : impl_(std::make_unique<Impl>()) {
     impl_->name = std::move(name);
-    impl_->groups.emplace_back(new AudioMixerGroup(*this, "Master", nullptr));
+    impl_->groups.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(*this, "Master", nullptr)));
 }
 
 AudioMixer::~AudioMixer() = default;
@@ -49,7 +49,8 @@ AudioMixerGroup& AudioMixer::master() const { return *impl_->groups.front(); }
 
 AudioMixerGroup& AudioMixer::AddGroup(std::string name, AudioMixerGroup* parent) {
     assert((!parent || &parent->mixer() == this) && "a group's parent belongs to the same mixer");
-    impl_->groups.emplace_back(new AudioMixerGroup(*this, std::move(name), parent ? parent : &master()));
+    AudioMixerGroup* under = parent ? parent : &master();
+    impl_->groups.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(*this, std::move(name), under)));
     return *impl_->groups.back();
 }
 
