@@ -1,6 +1,9 @@
 #include "content/content.h"
 
+#include "content/sound_table.h"
+#include "core/audio_manager.h"
 #include "core/fade_manager.h"
+#include "core/pool_manager.h"
 #include "core/game_events.h"
 #include "core/scene_management.h"
 #include "core/state_report.h"
@@ -9,6 +12,8 @@
 #include "platform/loading_screen.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "missions/mission_stats.h"
+#include "platform/audio.h"
 #include "progression/money_manager.h"
 
 namespace {
@@ -35,10 +40,20 @@ void AddWallet(World& w, Transform* parent) {
     wallet->moneyText = AddText(w, &wallet->gameObject()->transform, "MoneyText", "0");
 }
 
+// Every scene has its sound manager on an object of its own (a second one removes its object).
+void AddAudio(World& w) {
+    auto* audio = w.CreateObject("AudioManager")->AddComponent<AudioManager>();
+    LoadSoundTable(audio->sounds);
+}
+
 // The start-up scene hands over to the menu through its own loading screen.
-void BuildFirstScene(World& w) { AddLoadingScreen(w, "Menu"); }
+void BuildFirstScene(World& w) {
+    AddAudio(w);
+    AddLoadingScreen(w, "Menu");
+}
 
 void BuildMenu(World& w) {
+    AddAudio(w);
     SceneObject* menu = w.CreateObject("MenuManager");
     menu->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
     AddText(w, &menu->transform, "Title", "Police Patrol");
@@ -46,6 +61,7 @@ void BuildMenu(World& w) {
 }
 
 void BuildGarage(World& w) {
+    AddAudio(w);
     SceneObject* garage = w.CreateObject("GarageUI");
     garage->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
     AddText(w, &garage->transform, "Title", "Garage");
@@ -53,6 +69,7 @@ void BuildGarage(World& w) {
 }
 
 void BuildCity(World& w) {
+    AddAudio(w);
     SceneObject* core = w.CreateObject("GameCore");
     core->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
     core->AddComponent<GameEvents>();
@@ -67,6 +84,9 @@ void BuildCity(World& w) {
 }
 
 void RegisterSections() {
+    StateReport::AddSection("pools", DescribePools);
+    StateReport::AddSection("missionStats", [](World&) { return DescribeMissionStats(); });
+    StateReport::AddSection("audio", DescribeAudio);
     StateReport::AddSection("loading", [](World& w) {
         Value v = Value::MakeObject();
         if (auto* screen = w.FindObjectOfType<LoadingScreen>()) {
