@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "content/city_scene.h"
 #include "content/sound_table.h"
 #include "core/audio_manager.h"
 #include "core/fade_manager.h"
@@ -70,6 +71,7 @@ void BuildGarage(World& w) {
 
 void BuildCity(World& w) {
     AddAudio(w);
+    BuildCityWorld(w, CityLayoutFor(w));
     SceneObject* core = w.CreateObject("GameCore");
     core->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
     core->AddComponent<GameEvents>();
