@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/device.h"
@@ -13,6 +15,8 @@ namespace {
 std::vector<Button*> g_buttons;
 // Enabled event systems; the first one of a world does the work.
 std::vector<UIEventSystem*> g_eventSystems;
+// Shown canvases: the walks start from them instead of visiting the whole scene.
+std::vector<Canvas*> g_canvases;
 
 Rect ScreenOf(int w, int h) { return {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}; }
 
@@ -33,37 +37,75 @@ T* EnabledOn(const SceneObject& o) {
     return c && c->enabled() ? c : nullptr;
 }
 
-struct HitSearch {
-    Vector2 point;
-    Rect screen;
-    Widget* best = nullptr;
-    int bestOrder = 0;
-
-    // Walks the tree in drawing order; a later candidate at the same or a higher canvas order is on top.
-    void Visit(SceneObject& o, bool inCanvas, float scale, const Rect& parentRect, bool blocks, int order) {
-        if (!o.activeSelf() || o.isDestroyed()) return;
-        bool canvasRoot = false;
-        if (!inCanvas) {
-            if (Canvas* canvas = o.GetComponent<Canvas>()) {
-                if (!canvas->enabled()) return;  // a switched-off canvas hides its whole tree
-                inCanvas = canvasRoot = true;
-                scale = canvas->ScaleFactor(static_cast<int>(screen.width), static_cast<int>(screen.height));
-                order = canvas->sortingOrder;
-            }
-        }
-        if (CanvasGroup* group = EnabledOn<CanvasGroup>(o)) blocks = blocks && group->blocksRaycasts;
-        Widget* w = o.GetComponent<Widget>();
-        // The canvas covers the screen whatever a widget on its own object says.
-        const Rect rect = canvasRoot ? screen : (w ? Place(*w, parentRect, scale) : parentRect);
-        if (w && inCanvas && blocks && w->raycastTarget && w->enabled() && rect.Contains(point) &&
-            (!best || order >= bestOrder)) {
-            best = w;
-            bestOrder = order;
-        }
-        for (Transform* child : o.transform.children())
-            Visit(*child->gameObject(), inCanvas, scale, rect, blocks, order);
-    }
+// What the walk carries from a parent to its children.
+struct WalkState {
+    bool inCanvas = false;
+    float scale = 1.0f;
+    Rect parentRect;
+    bool blocks = true;
+    float alpha = 1.0f;
+    int order = 0;
 };
+
+// Visits every enabled widget under a canvas in drawing order, with its rectangle and what its groups say.
+template <class Fn>
+void Walk(SceneObject& o, const Rect& screen, WalkState s, Fn& visit) {
+    if (!o.activeSelf() || o.isDestroyed()) return;
+    bool canvasRoot = false;
+    if (!s.inCanvas) {
+        if (Canvas* canvas = o.GetComponent<Canvas>()) {
+            if (!canvas->enabled()) return;  // a switched-off canvas hides its whole tree
+            s.inCanvas = canvasRoot = true;
+            s.scale = canvas->ScaleFactor(static_cast<int>(screen.width), static_cast<int>(screen.height));
+            s.order = canvas->sortingOrder;
+        }
+    }
+    if (CanvasGroup* group = EnabledOn<CanvasGroup>(o)) {
+        s.blocks = s.blocks && group->blocksRaycasts;
+        s.alpha *= group->alpha;
+    }
+    Widget* w = o.GetComponent<Widget>();
+    // The canvas covers the screen whatever a widget on its own object says.
+    const Rect rect = canvasRoot ? screen : (w ? Place(*w, s.parentRect, s.scale) : s.parentRect);
+    if (w && s.inCanvas && w->enabled()) visit(*w, rect, s);
+    s.parentRect = rect;
+    for (Transform* child : o.transform.children()) Walk(*child->gameObject(), screen, s, visit);
+}
+
+// Where an object stands in a walk of the whole scene: its root's creation order, then sibling indices.
+std::vector<std::uint64_t> TreeKey(const Transform& t) {
+    std::vector<std::uint64_t> key;
+    const Transform* at = &t;
+    for (; at->parent(); at = at->parent()) key.push_back(static_cast<std::uint64_t>(at->GetSiblingIndex()));
+    key.push_back(at->gameObject()->id());
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+bool UnderACanvas(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        if (p->gameObject()->GetComponent<Canvas>()) return true;
+    return false;
+}
+
+// The same order as walking every root in creation order, but touching only the outermost canvases' trees.
+template <class Fn>
+void WalkWorld(World& world, const Rect& screen, Fn&& visit) {
+    std::vector<std::pair<std::vector<std::uint64_t>, Canvas*>> roots;
+    for (Canvas* c : g_canvases)
+        if (&c->world() == &world && !UnderACanvas(c->transform())) roots.emplace_back(TreeKey(c->transform()), c);
+    std::sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, canvas] : roots) {
+        WalkState start;
+        start.parentRect = screen;
+        if (const Transform* above = canvas->transform().parent()) {
+            // Groups above the canvas still count.
+            start.blocks = CanvasGroup::EffectiveBlocksRaycasts(*above->gameObject());
+            start.alpha = CanvasGroup::EffectiveAlpha(*above->gameObject());
+        }
+        Walk(*canvas->gameObject(), screen, start, visit);
+    }
+}
 
 void SetFromPointer(Slider& slider, Vector2 at, const Rect& screen) {
     const Widget* w = slider.GetComponent<Widget>();
@@ -77,6 +119,9 @@ Rect ScreenOf(World& world) { return ScreenOf(world.device().screenWidth(), worl
 }  // namespace
 
 // ---------------------------------------------------------------- layout
+
+void Canvas::OnEnable() { g_canvases.push_back(this); }
+void Canvas::OnDisable() { std::erase(g_canvases, this); }
 
 float Canvas::ScaleFactor(int screenW, int screenH) const {
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenW <= 0 || screenH <= 0) return 1.0f;
@@ -151,12 +196,14 @@ void Button::Awake() {
 
 void Button::OnEnable() {
     g_buttons.push_back(this);
-    LateUpdate();
+    ApplyTint();
 }
 
 void Button::OnDisable() { std::erase(g_buttons, this); }
 
-void Button::LateUpdate() {
+void Button::LateUpdate() { ApplyTint(); }
+
+void Button::ApplyTint() {
     if (targetGraphic && !targetGraphic->isDestroyed()) targetGraphic->tint = CurrentColor();
 }
 
@@ -191,12 +238,25 @@ void Slider::SetValueWithoutNotify(float v) { value_ = Constrain(v); }
 // ---------------------------------------------------------------- the hit test
 
 Widget* UIHitTest(World& world, Vector2 screenPixel) {
-    HitSearch search;
-    search.point = screenPixel;
-    search.screen = ScreenOf(world);
-    for (SceneObject* o : world.objects())
-        if (!o->transform.parent()) search.Visit(*o, false, 1.0f, search.screen, true, 0);
-    return search.best;
+    Widget* best = nullptr;
+    int bestOrder = 0;
+    // Later in the walk is on top among equal canvas orders.
+    WalkWorld(world, ScreenOf(world), [&](Widget& w, const Rect& rect, const WalkState& s) {
+        if (!s.blocks || !w.raycastTarget || !rect.Contains(screenPixel)) return;
+        if (best && s.order < bestOrder) return;
+        best = &w;
+        bestOrder = s.order;
+    });
+    return best;
+}
+
+void CollectDrawnWidgets(World& world, int screenW, int screenH, std::vector<DrawnWidget>& out) {
+    out.clear();
+    WalkWorld(world, ScreenOf(screenW, screenH), [&](Widget& w, const Rect& rect, const WalkState& s) {
+        out.push_back({&w, rect, s.alpha, s.order});
+    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DrawnWidget& a, const DrawnWidget& b) { return a.sortingOrder < b.sortingOrder; });
 }
 
 bool IsPointerOverUI(World& world, Vector2 screenPixel) { return UIHitTest(world, screenPixel) != nullptr; }

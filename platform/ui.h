@@ -6,10 +6,11 @@
 // left, as the pointer is (platform/input.h). One widget per object: an object's layout is its first one.
 //
 // Drawing order is the hierarchy's: a parent before its children, earlier siblings before later ones,
-// canvases by sortingOrder and then in creation order. What is drawn later is on top, and the hit test
-// picks the topmost widget under the pointer. Widgets outside any canvas have a rectangle but never take
-// the pointer.
+// canvases by sortingOrder, then in hierarchy order (roots in creation order). What is drawn later is on
+// top, and the hit test picks the topmost widget under the pointer. Widgets outside any canvas have a
+// rectangle but are neither drawn nor take the pointer.
 #include <string>
+#include <vector>
 
 #include "platform/color.h"
 #include "platform/event.h"
@@ -29,7 +30,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// The root of a tree of widgets, drawn over the whole screen.
+// The root of a tree of widgets, drawn over the whole screen. A canvas inside another canvas's tree is
+// an ordinary part of that tree; switching a canvas off hides everything under it.
 class Canvas : public Component {
 public:
     int sortingOrder = 0;            ///< higher canvases are drawn over lower ones
@@ -40,6 +42,10 @@ public:
 
     // Pixels per layout unit on a screen of this size.
     float ScaleFactor(int screenW, int screenH) const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A rectangle laid out in its parent's. The anchors are fractions of the parent's rectangle; with both
@@ -65,7 +71,7 @@ public:
     Color color;
     std::string sprite;      ///< the presenter's name for the picture; empty draws a plain rectangle
     float fillAmount = 1.0f; ///< the part of the picture drawn, 0..1 (bars and round timers)
-    Color tint;              ///< multiplied into color; set by the button that drives this image
+    Color tint;              ///< set by the button that drives this image; drawn colour = color x tint x group alpha
 };
 
 // A line of text; colour tags such as <color=#ff0000>…</color> are kept in the text for the presenter.
@@ -122,6 +128,7 @@ protected:
 
 private:
     friend class UIEventSystem;
+    void ApplyTint();
     int pressCount_ = 0;
 };
 
@@ -151,6 +158,15 @@ private:
 // above it with blocksRaycasts off), or null. A non-interactable group still blocks: it only silences controls.
 Widget* UIHitTest(World& world, Vector2 screenPixel);
 bool IsPointerOverUI(World& world, Vector2 screenPixel);
+// A widget as the presenter draws it: where, and how opaque its canvas groups make it.
+struct DrawnWidget {
+    Widget* widget = nullptr;
+    Rect rect;
+    float alpha = 1.0f;
+    int sortingOrder = 0;
+};
+// Every shown widget under a canvas, back to front.
+void CollectDrawnWidgets(World& world, int screenW, int screenH, std::vector<DrawnWidget>& out);
 // The control that answers a pointer on this widget: the nearest selectable on its object or a parent.
 Selectable* SelectableFor(const Widget* widget);
 

@@ -171,6 +171,18 @@ TEST(UIHitTest, OrdersCanvasesBySortingOrderAndIgnoresWidgetsOutsideAnyCanvas) {
     popups->SetEnabled(false);
     EXPECT_EQ(UIHitTest(w, {640, 360}), low) << "a disabled canvas hides its tree";
     EXPECT_EQ(UIHitTest(w, {10, 10}), nullptr) << "a widget outside a canvas never takes the pointer";
+
+    // A canvas inside a plain object still answers to the groups and the active flag above it.
+    SceneObject* holder = w.CreateObject("Holder");
+    SceneObject* innerRoot = w.CreateObject("InnerCanvas", &holder->transform);
+    innerRoot->AddComponent<Canvas>()->sortingOrder = 9;
+    Image* inner = AddWidget(w, "Inner", &innerRoot->transform);
+    EXPECT_EQ(UIHitTest(w, {640, 360}), inner);
+    holder->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    EXPECT_EQ(UIHitTest(w, {640, 360}), low);
+    holder->GetComponent<CanvasGroup>()->blocksRaycasts = true;
+    holder->SetActive(false);
+    EXPECT_EQ(UIHitTest(w, {640, 360}), low);
 }
 
 TEST(Button, ClickRaisesOnlyWhileShownAndInteractable) {
@@ -401,4 +413,36 @@ TEST(CanvasGroup, CombinesTheGroupsOfAnObjectAndItsParents) {
     b->SetEnabled(false);
     EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(*leaf), 0.5f);
     EXPECT_TRUE(CanvasGroup::EffectiveInteractable(*leaf));
+}
+
+TEST(CollectDrawnWidgets, ListsShownWidgetsBackToFrontWithTheirGroupsAlpha) {
+    Hud hud;
+    World& w = hud.world;
+    SceneObject* topRoot = w.CreateObject("Top");
+    topRoot->AddComponent<Canvas>()->sortingOrder = 2;
+    Image* popup = AddWidget(w, "Popup", &topRoot->transform);
+    Widget* panel = AddWidget<Widget>(w, "Panel", hud.canvas, {{0, 0}, {1, 1}, {0, 0}, {0, 0}});
+    panel->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    Text* label = AddWidget<Text>(w, "Label", &panel->transform(), {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {0, 0}});
+    Image* hidden = AddWidget(w, "Hidden", &panel->transform());
+    hidden->gameObject()->SetActive(false);
+    Image* off = AddWidget(w, "Off", hud.canvas);
+    off->SetEnabled(false);
+    AddWidget(w, "Loose", nullptr);
+
+    std::vector<DrawnWidget> drawn;
+    CollectDrawnWidgets(w, 1280, 720, drawn);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].widget, panel);
+    EXPECT_EQ(drawn[1].widget, label);
+    EXPECT_FLOAT_EQ(drawn[1].alpha, 0.5f);
+    ExpectRect(drawn[1].rect, {0, 0, 10, 10}, "label");
+    EXPECT_EQ(drawn[2].widget, popup);
+    EXPECT_EQ(drawn[2].sortingOrder, 2);
+
+    hud.canvas->gameObject()->GetComponent<Canvas>()->sortingOrder = 3;
+    CollectDrawnWidgets(w, 1280, 720, drawn);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].widget, popup) << "a lower canvas comes first, though made later";
+    EXPECT_EQ(drawn[2].widget, label);
 }
