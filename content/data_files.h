@@ -1,0 +1,11 @@
+#pragma once
+// The catalogues under content/data/ (JSON), read when a scene is built.
+#include <string>
+#include <string_view>
+
+#include "platform/value.h"
+
+// The folder of the catalogues: $POLICE_PATROL_DATA if set, else the source tree's content/data.
+std::string ContentDataFolder();
+// Reads content/data/<file>; on failure logs one error line naming the file and returns false.
+bool LoadDataFile(std::string_view file, Value& out);

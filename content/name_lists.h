@@ -1,0 +1,23 @@
+#pragma once
+// The first-and-last name lists people draw from (content/data/names.json), one per sex, and the two
+// default names used where a person has no list.
+#include <string>
+
+#include "platform/value.h"
+#include "traffic/citizen_script.h"
+
+struct NameLists {
+    Names male;
+    Names female;
+    std::string defaultMale;    ///< empty when the catalogue names none
+    std::string defaultFemale;  ///< empty when the catalogue names none
+};
+
+// Reads the lists from a parsed catalogue. False, with the reason, when a list is missing or not an array;
+// entries that are not names are left out with a warning line.
+bool ReadNameLists(const Value& data, NameLists& out, std::string& error);
+// Reads content/data/names.json; logs one error line and returns false when it cannot.
+bool LoadNameLists(NameLists& out);
+// The lists every person of the city points at, read on first use (empty when the file is unreadable).
+// The first use also makes the catalogue's default names CitizenScript's.
+const NameLists& CityNameLists();

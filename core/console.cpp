@@ -1,0 +1,425 @@
+#include "core/console.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "core/state_report.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/world.h"
+#include "progression/save_keys.h"
+
+namespace {
+struct Command {
+    std::string usage;
+    std::string help;
+    Console::Handler handler;
+};
+
+std::map<std::string, Command, std::less<>>& Commands() {
+    static std::map<std::string, Command, std::less<>> commands;
+    return commands;
+}
+
+// Lines logged since the last `log` command.
+LogCapture& ConsoleLog() {
+    static LogCapture capture;
+    return capture;
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+bool ParseInt(std::string_view s, long long& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string Show(const Value& v) { return v.ToJson(); }
+
+const char* LevelName(LogLevel l) {
+    switch (l) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "";
+}
+
+bool IsOperator(std::string_view op) {
+    return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "contains";
+}
+
+using Result = Console::Result;
+using Args = std::vector<std::string>;
+
+Result Load(Console::Context& c, const Args& a) {
+    if (a.size() != 1) return c.console.Error(c, "usage: load SCENE");
+    if (!c.world.HasScene(a[0])) return c.console.Error(c, "no scene named '" + a[0] + "'");
+    c.world.LoadScene(a[0]);
+    return Result::Ok;
+}
+
+Result Wait(Console::Context& c, const Args& a) {
+    if (a.size() == 1) {
+        double seconds = 0;
+        if (!ParseDouble(a[0], seconds) || seconds < 0) return c.console.Error(c, "wait takes seconds, got '" + a[0] + "'");
+        c.world.RunSeconds(seconds);
+        return Result::Ok;
+    }
+    // wait until PATH OP VALUE within SECONDS
+    if (a.size() != 6 || a[0] != "until" || a[4] != "within" || !IsOperator(a[2]))
+        return c.console.Error(c, "usage: wait SECONDS | wait until PATH OP VALUE within SECONDS");
+    double seconds = 0;
+    if (!ParseDouble(a[5], seconds) || seconds < 0) return c.console.Error(c, "bad time '" + a[5] + "'");
+    const Value expected = Console::ParseLiteral(a[3]);
+    const int frames = static_cast<int>(std::ceil(seconds / c.world.options().frameStep));
+    Value actual;
+    for (int i = 0; i <= frames; ++i) {
+        bool valid = false;
+        if (c.console.ReadPath(a[1], actual) && Console::Compare(actual, a[2], expected, valid) && valid)
+            return Result::Ok;
+        if (i < frames) c.world.Frame();
+    }
+    bool present = c.console.ReadPath(a[1], actual);
+    return c.console.Fail(c, "wait until " + a[1] + " " + a[2] + " " + Show(expected) + " timed out after " + a[5] +
+                                 " s: actual " + (present ? Show(actual) : "absent"));
+}
+
+Result Frames(Console::Context& c, const Args& a) {
+    long long n = 0;
+    if (a.size() != 1 || !ParseInt(a[0], n) || n < 0) return c.console.Error(c, "usage: frames N");
+    c.world.RunFrames(static_cast<int>(n));
+    return Result::Ok;
+}
+
+Result Pref(Console::Context& c, const Args& a) {
+    if (a.empty()) return c.console.Error(c, "usage: pref get|set|has KEY [VALUE]");
+    PreferenceStore& prefs = c.world.prefs();
+    const std::string& verb = a[0];
+    if ((verb == "get" || verb == "has") && a.size() == 2) {
+        const std::string& key = a[1];
+        if (verb == "has") { c.out << (prefs.HasKey(key) ? "true" : "false") << "\n"; return Result::Ok; }
+        PrefType type = PrefType::String;
+        if (auto known = SaveKeys::Find(key)) type = known->type;
+        else if (auto stored = prefs.TypeOf(key))
+            type = *stored == PreferenceType::Int ? PrefType::Int
+                 : *stored == PreferenceType::Float ? PrefType::Float : PrefType::String;
+        switch (type) {
+            case PrefType::Int: c.out << prefs.GetInt(key) << "\n"; break;
+            case PrefType::Float: c.out << prefs.GetFloat(key) << "\n"; break;
+            case PrefType::String: c.out << prefs.GetString(key) << "\n"; break;
+        }
+        return Result::Ok;
+    }
+    if (verb == "set" && a.size() == 3) {
+        const std::string& key = a[1];
+        const std::string& raw = a[2];
+        long long i = 0;
+        double r = 0;
+        // The literal decides the type: 5 is an int, 5.0 a float, "five" a string.
+        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') prefs.SetString(key, raw.substr(1, raw.size() - 2));
+        else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            prefs.SetInt(key, static_cast<int>(i));
+        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r)) prefs.SetFloat(key, static_cast<float>(r));
+        else return c.console.Error(c, "pref set takes an integer, a real with a point or a quoted string, got " + raw);
+        return Result::Ok;
+    }
+    return c.console.Error(c, "usage: pref get KEY | pref set KEY VALUE | pref has KEY");
+}
+
+Result State(Console::Context& c, const Args& a) {
+    if (a.size() > 1) return c.console.Error(c, "usage: state [PATH]");
+    if (a.empty()) { c.out << StateReport::Build(c.world).ToJson(2) << "\n"; return Result::Ok; }
+    Value v;
+    if (!c.console.ReadPath(a[0], v)) return c.console.Error(c, "no value at '" + a[0] + "'");
+    c.out << v.ToJson(2) << "\n";
+    return Result::Ok;
+}
+
+Result LogCommand(Console::Context& c, const Args& a) {
+    if (!a.empty()) return c.console.Error(c, "usage: log");
+    for (const LogLine& l : ConsoleLog().TakeLines()) c.out << LevelName(l.level) << ": " << l.text << "\n";
+    return Result::Ok;
+}
+
+Result Expect(Console::Context& c, const Args& a) {
+    if (a.size() != 3 || !IsOperator(a[1])) return c.console.Error(c, "usage: expect PATH OP VALUE");
+    const Value expected = Console::ParseLiteral(a[2]);
+    Value actual;
+    if (!c.console.ReadPath(a[0], actual)) {
+        // An absent value reads as null, so `expect x == null` checks that it is not there.
+        if (expected.isNull() && (a[1] == "==" || a[1] == "!=")) {
+            if (a[1] == "==") return Result::Ok;
+        }
+        return c.console.Fail(c, "expect " + a[0] + " " + a[1] + " " + Show(expected) + ": actual absent");
+    }
+    bool valid = false;
+    if (Console::Compare(actual, a[1], expected, valid) && valid) return Result::Ok;
+    return c.console.Fail(c, "expect " + a[0] + " " + a[1] + " " + Show(expected) + ": actual " + Show(actual));
+}
+
+Result Print(Console::Context& c, const Args& a) {
+    std::string text;
+    for (const std::string& w : a) text += (text.empty() ? "" : " ") + w;
+    c.out << text << "\n";
+    return Result::Ok;
+}
+
+Result KeyCommand(Console::Context& c, const Args& a) {
+    Key key = Key::None;
+    if (a.size() != 2 || !ParseKey(a[0], key) || (a[1] != "down" && a[1] != "up" && a[1] != "press"))
+        return c.console.Error(c, "usage: key NAME down|up|press (NAME like W, Escape, LeftShift, Space)");
+    if (a[1] == "press") c.world.input.PressKey(key);
+    else c.world.input.SetKey(key, a[1] == "down");
+    return Result::Ok;
+}
+
+Result Find(Console::Context& c, const Args& a) {
+    if (a.size() != 1) return c.console.Error(c, "usage: find TAG|NAME");
+    int found = 0;
+    for (SceneObject* o : c.world.objects()) {
+        if (!o->activeInHierarchy() || (o->tag != a[0] && o->name != a[0])) continue;
+        Value v = Value::MakeObject();
+        v.Set("id", static_cast<long long>(o->id()));
+        v.Set("name", o->name);
+        v.Set("tag", o->tag);
+        v.Set("position", o->transform.position());
+        c.out << v.ToJson() << "\n";
+        ++found;
+    }
+    if (found == 0) c.out << "nothing found for " << a[0] << "\n";
+    return Result::Ok;
+}
+
+Result Teleport(Console::Context& c, const Args& a) {
+    SceneObject* player = c.world.FindWithTag("Player");
+    if (!player) return c.console.Error(c, "there is no officer (tag Player) to teleport");
+    if (!a.empty() && a[0] == "near") {
+        size_t used = 0;
+        SceneObject* target = c.console.ResolveObject(a, 1, &used);
+        if (!target || a.size() != 1 + used) return c.console.Error(c, "usage: teleport near OBJECT (an id, a name or nearest TAG)");
+        // Two metres to the target's right, on its ground level, facing it.
+        Vector3 at = target->transform.position() + target->transform.right() * 2.0f;
+        player->transform.SetPosition(at);
+        Vector3 look = target->transform.position() - at;
+        look.y = 0;
+        if (look.sqrMagnitude() > 1e-6f) player->transform.SetRotation(Quaternion::LookRotation(look));
+        return Result::Ok;
+    }
+    double x = 0, y = 0, z = 0;
+    if (a.size() != 3 || !ParseDouble(a[0], x) || !ParseDouble(a[1], y) || !ParseDouble(a[2], z))
+        return c.console.Error(c, "usage: teleport X Y Z | teleport near OBJECT");
+    player->transform.SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    return Result::Ok;
+}
+
+struct BuiltIns {
+    BuiltIns() {
+        Console::AddCommand("load", "load SCENE", "loads a scene directly (FirstScene, Menu, garage, GameScene)", Load);
+        Console::AddCommand("wait", "wait SECONDS | wait until PATH OP VALUE within SECONDS",
+                            "runs frames for that many seconds of the frame clock; the second form runs until "
+                            "the condition holds and fails like expect when it does not in time", Wait);
+        Console::AddCommand("frames", "frames N", "runs N frames", Frames);
+        Console::AddCommand("pref", "pref get KEY | pref set KEY VALUE | pref has KEY",
+                            "reads or writes the preference store; VALUE is 5 (int), 5.0 (float) or \"text\"", Pref);
+        Console::AddCommand("state", "state [PATH]", "prints the state report, or the value at a dotted path", State);
+        Console::AddCommand("log", "log", "prints the log lines written since the last log command", LogCommand);
+        Console::AddCommand("expect", "expect PATH OP VALUE",
+                            "checks a value of the state report; OP is == != < <= > >= contains; "
+                            "count(PATH) is the length of an array", Expect);
+        Console::AddCommand("print", "print TEXT", "prints the text", Print);
+        Console::AddCommand("key", "key NAME down|up|press",
+                            "holds, releases or taps a key (a tap lasts one frame) from the next frame on", KeyCommand);
+        Console::AddCommand("find", "find TAG|NAME", "lists the active objects with that tag or name: id, name, position", Find);
+        Console::AddCommand("teleport", "teleport X Y Z | teleport near OBJECT",
+                            "moves the officer; near puts it 2 m beside the object, facing it", Teleport);
+    }
+};
+}  // namespace
+
+Console::Console(World& world) : world_(world) {
+    static BuiltIns builtIns;
+    ConsoleLog();
+}
+
+void Console::AddCommand(std::string name, std::string usage, std::string help, Handler handler) {
+    Commands()[std::move(name)] = Command{std::move(usage), std::move(help), std::move(handler)};
+}
+
+std::string Console::HelpText() {
+    static BuiltIns builtIns;
+    std::ostringstream s;
+    s << "Console commands (one per line; # starts a comment):\n";
+    for (const auto& [name, cmd] : Commands()) s << "  " << cmd.usage << "\n      " << cmd.help << "\n";
+    s << "Paths index the state report with dots: player.position.1, traffic.cars.0.speed.\n"
+         "Where a command takes an object: an id from the report, an object name, or 'nearest TAG'.\n"
+         "Exit codes of a script: 0 all expectations held, 1 an expectation failed, 2 a bad line.\n";
+    return s.str();
+}
+
+std::vector<std::string> Console::SplitWords(std::string_view line, bool& ok) {
+    std::vector<std::string> words;
+    ok = true;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            // Quoted words keep their quotes so literals stay strings.
+            size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) { ok = false; return words; }
+            word = std::string(line.substr(i, end - i + 1));
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+Value Console::ParseLiteral(std::string_view text) {
+    long long i = 0;
+    double r = 0;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return Value(text.substr(1, text.size() - 2));
+    if (text == "true") return Value(true);
+    if (text == "false") return Value(false);
+    if (text == "null") return Value();
+    if (ParseInt(text, i)) return Value(i);
+    if (ParseDouble(text, r)) return Value(r);
+    return Value(text);
+}
+
+bool Console::ReadPath(std::string_view path, Value& out) {
+    const Value report = StateReport::Build(world_);
+    bool count = false;
+    if (path.size() > 7 && path.substr(0, 6) == "count(" && path.back() == ')') {
+        count = true;
+        path = path.substr(6, path.size() - 7);
+    }
+    const Value* v = report.AtPath(path);
+    if (!v) return false;
+    out = count ? Value(static_cast<long long>(v->size())) : *v;
+    return true;
+}
+
+bool Console::Compare(const Value& actual, std::string_view op, const Value& expected, bool& valid) {
+    valid = true;
+    if (op == "contains") {
+        if (actual.isString() && expected.isString()) return actual.AsString().find(expected.AsString()) != std::string::npos;
+        if (actual.isArray()) {
+            for (const Value& item : actual.items())
+                if (item == expected) return true;
+            return false;
+        }
+        valid = false;
+        return false;
+    }
+    if (actual.isNumber() && expected.isNumber()) {
+        const double a = actual.AsReal(), e = expected.AsReal();
+        // Reals in the report carry float noise; equal within a millionth is equal.
+        const double tol = 1e-6 * std::max({1.0, std::fabs(a), std::fabs(e)});
+        const bool eq = std::fabs(a - e) <= tol;
+        if (op == "==") return eq;
+        if (op == "!=") return !eq;
+        if (op == "<") return a < e && !eq;
+        if (op == "<=") return a < e || eq;
+        if (op == ">") return a > e && !eq;
+        if (op == ">=") return a > e || eq;
+    }
+    if (op == "==") return actual == expected;
+    if (op == "!=") return !(actual == expected);
+    if (actual.isString() && expected.isString()) {
+        const std::string& a = actual.AsString();
+        const std::string& e = expected.AsString();
+        if (op == "<") return a < e;
+        if (op == "<=") return a <= e;
+        if (op == ">") return a > e;
+        if (op == ">=") return a >= e;
+    }
+    valid = false;
+    return false;
+}
+
+SceneObject* Console::ResolveObject(const std::vector<std::string>& args, size_t first, size_t* used) {
+    if (first >= args.size()) return nullptr;
+    if (args[first] == "nearest" && first + 1 < args.size()) {
+        if (used) *used = 2;
+        std::vector<SceneObject*> tagged;
+        world_.FindAllWithTag(args[first + 1], tagged);
+        Vector3 from;
+        if (SceneObject* player = world_.FindWithTag("Player")) from = player->transform.position();
+        SceneObject* best = nullptr;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (SceneObject* o : tagged) {
+            float d = Vector3::Distance(o->transform.position(), from);
+            if (d < bestDistance) { bestDistance = d; best = o; }
+        }
+        return best;
+    }
+    if (used) *used = 1;
+    long long id = 0;
+    if (ParseInt(args[first], id) && id > 0)
+        if (SceneObject* o = world_.FindById(static_cast<std::uint64_t>(id))) return o;
+    return world_.Find(args[first]);
+}
+
+Console::Result Console::Error(const Context& ctx, const std::string& message) {
+    if (err_) *err_ << "line " << ctx.line << ": " << message << "\n";
+    return Result::Error;
+}
+
+Console::Result Console::Fail(const Context& ctx, const std::string& message) {
+    ++failures_;
+    if (err_) *err_ << "line " << ctx.line << ": " << message << "\n";
+    return Result::Failed;
+}
+
+Console::Result Console::Execute(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err) {
+    err_ = &err;
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos || line[start] == '#') return Result::Ok;
+    line = line.substr(start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    Context ctx{world_, *this, lineNumber, out};
+    bool ok = false;
+    std::vector<std::string> words = SplitWords(line, ok);
+    if (!ok) return Error(ctx, "unclosed quote");
+    const std::string name = words.front();
+    words.erase(words.begin());
+    if (name == "print") {
+        // Print keeps the text as written.
+        std::string_view rest = line.substr(std::min(line.size(), std::string_view("print").size()));
+        size_t s = rest.find_first_not_of(" \t");
+        out << (s == std::string_view::npos ? std::string_view{} : rest.substr(s)) << "\n";
+        return Result::Ok;
+    }
+    auto it = Commands().find(name);
+    if (it == Commands().end()) return Error(ctx, "unknown command '" + name + "'");
+    return it->second.handler(ctx, words);
+}
+
+int Console::RunScript(std::istream& script, std::ostream& out, std::ostream& err) {
+    failures_ = 0;
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        if (Execute(line, number, out, err) == Result::Error) return 2;
+    }
+    return failures_ > 0 ? 1 : 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The line console: scripts of commands that drive a headless world, read the state report and check
+// expectations. `police-patrol --headless --script FILE` runs one; `--help-console` lists the commands.
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/value.h"
+
+class World;
+class SceneObject;
+
+class Console {
+public:
+    enum class Result { Ok, Failed, Error };  // Failed: an expectation did not hold; Error: bad line
+
+    struct Context {
+        World& world;
+        Console& console;
+        int line;
+        std::ostream& out;
+    };
+    // Arguments are the words after the command name (quoted words keep their spaces).
+    using Handler = std::function<Result(Context&, const std::vector<std::string>& args)>;
+
+    explicit Console(World& world);
+
+    // Commands of later subsystems join the same table.
+    static void AddCommand(std::string name, std::string usage, std::string help, Handler handler);
+    static std::string HelpText();
+
+    // Runs a whole script: 0 all good, 1 an expectation failed, 2 a bad line (the script stops there).
+    int RunScript(std::istream& script, std::ostream& out, std::ostream& err);
+    Result Execute(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err);
+
+    // Shared by commands: prints "line N: message" on the error stream.
+    Result Error(const Context& ctx, const std::string& message);
+    Result Fail(const Context& ctx, const std::string& message);
+
+    // Resolves "a.b.0" or "count(a.b)" against a fresh state report; false when the path is absent.
+    bool ReadPath(std::string_view path, Value& out);
+    // Compares with == != < <= > >= contains.
+    static bool Compare(const Value& actual, std::string_view op, const Value& expected, bool& valid);
+    // A literal: integer, real, "quoted", true, false, null, or a bare word as a string.
+    static Value ParseLiteral(std::string_view text);
+    // An object by report id, by name, or "nearest TAG" (nearest to the officer, else to the origin).
+    SceneObject* ResolveObject(const std::vector<std::string>& args, size_t first, size_t* used = nullptr);
+
+    static std::vector<std::string> SplitWords(std::string_view line, bool& ok);
+
+private:
+    World& world_;
+    std::ostream* err_ = nullptr;
+    int failures_ = 0;
+};

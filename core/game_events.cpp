@@ -1,0 +1,3 @@
+#include "core/game_events.h"
+
+GameEvents* GameEvents::instance = nullptr;

@@ -1,0 +1,27 @@
+#pragma once
+// The city's event hub: missions, enemies and hostages talk through these instead of holding references.
+#include "platform/event.h"
+#include "platform/scene.h"
+
+class GameEvents : public Component {
+public:
+    static GameEvents* instance;  ///< the latest one created; cleared when it goes
+
+    Event<> onCriminalKilled;
+    Event<> onHostageKilled;
+    Event<> onCriminalArrow;
+    Event<> onHostageArrow;
+    Event<> onVictimDeath;
+
+    void CriminalKilled() { onCriminalKilled.Raise(); }
+    void HostageKilled() { onHostageKilled.Raise(); }
+    void SetCriminalArrow() { onCriminalArrow.Raise(); }
+    void SetHostageArrow() { onHostageArrow.Raise(); }
+    void VictimKilled() { onVictimDeath.Raise(); }
+
+private:
+    void Awake() override { instance = this; }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+};

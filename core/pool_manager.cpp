@@ -1,0 +1,140 @@
+#include "core/pool_manager.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/world.h"
+
+std::function<void(SceneObject*, bool)> PoolManager::kinematicHook;
+
+namespace {
+void LogMissingPool(std::string_view tag) { Log::Error("Pool with tag " + std::string(tag) + " doesn't exist!"); }
+}  // namespace
+
+void PoolManager::SetBodyKinematic(SceneObject* object, bool kinematic) {
+    if (object && kinematicHook) kinematicHook(object, kinematic);
+}
+
+void PoolManager::Awake() {
+    for (const Pool& pool : pools) {
+        if (poolDictionary.contains(pool.tag)) {
+            Log::Error("Pool with tag " + pool.tag + " is defined twice; the second one is left out");
+            continue;
+        }
+        Ring ring;
+        if (pool.templates.empty() || pool.size < 1)
+            Log::Warning("Pool with tag " + pool.tag + " has no templates or no size; it hands out nothing");
+        else
+            ring.objects.reserve(static_cast<std::size_t>(pool.size));
+        Transform* parent = pool.spawnInParent ? &transform() : nullptr;
+        for (int i = 0; i < pool.size && !pool.templates.empty(); ++i) {
+            const int pick = Random::Range(0, static_cast<int>(pool.templates.size()));
+            // An unknown template path has already logged its error; the pool is one object short.
+            SceneObject* copy = world().Instantiate(pool.templates[static_cast<std::size_t>(pick)], {},
+                                                    Quaternion::identity(), parent);
+            if (!copy) continue;
+            copy->SetActive(false);
+            ring.objects.push_back(copy);
+        }
+        poolDictionary.emplace(pool.tag, std::move(ring));
+    }
+}
+
+SceneObject* PoolManager::Take(std::string_view tag) {
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) {
+        LogMissingPool(tag);
+        return nullptr;
+    }
+    Ring& ring = it->second;
+    const std::size_t n = ring.objects.size();
+    if (n == 0) return nullptr;
+
+    // Each object in use goes to the back; the first free one is taken and goes to the back as well.
+    // If all are in use, the front has come round to where it started and the back holds the object
+    // handed out last: that one is pulled away from its current use.
+    SceneObject* fallback = nullptr;
+    for (std::size_t looked = 0; looked < n; ++looked) {
+        SceneObject* candidate = ring.At(0);
+        ring.front = (ring.front + 1) % n;
+        if (candidate->isDestroyed()) continue;  // destroyed by someone else: never handed out again
+        if (!candidate->activeSelf()) return candidate;
+        fallback = candidate;
+    }
+    if (!fallback) Log::Error("Pool with tag " + std::string(tag) + " has no object left");
+    return fallback;
+}
+
+SceneObject* PoolManager::SpawnFromPool(std::string_view tag, const Vector3& position, const Quaternion& rotation) {
+    SceneObject* object = Take(tag);
+    if (!object) return nullptr;
+    object->SetActive(true);
+    SetBodyKinematic(object, false);
+    object->transform.SetPositionAndRotation(position, rotation);
+    return object;
+}
+
+SceneObject* PoolManager::SpawnFromPoolInParent(std::string_view tag, const Transform* parent) {
+    if (!parent) {
+        Log::Error("Spawn from pool " + std::string(tag) + " needs a parent");
+        return nullptr;
+    }
+    SceneObject* object = Take(tag);
+    if (!object) return nullptr;
+    object->SetActive(true);
+    SetBodyKinematic(object, false);
+    object->transform.SetLocalPosition(parent->localPosition());
+    object->transform.SetLocalRotation(parent->localRotation());
+    return object;
+}
+
+void PoolManager::ReturnToPool(std::string_view tag, SceneObject* object) {
+    if (!object) return;
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) {
+        LogMissingPool(tag);
+        return;
+    }
+    const auto& objects = it->second.objects;
+    if (std::find(objects.begin(), objects.end(), object) == objects.end()) {
+        Log::Warning("Object " + object->name + " is not of pool " + std::string(tag) + "; it is left as it is");
+        return;
+    }
+    object->SetActive(false);
+    SetBodyKinematic(object, true);
+}
+
+bool PoolManager::HasPool(std::string_view tag) const { return poolDictionary.find(tag) != poolDictionary.end(); }
+
+std::vector<SceneObject*> PoolManager::Queue(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) return out;
+    for (std::size_t i = 0; i < it->second.objects.size(); ++i) out.push_back(it->second.At(i));
+    return out;
+}
+
+int PoolManager::ActiveCount(std::string_view tag) const {
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) return 0;
+    return static_cast<int>(std::count_if(it->second.objects.begin(), it->second.objects.end(), [](SceneObject* o) {
+        return !o->isDestroyed() && o->activeSelf();
+    }));
+}
+
+Value DescribePools(World& world) {
+    Value report = Value::MakeObject();
+    std::vector<PoolManager*> managers;
+    world.FindObjectsOfType(managers, true);
+    for (PoolManager* manager : managers) {
+        for (const PoolManager::Pool& pool : manager->pools) {
+            if (!manager->HasPool(pool.tag) || report.Has(pool.tag)) continue;
+            Value entry = Value::MakeObject();
+            entry.Set("size", static_cast<int>(manager->Queue(pool.tag).size()));
+            entry.Set("active", manager->ActiveCount(pool.tag));
+            report.Set(pool.tag, std::move(entry));
+        }
+    }
+    return report;
+}

@@ -1,0 +1,19 @@
+#include "core/scene_management.h"
+
+#include "platform/loading_screen.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+void SceneManagement::Awake() {
+    world().UnloadUnusedAssets();
+    if (!screenManager) screenManager = world().FindObjectOfType<LoadingScreen>(true);
+}
+
+void SceneManagement::LoadScene(std::string_view scene) {
+    // Names are exact: "Garage" or "" is not a scene of the game.
+    if (scene != "Menu" && scene != "garage" && scene != "GameScene") return;
+    if (scene == "Menu") Log::Info("GO TO MENU");
+    world().UnloadUnusedAssets();
+    if (!screenManager) return;
+    screenManager->LoadScene(std::string(scene));
+}

@@ -1,0 +1,41 @@
+#include "progression/money_manager.h"
+
+#include <string>
+
+#include "platform/device.h"
+#include "platform/player_prefs.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "progression/save_keys.h"
+
+void MoneyManager::UpdateMoneyUI() {
+    totalMoney = PlayerPrefs::GetInt(SaveKeys::TotalMoney);
+    Show();
+}
+
+void MoneyManager::AddCoins(int amount) {
+    totalMoney = PlayerPrefs::GetInt(SaveKeys::TotalMoney) + amount;
+    PlayerPrefs::SetInt(SaveKeys::TotalMoney, totalMoney);
+    Show();
+}
+
+void MoneyManager::BuyFunction(int coast) {
+    totalMoney = PlayerPrefs::GetInt(SaveKeys::TotalMoney) - coast;
+    PlayerPrefs::SetInt(SaveKeys::TotalMoney, totalMoney);
+    Show();
+}
+
+void MoneyManager::GetFreeCoins() {
+    const DevicePlatform platform = world().device().platform();
+    if (platform == DevicePlatform::Android || platform == DevicePlatform::IPhonePlayer) {
+        // Phones earn the coins by watching a rewarded video; the reward credits the store when it ends.
+        // Until the video client lands there is never a video, so only the cached balance is redrawn.
+        Show();
+        return;
+    }
+    AddCoins(200);
+}
+
+void MoneyManager::Show() {
+    if (moneyText) moneyText->text = std::to_string(totalMoney);
+}

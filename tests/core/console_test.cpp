@@ -1,0 +1,80 @@
+#include "core/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "content/content.h"
+#include "support/test_world.h"
+
+namespace {
+struct ScriptRun {
+    int code;
+    std::string out, err;
+};
+
+ScriptRun RunScriptText(World& world, const std::string& script) {
+    Console console(world);
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int code = console.RunScript(in, out, err);
+    return {code, out.str(), err.str()};
+}
+}  // namespace
+
+TEST(Console, ExitCodesSayWhetherExpectationsHeldOrALineWasBad) {
+    struct Case { const char* script; int code; const char* errContains; };
+    for (Case c : {Case{"# nothing\n\nprint hi\n", 0, ""},
+                   Case{"load GameScene\nexpect scene == \"GameScene\"\n", 0, ""},
+                   Case{"load GameScene\nexpect scene == \"Menu\"\nprint still runs\n", 1,
+                        "line 2: expect scene == \"Menu\": actual \"GameScene\""},
+                   Case{"frobnicate\nprint never\n", 2, "line 1: unknown command 'frobnicate'"},
+                   Case{"wait soon\n", 2, "line 1: wait takes seconds"},
+                   Case{"load Nowhere\n", 2, "line 1: no scene named 'Nowhere'"},
+                   Case{"expect nothing.here == 1\n", 1, "actual absent"},
+                   Case{"expect scene ~ 1\n", 2, "usage: expect PATH OP VALUE"}}) {
+        TestWorld world;
+        RegisterContent(world);
+        ScriptRun r = RunScriptText(world, c.script);
+        EXPECT_EQ(r.code, c.code) << c.script;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+        if (c.code == 2) { EXPECT_EQ(r.out.find("never"), std::string::npos); }
+    }
+}
+
+TEST(Console, PreferencesKeepTheTypeOfTheirLiteral) {
+    TestWorld world;
+    RegisterContent(world);
+    ScriptRun r = RunScriptText(world,
+                      "pref set TotalMoney 25\npref set rankEXPBonus 1.5\npref set PlayerOfficer \"white_male_uniform01\"\n"
+                      "pref get TotalMoney\npref get rankEXPBonus\npref get PlayerOfficer\npref has FirstTime\n"
+                      "expect prefs.TotalMoney == 25\nexpect prefs.rankEXPBonus == 1.5\n"
+                      "expect prefs.PlayerOfficer contains \"male\"\nexpect count(prefs) == 3\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "25\n1.5\nwhite_male_uniform01\nfalse\n");
+}
+
+TEST(Console, WaitUntilAdvancesUntilTheConditionOrFails) {
+    TestWorld world;
+    RegisterContent(world);
+    ScriptRun ok = RunScriptText(world, "load FirstScene\nwait until scene == \"Menu\" within 2\nexpect time < 1\n");
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    ScriptRun late = RunScriptText(world, "wait until scene == \"GameScene\" within 0.5\n");
+    EXPECT_EQ(late.code, 1);
+    EXPECT_NE(late.err.find("timed out after 0.5 s: actual \"Menu\""), std::string::npos) << late.err;
+}
+
+TEST(Console, ComparesNumbersWithFloatNoiseAndStringsAndArrays) {
+    bool valid = false;
+    EXPECT_TRUE(Console::Compare(Value(0.1f), "==", Value(0.1), valid));
+    EXPECT_TRUE(Console::Compare(Value(3), "<=", Value(3.0), valid));
+    EXPECT_FALSE(Console::Compare(Value(3), "<", Value(3), valid));
+    EXPECT_TRUE(Console::Compare(Value("abc"), "contains", Value("b"), valid));
+    Value arr = Value::MakeArray();
+    arr.Append(1);
+    arr.Append("x");
+    EXPECT_TRUE(Console::Compare(arr, "contains", Value("x"), valid));
+    EXPECT_FALSE(Console::Compare(Value(true), "<", Value(1), valid));
+    EXPECT_TRUE(Console::Compare(Value(true), "==", Value(true), valid));
+    EXPECT_FALSE(Console::Compare(Value(true), "==", Value("true"), valid));
+}

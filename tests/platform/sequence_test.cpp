@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "support/test_world.h"
+
+namespace {
+
+class Runner : public Component {
+public:
+    Journal journal;
+    int ticks = 0;
+
+    Sequence GameWait(float s) {
+        co_await WaitSeconds(s);
+        journal.Add("game");
+    }
+    Sequence RealWait(float s) {
+        co_await WaitRealSeconds(s);
+        journal.Add("real");
+    }
+    Sequence Steps() {
+        journal.Add("1");
+        co_await WaitFrame();
+        journal.Add("2");
+        co_await WaitSeconds(1.0f);
+        journal.Add("3");
+    }
+    Sequence Until(const bool* flag) {
+        co_await WaitUntil([flag] { return *flag; });
+        journal.Add("until");
+    }
+    Sequence Outer(Sequence inner) {
+        SequenceHandle h = StartSequence(std::move(inner));
+        co_await h;
+        journal.Add("outer");
+    }
+    void Tick() { ++ticks; }
+    void Other() { journal.Add("other"); }
+};
+
+}  // namespace
+
+TEST(Sequence, RunsAtOnceUpToItsFirstWaitThenStepByStep) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    r.StartSequence(r.Steps());
+    EXPECT_EQ(r.journal.Joined(), "1");
+    world.Frame();
+    EXPECT_EQ(r.journal.Joined(), "1 2");
+    world.AdvanceGameSeconds(0.95);
+    EXPECT_EQ(r.journal.Joined(), "1 2");
+    world.AdvanceGameSeconds(0.1);
+    EXPECT_EQ(r.journal.Joined(), "1 2 3");
+    EXPECT_EQ(world.runningSequenceCount(), 0);
+}
+
+TEST(Sequence, UnderTimeScaleZeroGameWaitsStopAndRealWaitsGoOn) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    r.StartSequence(r.GameWait(1.0f));
+    r.StartSequence(r.RealWait(1.0f));
+    world.time.timeScale = 0.0f;
+    world.RunSeconds(3.0);
+    EXPECT_EQ(r.journal.Joined(), "real");
+    world.time.timeScale = 1.0f;
+    world.RunSeconds(1.05);
+    EXPECT_EQ(r.journal.Joined(), "real game");
+}
+
+TEST(Sequence, EndsWhenItsComponentIsDisabledOrDestroyed) {
+    struct Case { const char* how; };
+    for (Case c : {Case{"disable"}, Case{"deactivate"}, Case{"destroy"}}) {
+        TestWorld world;
+        auto& r = world.Spawn<Runner>();
+        SequenceHandle h = r.StartSequence(r.GameWait(0.5f));
+        EXPECT_TRUE(r.IsRunning(h));
+        std::string how = c.how;
+        if (how == "disable") r.SetEnabled(false);
+        if (how == "deactivate") r.gameObject()->SetActive(false);
+        if (how == "destroy") world.Destroy(r.gameObject());
+        world.RunSeconds(1.0);
+        EXPECT_TRUE(r.journal.entries.empty()) << how;
+        EXPECT_EQ(world.runningSequenceCount(), 0) << how;
+        EXPECT_FALSE(world.IsSequenceRunning(h)) << how;
+        if (how != "destroy") {
+            // Enabling again does not bring a stopped sequence back.
+            r.SetEnabled(true);
+            r.gameObject()->SetActive(true);
+            world.RunSeconds(1.0);
+            EXPECT_TRUE(r.journal.entries.empty()) << how;
+        }
+    }
+}
+
+TEST(Sequence, CanWaitForAnotherSequenceAndForACondition) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    bool flag = false;
+    r.StartSequence(r.Outer(r.GameWait(0.5f)));
+    r.StartSequence(r.Until(&flag));
+    world.AdvanceGameSeconds(0.6);
+    EXPECT_EQ(r.journal.Joined(), "game outer");
+    flag = true;
+    world.Frame();
+    EXPECT_EQ(r.journal.Joined(), "game outer until");
+}
+
+TEST(Sequence, AStoppedSequenceReleasesItsWaiter) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    SequenceHandle inner = r.StartSequence(r.GameWait(10.0f));
+    struct Waiter : Component {
+        bool done = false;
+        Sequence Wait(SequenceHandle h) { co_await h; done = true; }
+    };
+    auto& w = world.Spawn<Waiter>("waiter");
+    w.StartSequence(w.Wait(inner));
+    world.Frame();
+    EXPECT_FALSE(w.done);
+    r.StopSequence(inner);
+    world.Frame();
+    EXPECT_TRUE(w.done);
+}
+
+TEST(Sequence, IsNotStartedOnAnInactiveComponent) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    r.gameObject()->SetActive(false);
+    EXPECT_FALSE(r.StartSequence(r.GameWait(0.1f)));
+    EXPECT_EQ(world.runningSequenceCount(), 0);
+}
+
+TEST(ScheduledCalls, RepeatOnGameTimeAndCancelByName) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    r.InvokeRepeating("Tick", &Runner::Tick, 0.0f, 1.0f);
+    r.Invoke("Other", &Runner::Other, 2.5f);
+    EXPECT_TRUE(r.IsInvoking("Tick"));
+    EXPECT_TRUE(r.IsInvoking("Other"));
+    EXPECT_FALSE(r.IsInvoking("Nothing"));
+
+    world.Frame();
+    EXPECT_EQ(r.ticks, 1);  // a zero delay runs in the first frame
+    world.AdvanceGameSeconds(2.0);
+    EXPECT_EQ(r.ticks, 3);
+
+    r.CancelInvoke("Tick");
+    EXPECT_FALSE(r.IsInvoking("Tick"));
+    EXPECT_TRUE(r.IsInvoking("Other"));
+    world.AdvanceGameSeconds(1.0);
+    EXPECT_EQ(r.ticks, 3);
+    EXPECT_EQ(r.journal.Joined(), "other");
+    EXPECT_FALSE(r.IsInvoking());
+}
+
+TEST(ScheduledCalls, StopUnderTimeScaleZeroAndDieWithTheirComponent) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    r.InvokeRepeating("Tick", &Runner::Tick, 1.0f, 1.0f);
+    world.time.timeScale = 0.0f;
+    world.RunSeconds(5.0);
+    EXPECT_EQ(r.ticks, 0);
+    world.time.timeScale = 1.0f;
+    world.AdvanceGameSeconds(1.01);
+    EXPECT_EQ(r.ticks, 1);
+    world.Destroy(r.gameObject());
+    world.Frame();
+    EXPECT_EQ(world.scheduledCallCount(), 0);
+}

@@ -1,0 +1,81 @@
+#include "traffic/citizen_script.h"
+
+#include "platform/random.h"
+#include "platform/world.h"
+
+std::string CitizenScript::defaultMaleName = "Thomas Brook";
+std::string CitizenScript::defaultFemaleName = "Helen Brook";
+std::function<Transform*(World&)> CitizenScript::findOfficer;
+
+void CitizenScript::Awake() {
+    // waits for physics: citizenCol = the collider on this object
+    // waits for the traffic car: drivenCar = the TrafficCar among the parents
+
+    const Names* list = isMale ? nameListMale : nameListFemale;
+    if (list && !list->names.empty())
+        citizenName = list->names[static_cast<std::size_t>(Random::Range(0, static_cast<int>(list->names.size())))];
+    else
+        citizenName = isMale ? defaultMaleName : defaultFemaleName;
+
+    // Half the pedestrians are wanted. A driver stays clean until the car is reported or tapped.
+    if (isCitizen && Random::Range(0.0f, 100.0f) > 50.0f) {
+        isCriminal = true;
+        SetLawAndTickets();
+    }
+}
+
+void CitizenScript::Start() {
+    // waits for the pedestrian walker: characterNavControl = the walker on this object
+    if (head) {
+        newRot = head->eulerAngles();
+        startRot = head->localEulerAngles();
+    }
+    // waits for physics: citizenCol on for a pedestrian, off for a driver until the car is pulled over
+    isStopped = false;
+}
+
+void CitizenScript::SetLawAndTickets() {
+    if (!isCriminal || violationsSet) return;
+    violationsSet = true;
+    lawViolations = Random::Range(1, 6);
+    tickets = Random::Range(1, 6);
+}
+
+void CitizenScript::LookAtPolice(bool look) {
+    if (look) {
+        if (isLooking) return;
+        isLooking = true;
+        target = findOfficer ? findOfficer(world()) : nullptr;
+        InvokeRepeating("FollowPolice", &CitizenScript::FollowPolice, 0.02f, 0.02f);
+        return;
+    }
+    if (!isLooking) return;
+    CancelInvoke("FollowPolice");
+    if (head) head->SetLocalEulerAngles(startRot);
+    isLooking = false;
+}
+
+void CitizenScript::FollowPolice() {
+    if (!head || !target) return;
+    head->LookAt(*target);
+    lookRot = head->eulerAngles();
+    // The quarter turn is the character rig's head-bone orientation.
+    head->SetEulerAngles({newRot.x, lookRot.y - 90.0f, newRot.z});
+    newRot = {Mathf::Clamp(head->localEulerAngles().x, -360.0f, 360.0f), 0.0f, 0.0f};
+    head->SetLocalEulerAngles(newRot);
+}
+
+void CitizenScript::StopCitizen() {
+    // waits for the pedestrian walker: unless it reports the person dead, its state becomes 4 (standing)
+    // with the state-entry flag cleared; in any case its move flag is cleared
+    isStopped = true;
+    LookAtPolice(true);
+}
+
+void CitizenScript::ReturPedestrian() {
+    LookAtPolice(false);
+    isStopped = false;
+    // waits for the pedestrian walker: its MoveOn
+}
+
+void CitizenScript::RemoveCitizen() { world().Destroy(gameObject()); }

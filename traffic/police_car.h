@@ -1,0 +1,75 @@
+#pragma once
+// The equipment of a police vehicle: roof lights and siren, horn, and the driver's door.
+#include <string>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+class AudioSource;
+class CarManagerOptimized;
+class Image;
+class Renderer;
+struct Material;
+
+class PoliceCar : public Component {
+public:
+    int driveMode = 0;               ///< driving preset of the vehicle kit applied when created
+    bool hasSiren = false;           ///< scene data
+    bool sirenActive = false;
+    bool hornActive = false;
+    bool inCar = false;              ///< the officer sits in it (set by the vehicle entry)
+    float lightsIntensity = 1.0f;
+    float sirenDuration = 1.0f;      ///< seconds each colour stays lit
+    Renderer* sirenRenderer = nullptr;  ///< the light bar
+    int redMatID = 0, blueMatID = 1;
+    Material* sirenRedMat = nullptr;
+    Material* sirenBlueMat = nullptr;
+    bool usingTextures = false;      ///< one material whose emission map is swapped
+    Material* emissionMaterial = nullptr;
+    std::string blueEmission = "siren_blue", redEmission = "siren_red";
+    Transform* playerSeat = nullptr;
+    Transform* doorPosition = nullptr;
+    SceneObject* cameraBrain = nullptr;  ///< camera anchor while driving
+    Transform* doorObject = nullptr;
+    Vector3 doorAngleOpened{0, -70, 0};
+    Vector3 doorAngleClosed{0, 0, 0};
+    AudioSource* sirenSource = nullptr;
+    CarManagerOptimized* carMNG = nullptr;
+    float timer = 0.0f;
+    bool isRed = true;
+    bool openDoor = false;
+
+    // Toggles the siren; returns whether it sounds now. A vehicle without a siren returns false.
+    bool EnableSiren();
+    void SirenAnimation();
+    void ChangeSirenColor();
+    void HornState(bool state);
+    void DoorState();
+    // Opens the door now and closes it 2 s later.
+    void DoorCycle();
+
+private:
+    void Awake() override;
+    void Start() override;
+    void AllEmissionOff();
+    double lastLightStep_ = 0.0;
+};
+
+// Makes the siren button blink; the I key toggles it.
+class SirenUIScript : public Component {
+public:
+    float speedRate = 1.0f;
+    Color color1{1, 0.2f, 0.2f, 1};
+    Color color2{0.2f, 0.4f, 1, 1};
+    Color startColor;
+    bool isLerping = false;
+    float lerpValue = 0.0f;
+
+    void LerpState(bool state);
+
+private:
+    void Awake() override;
+    void Update() override;
+    Image* image_ = nullptr;
+};
