@@ -17,8 +17,8 @@ constexpr std::array<KeyBinding, static_cast<size_t>(GameAction::Count)> kBindin
     {GameAction::ToggleControls, "Keyboard or touch controls", {Key::Tab, Key::None, Key::None}},
     {GameAction::Ascend, "Helicopter up", {Key::Space, Key::None, Key::None}},
     {GameAction::Descend, "Helicopter down", {Key::LeftControl, Key::C, Key::None}},
-    {GameAction::YawLeft, "Helicopter turn left", {Key::Q, Key::None, Key::None}},
-    {GameAction::YawRight, "Helicopter turn right", {Key::Z, Key::None, Key::None}},
+    {GameAction::StrafeLeft, "Helicopter slide left", {Key::Q, Key::None, Key::None}},
+    {GameAction::StrafeRight, "Helicopter slide right", {Key::Z, Key::None, Key::None}},
 }};
 
 template <class Test>

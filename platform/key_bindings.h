@@ -21,8 +21,8 @@ enum class GameAction {
     ToggleControls,  // Tab: keyboard scheme <-> touch scheme
     Ascend,          // helicopter
     Descend,
-    YawLeft,
-    YawRight,
+    StrafeLeft,      // helicopter
+    StrafeRight,
     Count
 };
 
