@@ -118,7 +118,7 @@ void BM_PhysicsRaycasts(benchmark::State& state) {
         origins.push_back(field.world.GetPosition(car.body) + rotation * Vector3{side, 0.5f, 2.4f});
         directions.push_back(rotation * Vector3::forward());
     }
-    RaycastHit hit;
+    PhysicsRayHit hit;
     const long long allocationsBefore = AllocationCount();
     int hits = 0;
     for (auto _ : state) {
@@ -137,7 +137,7 @@ BENCHMARK(BM_PhysicsRaycasts)->Unit(benchmark::kMicrosecond);
 // RaycastAll, as the tap uses it, over the same field.
 void BM_PhysicsRaycastAll(benchmark::State& state) {
     CarField field(200);
-    std::vector<RaycastHit> hits;
+    std::vector<PhysicsRayHit> hits;
     hits.reserve(64);
     const float extent = std::ceil(std::sqrt(200.0f)) * Spacing;
     int total = 0;

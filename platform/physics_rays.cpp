@@ -47,7 +47,8 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btTransform&
 // Bullet's precise test for one shape, reporting to the visitor.
 struct ShapeCallback : btCollisionWorld::RayResultCallback {
     PhysicsRayVisitor& visitor;
-    explicit ShapeCallback(PhysicsRayVisitor& v, btScalar maxFraction) : visitor(v) {
+    int shape;
+    ShapeCallback(PhysicsRayVisitor& v, int s, btScalar maxFraction) : visitor(v), shape(s) {
         m_closestHitFraction = maxFraction;
         m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
@@ -57,7 +58,7 @@ struct ShapeCallback : btCollisionWorld::RayResultCallback {
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.length2() > 0) n.normalize();
         m_collisionObject = r.m_collisionObject;
-        m_closestHitFraction = visitor.Hit(r.m_collisionObject, r.m_hitFraction, n);
+        m_closestHitFraction = visitor.Hit(r.m_collisionObject, shape, r.m_hitFraction, n);
         return m_closestHitFraction;
     }
 };
@@ -79,22 +80,16 @@ struct Traversal : btBroadphaseRayCallback {
         m_lambda_max = direction.dot(to - from);
     }
 
-    void TestShape(btCollisionObject* object, const btCollisionShape* shape, const btTransform& transform) {
+    void TestShape(btCollisionObject* object, const btCollisionShape* shape, int index, const btTransform& transform) {
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             const auto* box = static_cast<const btBoxShape*>(shape);
             btScalar fraction;
             btVector3 normal;
             if (RayEntersBox(from, to, transform, box->getHalfExtentsWithMargin(), fraction, normal) && fraction < maxFraction)
-                maxFraction = visitor.Hit(object, fraction, normal);
+                maxFraction = visitor.Hit(object, index, fraction, normal);
             return;
         }
-        if (shape->isCompound()) {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                TestShape(object, compound->getChildShape(i), transform * compound->getChildTransform(i));
-            return;
-        }
-        ShapeCallback callback(visitor, maxFraction);
+        ShapeCallback callback(visitor, index, maxFraction);
         btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, shape, transform, callback);
         maxFraction = callback.m_closestHitFraction;
     }
@@ -103,7 +98,15 @@ struct Traversal : btBroadphaseRayCallback {
         if (maxFraction <= 0) return false;
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!visitor.Accept(object)) return true;
-        TestShape(object, object->getCollisionShape(), object->getWorldTransform());
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound()) {
+            // The world's compounds are one level deep: each child is one of the body's shapes.
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                TestShape(object, compound->getChildShape(i), i, object->getWorldTransform() * compound->getChildTransform(i));
+        } else {
+            TestShape(object, shape, 0, object->getWorldTransform());
+        }
         return true;
     }
 };

@@ -38,13 +38,13 @@ struct WheelRayVisitor : PhysicsRayVisitor {
     btVector3 normal{0, 1, 0};
     WheelRayVisitor(const btCollisionObject* c, LayerMask m, uint32_t g) : chassis(c), mask(m), chassisGroup(g) {}
     bool Accept(const btCollisionObject* o) const override {
-        if (o == chassis || o->getUserIndex() < 0) return false;
+        if (o == chassis || o->getUserIndex() < 0 || !chassis->checkCollideWith(o)) return false;
         if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
         const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
         return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) &&
                (static_cast<uint32_t>(proxy->m_collisionFilterMask) & chassisGroup);
     }
-    btScalar Hit(const btCollisionObject* o, btScalar f, const btVector3& n) override {
+    btScalar Hit(const btCollisionObject* o, int, btScalar f, const btVector3& n) override {
         if (f < fraction || !object) {
             object = o;
             fraction = f;
@@ -214,7 +214,7 @@ void PhysicsWorld::Impl::UpdateVehicles(float dt) {
         const float driveShare = mass / (mass + spinning);
         const float load = mass / v.wheels.size() * g;
         for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
-            const Wheel& w = v.wheels[i];
+            Wheel& w = v.wheels[i];
             btWheelInfo& info = v.vehicle->getWheelInfo(i);
             const float drive = w.motorTorque / w.def.radius * tuning.driveScale * driveShare;
             const float brake = w.brakeTorque / w.def.radius * tuning.brakeScale;
@@ -232,11 +232,15 @@ void PhysicsWorld::Impl::UpdateVehicles(float dt) {
             info.m_engineForce = engineForce;
             info.m_brake = brakeForce * dt;  // Bullet's brake is the largest impulse per step
             info.m_steering = w.def.steerable ? SteerToBt(w.steerDegrees) : 0.0f;
+            w.angleBefore = info.m_rotation;
         }
         v.vehicle->updateVehicle(dt);
         HoldAtTravelTop(v, dt);
-        for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i)
-            v.wheels[i].grounded = v.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
+        for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
+            const btWheelInfo& info = v.vehicle->getWheelInfo(i);
+            v.wheels[i].grounded = info.m_raycastInfo.m_isInContact;
+            v.wheels[i].spinRate = (info.m_rotation - v.wheels[i].angleBefore) / dt;
+        }
     }
 }
 
@@ -464,6 +468,11 @@ void PhysicsWorld::SetWheelRadius(VehicleId id, int wheel, float metres) {
 void PhysicsWorld::SetWheelMass(VehicleId id, int wheel, float kilograms) {
     ChangeWheel(*impl_, id, wheel, "SetWheelMass", kilograms >= 0 && std::isfinite(kilograms),
                 [&](WheelDef& d) { d.mass = kilograms; });
+}
+
+float PhysicsWorld::GetWheelRpm(VehicleId id, int wheel) const {
+    const Impl::Wheel* w = impl_->GetWheel(id, wheel);
+    return w ? w->spinRate * 60.0f / (2.0f * Mathf::PI) : 0.0f;
 }
 
 void PhysicsWorld::ResetWheelSpin(VehicleId id, int wheel) {

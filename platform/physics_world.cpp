@@ -41,6 +41,13 @@ float ShapeVolume(const ShapeDef& s) {
 
 std::string Text(float v) { return std::to_string(v); }
 
+// Bullet names the child of a compound in a contact point; other shapes put a triangle or nothing there.
+int ShapeOf(const PhysicsWorld::Impl::Body& body, int index) {
+    return body.compound && index >= 0 && index < static_cast<int>(body.shapes.size()) ? index : 0;
+}
+
+bool IsIdentity(const Quaternion& q) { return q.x == 0 && q.y == 0 && q.z == 0; }
+
 }  // namespace
 
 ShapeDef ShapeDef::Box(const Vector3& size, const Vector3& center) {
@@ -139,8 +146,8 @@ bool PhysicsWorld::Impl::BuildShape(Body& body, std::string* error) {
     body.meshes.clear();
     body.compound.reset();
     for (const ShapeDef& s : body.shapes) {
-        if (!Finite(s.center)) {
-            *error = "a shape's center is not a number";
+        if (!Finite(s.center) || !Finite(s.rotation)) {
+            *error = "a shape's center or rotation is not a number";
             return false;
         }
         switch (s.kind) {
@@ -204,23 +211,22 @@ bool PhysicsWorld::Impl::BuildShape(Body& body, std::string* error) {
             }
         }
     }
-    if (body.parts.empty()) {
-        *error = "a body needs at least one shape";
-        return false;
-    }
-
     // Bullet puts a moving body's origin at its centre of mass; a static one has none, so a single
     // shape is placed directly by offsetting the frame.
-    const bool single = body.parts.size() == 1;
+    const bool single = body.parts.size() == 1 && IsIdentity(body.shapes[0].rotation);
     if (body.type == BodyType::Static) {
         body.frameOffset = single ? body.shapes[0].center : Vector3{};
     } else {
         body.frameOffset = body.centerOfMass;
     }
+    if (body.parts.empty()) {
+        body.parts.push_back(std::make_unique<btEmptyShape>());
+        return true;
+    }
     if (single && body.shapes[0].center == body.frameOffset) return true;
     body.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(body.parts.size()));
     for (size_t i = 0; i < body.parts.size(); ++i) {
-        btTransform local(btQuaternion::getIdentity(), ToBt(body.shapes[i].center - body.frameOffset));
+        btTransform local(ToBt(body.shapes[i].rotation.normalized()), ToBt(body.shapes[i].center - body.frameOffset));
         body.compound->addChildShape(local, body.parts[i].get());
     }
     return true;
@@ -229,6 +235,11 @@ bool PhysicsWorld::Impl::BuildShape(Body& body, std::string* error) {
 btVector3 PhysicsWorld::Impl::LocalInertia(const Body& body, float mass) const {
     btVector3 inertia(0, 0, 0);
     if (!(mass > 0)) return inertia;
+    if (body.shapes.empty()) {
+        // A point mass still needs to turn sensibly: a solid ball of 1 m.
+        const float i = 0.1f * mass;
+        return btVector3(i, i, i);
+    }
     if (!body.compound) {
         body.parts[0]->calculateLocalInertia(mass, inertia);
         return inertia;
@@ -241,8 +252,14 @@ btVector3 PhysicsWorld::Impl::LocalInertia(const Body& body, float mass) const {
         if (!(share > 0)) continue;
         btVector3 part(0, 0, 0);
         body.parts[i]->calculateLocalInertia(share, part);
+        // The part's axes turned into the body's: keep the diagonal of R·I·Rᵀ.
+        const btMatrix3x3 r(ToBt(body.shapes[i].rotation.normalized()));
+        btVector3 turned(0, 0, 0);
+        for (int row = 0; row < 3; ++row) {
+            for (int k = 0; k < 3; ++k) turned[row] += r[row][k] * r[row][k] * part[k];
+        }
         Vector3 d = body.shapes[i].center - body.frameOffset;
-        inertia += part + btVector3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y) * share;
+        inertia += turned + btVector3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y) * share;
     }
     return inertia;
 }
@@ -373,9 +390,13 @@ void PhysicsWorld::Impl::CollectPairs() {
         for (int k = 0; k < count; ++k) {
             const btManifoldPoint& p = manifold->getContactPoint(k);
             if (pair.trigger && p.getDistance() > TriggerOverlap) continue;
+            if (!touching) {
+                pair.shapeA = ShapeOf(a, flip ? p.m_index1 : p.m_index0);
+                pair.shapeB = ShapeOf(b, flip ? p.m_index0 : p.m_index1);
+            }
             touching = true;
             if (pair.pointCount == 4) continue;
-            ContactPoint& out = pair.points[pair.pointCount++];
+            PhysicsContactPoint& out = pair.points[pair.pointCount++];
             out.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
             // Bullet's normal points from its second body to its first.
             out.normal = FromBt(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
@@ -421,6 +442,8 @@ void PhysicsWorld::Impl::BuildReports() {
             t.other = p.triggerIsA ? p.bodyB : p.bodyA;
             t.triggerUserId = p.triggerIsA ? p.userA : p.userB;
             t.otherUserId = p.triggerIsA ? p.userB : p.userA;
+            t.triggerShape = p.triggerIsA ? p.shapeA : p.shapeB;
+            t.otherShape = p.triggerIsA ? p.shapeB : p.shapeA;
             triggers.push_back(t);
             return;
         }
@@ -430,6 +453,8 @@ void PhysicsWorld::Impl::BuildReports() {
         c.bodyB = p.bodyB;
         c.userA = p.userA;
         c.userB = p.userB;
+        c.shapeA = p.shapeA;
+        c.shapeB = p.shapeB;
         Vector3 va = Get(p.bodyA) ? ReportVelocity(p.bodyA.index) : Vector3{};
         Vector3 vb = Get(p.bodyB) ? ReportVelocity(p.bodyB.index) : Vector3{};
         c.relativeVelocity = va - vb;
@@ -480,7 +505,6 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
         Log::Error("CreateBody: " + why);
         return BodyId{};
     };
-    if (def.shapes.empty()) return refuse("a body needs at least one shape");
     if (def.type == BodyType::Dynamic && !(def.mass > 0 && std::isfinite(def.mass)))
         return refuse("a dynamic body needs a mass above zero, not " + Text(def.mass));
     if (def.layer < 0 || def.layer > 31) return refuse("layer " + std::to_string(def.layer) + " is outside 0..31");
@@ -543,6 +567,14 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     Impl::Body* b = w.Mutable(id, "DestroyBody");
     if (!b) return;
     if (b->vehicle != Impl::None) w.DestroyVehicleAt(b->vehicle);
+    // Bullet remembers ignored partners by address; a later body may be built at this one's.
+    for (uint32_t other : b->ignoring) {
+        Impl::Body& o = w.bodies[other];
+        if (!o.alive) continue;
+        o.rigid->setIgnoreCollisionCheck(b->rigid.get(), false);
+        std::erase(o.ignoring, id.index);
+    }
+    b->ignoring.clear();
     if (b->enabled) w.RemoveFromWorld(id.index);
     b->rigid.reset();
     b->compound.reset();
@@ -675,6 +707,40 @@ void PhysicsWorld::AddImpulseAtPosition(BodyId id, const Vector3& impulse, const
     if (!b || b->type != BodyType::Dynamic || !Finite(impulse) || !Finite(worldPoint)) return;
     b->rigid->applyImpulse(ToBt(impulse), ToBt(worldPoint) - b->rigid->getCenterOfMassPosition());
     b->rigid->activate(true);
+}
+
+void PhysicsWorld::AddTorque(BodyId id, const Vector3& newtonMetres) {
+    Impl::Body* b = impl_->Mutable(id, "AddTorque");
+    if (!b || b->type != BodyType::Dynamic || !Finite(newtonMetres)) return;
+    b->rigid->applyTorque(ToBt(newtonMetres));
+    b->rigid->activate(true);
+}
+
+void PhysicsWorld::AddTorqueImpulse(BodyId id, const Vector3& newtonMetreSeconds) {
+    Impl::Body* b = impl_->Mutable(id, "AddTorqueImpulse");
+    if (!b || b->type != BodyType::Dynamic || !Finite(newtonMetreSeconds)) return;
+    b->rigid->applyTorqueImpulse(ToBt(newtonMetreSeconds));
+    b->rigid->activate(true);
+}
+
+void PhysicsWorld::SetIgnoreCollision(BodyId a, BodyId b, bool ignore) {
+    Impl& w = *impl_;
+    Impl::Body* first = w.Mutable(a, "SetIgnoreCollision");
+    Impl::Body* second = w.Mutable(b, "SetIgnoreCollision");
+    if (!first || !second || first == second) return;
+    const bool ignored = std::find(first->ignoring.begin(), first->ignoring.end(), b.index) != first->ignoring.end();
+    if (ignored == ignore) return;
+    first->rigid->setIgnoreCollisionCheck(second->rigid.get(), ignore);
+    second->rigid->setIgnoreCollisionCheck(first->rigid.get(), ignore);
+    if (ignore) {
+        first->ignoring.push_back(b.index);
+        second->ignoring.push_back(a.index);
+    } else {
+        std::erase(first->ignoring, b.index);
+        std::erase(second->ignoring, a.index);
+    }
+    // Bullet keeps the contact it already had; re-entering drops it.
+    w.Reinsert(a.index);
 }
 
 void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {

@@ -39,6 +39,7 @@ enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh };
 struct ShapeDef {
     ShapeKind kind = ShapeKind::Box;
     Vector3 center;                 /// metres, offset in the body's frame; usually zero
+    Quaternion rotation;            /// turn of the shape in the body's frame; usually none
     Vector3 size{1, 1, 1};          /// metres, full size of a box along each axis
     float radius = 0.5f;            /// metres, sphere and capsule
     float height = 2.0f;            /// metres, capsule's total height along y, caps included
@@ -58,7 +59,7 @@ struct BodyDef {
     bool useGravity = true;          /// gravity pulls the body; usually true
     Vector3 position;                /// metres, world position of the body's frame
     Quaternion rotation;             /// world rotation of the body's frame
-    std::vector<ShapeDef> shapes;    /// at least one; mesh shapes only on static bodies
+    std::vector<ShapeDef> shapes;    /// mesh shapes only on static bodies; none: a point mass touching nothing
     bool isTrigger = false;          /// reports overlaps in Triggers() and pushes nothing
     int layer = 0;                   /// 0..31
     LayerMask collidesWith = AllLayers;  /// layers this body touches; both sides must agree
@@ -71,7 +72,7 @@ struct BodyDef {
 
 enum class ContactPhase : uint8_t { Enter, Stay, Exit };
 
-struct ContactPoint {
+struct PhysicsContactPoint {
     Vector3 point;   /// metres, world, midway between the two surfaces
     Vector3 normal;  /// world, unit, pointing from body B towards body A
     float separation = 0;  /// metres, negative when the surfaces overlap
@@ -85,8 +86,9 @@ struct ContactReport {
     // Velocity of A minus velocity of B at their centres of mass as the step began (for a kinematic
     // body, the velocity of its move in this step): the approach speed of an impact, unchanged by it.
     Vector3 relativeVelocity;
-    int pointCount = 0;  // 0 on Exit
-    ContactPoint points[4];
+    int shapeA = 0, shapeB = 0;  // index in each body's shapes of the touching part (the first point's)
+    int pointCount = 0;          // 0 on Exit
+    PhysicsContactPoint points[4];
 };
 
 // One overlap of a trigger with another body in one step. When both are triggers, the one created
@@ -95,14 +97,22 @@ struct TriggerReport {
     ContactPhase phase = ContactPhase::Enter;
     BodyId trigger, other;
     uint64_t triggerUserId = 0, otherUserId = 0;
+    int triggerShape = 0, otherShape = 0;
 };
 
-struct RaycastHit {
+struct PhysicsRayHit {
     BodyId body;
     uint64_t userId = 0;
+    int shape = 0;       /// index in the body's shapes
     Vector3 point;       /// world
     Vector3 normal;      /// world, unit, facing the ray
     float distance = 0;  /// metres from the origin
+};
+
+struct PhysicsOverlap {
+    BodyId body;
+    uint64_t userId = 0;
+    int shape = 0;  /// index in the body's shapes
 };
 
 struct WheelDef {
@@ -154,6 +164,8 @@ public:
     void AddForceAtPosition(BodyId id, const Vector3& force, const Vector3& worldPoint);
     void AddImpulse(BodyId id, const Vector3& impulse);
     void AddImpulseAtPosition(BodyId id, const Vector3& impulse, const Vector3& worldPoint);
+    void AddTorque(BodyId id, const Vector3& newtonMetres);          // over the next step, world axes
+    void AddTorqueImpulse(BodyId id, const Vector3& newtonMetreSeconds);
 
     // Switches a dynamic body to kinematic (not moved by physics) and back; static bodies stay static.
     void SetKinematic(BodyId id, bool kinematic);
@@ -169,6 +181,8 @@ public:
     void SetCollidesWith(BodyId id, LayerMask mask);
     LayerMask GetCollidesWith(BodyId id) const;
     bool IsTrigger(BodyId id) const;
+    // These two never touch, whatever their layers (parts of one object, say).
+    void SetIgnoreCollision(BodyId a, BodyId b, bool ignore);
     // A resting body falls asleep; touching it, pushing it or changing its velocity wakes it.
     bool IsAwake(BodyId id) const;
     void WakeUp(BodyId id);
@@ -192,13 +206,14 @@ public:
     // Queries see enabled bodies whose layer is in mask; triggers only when hitTriggers is true.
     // A ray starting inside a collider does not hit that collider. direction need not be unit.
     bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask,
-                 RaycastHit& out, bool hitTriggers) const;
-    // Every body on the ray, one hit each (its nearest), sorted by distance ascending; equal distances
-    // by body creation order. Replaces the contents of out; returns the number of hits.
+                 PhysicsRayHit& out, bool hitTriggers) const;
+    // Every shape on the ray, one hit each (its nearest point), sorted by distance ascending; equal
+    // distances by body creation order, then shape index. Replaces the contents of out; returns the
+    // number of hits.
     int RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask,
-                   std::vector<RaycastHit>& out, bool hitTriggers) const;
-    // Bodies overlapping the sphere, in creation order. Replaces the contents of out.
-    int OverlapSphere(const Vector3& center, float radius, LayerMask mask, std::vector<BodyId>& out,
+                   std::vector<PhysicsRayHit>& out, bool hitTriggers) const;
+    // Shapes overlapping the sphere, by body creation order then shape index. Replaces out.
+    int OverlapSphere(const Vector3& center, float radius, LayerMask mask, std::vector<PhysicsOverlap>& out,
                       bool hitTriggers) const;
 
     // Wheels: one vehicle per dynamic body; its wheels ride on raycasts against the body's
@@ -231,6 +246,8 @@ public:
     void SetWheelSuspensionDistance(VehicleId id, int wheel, float metres);
     void SetWheelRadius(VehicleId id, int wheel, float metres);
     void SetWheelMass(VehicleId id, int wheel, float kilograms);
+    // Spin speed in revolutions per minute as of the last step, forward positive.
+    float GetWheelRpm(VehicleId id, int wheel) const;
     // Zeroes the wheel's spin angle (the steer angle stays).
     void ResetWheelSpin(VehicleId id, int wheel);
 

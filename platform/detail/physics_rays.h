@@ -10,9 +10,10 @@ struct PhysicsRayVisitor {
     virtual ~PhysicsRayVisitor() = default;
     // Whether the ray should test this object at all (layers, triggers, the caster itself).
     virtual bool Accept(const btCollisionObject* object) const = 0;
-    // The ray enters the object at fraction (0..1 of the segment) through a surface with this world
-    // normal; returns the largest fraction still of interest (the closest hit so far, or 1 for all).
-    virtual btScalar Hit(const btCollisionObject* object, btScalar fraction, const btVector3& normal) = 0;
+    // The ray enters part shape of the object (the child of a compound, else 0) at fraction (0..1 of the
+    // segment) through a surface with this world normal; returns the largest fraction still of
+    // interest (the closest hit so far, or 1 for all).
+    virtual btScalar Hit(const btCollisionObject* object, int shape, btScalar fraction, const btVector3& normal) = 0;
 };
 
 // Visits every accepted object the segment enters from outside. A part the ray starts inside of is

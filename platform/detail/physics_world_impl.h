@@ -54,6 +54,7 @@ struct PhysicsWorld::Impl {
         Vector3 stepVelocity;  // linear velocity as the last step began
         bool syncPending = false;
         uint32_t vehicle = None;
+        std::vector<uint32_t> ignoring;  // bodies set never to touch this one
     };
 
     struct Wheel {
@@ -62,6 +63,8 @@ struct PhysicsWorld::Impl {
         float brakeTorque = 0;
         float steerDegrees = 0;
         bool grounded = false;  // as the last update left it
+        float spinRate = 0;     // rad/s in the last update
+        float angleBefore = 0;  // spin angle as the last update began
     };
 
     struct Vehicle {
@@ -80,8 +83,9 @@ struct PhysicsWorld::Impl {
         uint64_t userA = 0, userB = 0;
         bool trigger = false;
         bool triggerIsA = true;
+        int shapeA = 0, shapeB = 0;
         int pointCount = 0;
-        ContactPoint points[4];
+        PhysicsContactPoint points[4];
         bool operator<(const Pair& o) const {
             return orderA != o.orderA ? orderA < o.orderA : orderB < o.orderB;
         }
@@ -156,11 +160,12 @@ struct PhysicsWorld::Impl {
     // Query scratch, reused so that queries do not allocate once warm.
     struct RayCandidate {
         uint32_t index;
+        int shape;
         float fraction;
         Vector3 normal;
     };
     std::vector<RayCandidate> rayCandidates;
-    std::vector<uint32_t> overlapCandidates;
+    std::vector<std::pair<uint32_t, int>> overlapCandidates;
     std::unique_ptr<btSphereShape> probeSphere;
     std::unique_ptr<btCollisionObject> probeObject;
 };

@@ -42,7 +42,6 @@ TEST_P(PhysicsWorldRefusal, CreateBodyRefusesTheDefinitionAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     BadDefinitions, PhysicsWorldRefusal,
     ::testing::Values(
-        BadBodyCase{"NoShape", [] { BodyDef d; return d; }()},
         BadBodyCase{"ZeroMass", [] { BodyDef d = MakeBoxDef(BodyType::Dynamic, {}); d.mass = 0; return d; }()},
         BadBodyCase{"LayerOutOfRange", MakeBoxDef(BodyType::Dynamic, {}, {1, 1, 1}, 32)},
         BadBodyCase{"FlatBox", MakeBoxDef(BodyType::Static, {}, {1, 0, 1})},
@@ -66,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
                         return d;
                     }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhysicsWorld, BodyWithoutShapesFallsAndTouchesNothing) {
+    PhysicsWorld world;
+    MakeGround(world);
+    BodyDef def;
+    def.position = {0, 1, 0};
+    BodyId point = world.CreateBody(def);
+    ASSERT_FALSE(point.IsNull());
+    StepFor(world, 1);
+    EXPECT_LT(world.GetPosition(point).y, -2.0f);
+    EXPECT_TRUE(world.Contacts().empty());
+    PhysicsRayHit hit;
+    EXPECT_FALSE(world.Raycast(world.GetPosition(point) + Vector3{0, 1, 0}, {0, -1, 0}, 2, AllLayers, hit, true));
+}
 
 TEST(PhysicsWorld, StaleHandlesAreRefusedAfterTheSlotIsReused) {
     PhysicsWorld world;
@@ -163,6 +176,56 @@ TEST(PhysicsWorld, ImpulseThroughTheCentreOfMassDoesNotSpinTheBody) {
         }
         EXPECT_NEAR(world.GetLinearVelocity(body).x, 1.0f, 1e-4f);
     }
+}
+
+TEST(PhysicsWorld, TorqueSpinsADynamicBodyAboutItsAxis) {
+    PhysicsWorld world;
+    BodyDef def = Floating({0, 0, 0});
+    def.shapes = {ShapeDef::Sphere(0.5f)};
+    BodyId ball = world.CreateBody(def);  // 1 kg solid ball: inertia 0.1 kg·m²
+    world.AddTorque(ball, {0, 1, 0});
+    world.Step(Dt);
+    EXPECT_NEAR(world.GetAngularVelocity(ball).y, 1.0f / 0.1f * Dt, 1e-4f);
+    world.AddTorqueImpulse(ball, {0.1f, 0, 0});
+    EXPECT_NEAR(world.GetAngularVelocity(ball).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(world.GetLinearVelocity(ball).magnitude(), 0.0f, 1e-6f);
+}
+
+TEST(PhysicsWorld, BodiesSetToIgnoreEachOtherPassThrough) {
+    PhysicsWorld world;
+    world.SetGravity({});
+    BodyId a = world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0, 0, 0}, {1, 1, 1}, 0, 1));
+    BodyId b = world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0.8f, 0, 0}, {1, 1, 1}, 0, 2));
+    world.Step(Dt);
+    ASSERT_EQ(world.Contacts().size(), 1u);
+    world.SetIgnoreCollision(a, b, true);
+    world.SetLinearVelocity(a, {0, 0, 0});
+    world.SetLinearVelocity(b, {0, 0, 0});
+    world.Teleport(b, {0.3f, 0, 0}, {});
+    world.Step(Dt);
+    ASSERT_EQ(world.Contacts().size(), 1u);
+    EXPECT_EQ(world.Contacts()[0].phase, ContactPhase::Exit);
+    StepFor(world, 0.2f);
+    EXPECT_TRUE(world.Contacts().empty());
+    EXPECT_EQ(world.GetLinearVelocity(a), Vector3());  // nothing pushed them apart
+    world.DestroyBody(b);  // the ignore goes with it: a new body touches a
+    world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0.3f, 0, 0}, {1, 1, 1}, 0, 3));
+    world.Step(Dt);
+    EXPECT_EQ(world.Contacts().size(), 1u);
+}
+
+TEST(PhysicsWorld, ShapesKeepTheirTurnInTheBodysFrame) {
+    PhysicsWorld world;
+    BodyDef def = MakeBoxDef(BodyType::Static, {0, 0, 10}, {1, 1, 1}, 0, 5);
+    // A thin plank 4 m long along x, turned 90 degrees about y so that it lies along z.
+    def.shapes = {ShapeDef::Box({4, 0.2f, 0.2f}, {0, 0, 0}), ShapeDef::Sphere(0.1f, {0, 5, 0})};
+    def.shapes[0].rotation = Quaternion::Euler(0, 90, 0);
+    world.CreateBody(def);
+    PhysicsRayHit hit;
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
+    EXPECT_EQ(hit.shape, 0);
+    EXPECT_FALSE(world.Raycast({1.5f, -5, 10}, {0, 1, 0}, 20, AllLayers, hit, false));
 }
 
 TEST(PhysicsWorld, KinematicBodyMovedByItsPosePushesADynamicBody) {

@@ -281,3 +281,21 @@ TEST(PhysicsTriggers, TriggersWhoseLayersExcludeTheBodyStaySilent) {
     ASSERT_EQ(world.Triggers().size(), 1u);
     EXPECT_EQ(world.Triggers()[0].other, car);
 }
+
+TEST(PhysicsContacts, NameTheTouchingShapeOfEachBody) {
+    PhysicsWorld world;
+    MakeGround(world);
+    // A tall body whose ball foot (shape 1) is the only part low enough to reach the ground.
+    BodyDef def = MakeBoxDef(BodyType::Dynamic, {0, 3, 0}, {1, 1, 1}, 0, 2);
+    def.shapes = {ShapeDef::Box({1, 1, 1}, {0, 1, 0}), ShapeDef::Sphere(0.5f, {0, -1, 0})};
+    def.angularDamping = 1;  // stay upright
+    world.CreateBody(def);
+    const ContactReport* c = nullptr;
+    for (int i = 0; i < 100 && !c; ++i) {
+        world.Step(Dt);
+        c = FindContact(world, 1, 2);
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->shapeA, 0);
+    EXPECT_EQ(c->shapeB, 1);
+}

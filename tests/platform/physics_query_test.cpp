@@ -22,9 +22,9 @@ struct BoxRow {
     }
 };
 
-std::vector<uint64_t> Users(const std::vector<RaycastHit>& hits) {
+std::vector<uint64_t> Users(const std::vector<PhysicsRayHit>& hits) {
     std::vector<uint64_t> users;
-    for (const RaycastHit& h : hits) users.push_back(h.userId);
+    for (const PhysicsRayHit& h : hits) users.push_back(h.userId);
     return users;
 }
 
@@ -42,11 +42,11 @@ class PhysicsRaycastAll : public ::testing::TestWithParam<RayAllCase> {};
 TEST_P(PhysicsRaycastAll, ReturnsHitsNearestFirstWithinTheLengthAndTheMask) {
     const RayAllCase& c = GetParam();
     BoxRow row;
-    std::vector<RaycastHit> hits(3);  // stale contents are replaced
+    std::vector<PhysicsRayHit> hits(3);  // stale contents are replaced
     const int count = row.world.RaycastAll({0, 0, 0}, {0, 0, 2}, c.length, c.mask, hits, false);
     EXPECT_EQ(count, static_cast<int>(hits.size()));
     EXPECT_EQ(Users(hits), c.expected);
-    for (const RaycastHit& h : hits) {
+    for (const PhysicsRayHit& h : hits) {
         EXPECT_NEAR(h.distance, h.userId - 0.5f, 1e-3f);  // the box's near face
         EXPECT_NEAR(h.point.z, h.userId - 0.5f, 1e-3f);
         EXPECT_NEAR(h.normal.z, -1.0f, 1e-4f);
@@ -74,17 +74,17 @@ TEST(PhysicsRaycastAll, EqualDistancesComeInBodyCreationOrder) {
     make(3);
     world.DestroyBody(a);
     make(4);  // takes the first slot but is the newest body
-    std::vector<RaycastHit> hits;
+    std::vector<PhysicsRayHit> hits;
     ASSERT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 10, AllLayers, hits, false), 3);
     EXPECT_EQ(Users(hits), (std::vector<uint64_t>{2, 3, 4}));
     EXPECT_EQ(hits[0].distance, hits[2].distance);
 }
 
-TEST(PhysicsRaycastAll, ReportsEachBodyOnceAtItsNearestSurface) {
+TEST(PhysicsRaycastAll, ReportsEachShapeOnceAtItsNearestSurface) {
     PhysicsWorld world;
     BodyDef def = MakeBoxDef(BodyType::Static, {0, 0, 10}, {1, 1, 1}, 0, 9);
     def.shapes = {ShapeDef::Box({1, 1, 1}, {0, 0, 2}), ShapeDef::Box({1, 1, 1}, {0, 0, -2})};
-    world.CreateBody(def);
+    BodyId pair = world.CreateBody(def);
     BodyDef mesh;
     mesh.type = BodyType::Static;
     mesh.userId = 11;
@@ -93,20 +93,24 @@ TEST(PhysicsRaycastAll, ReportsEachBodyOnceAtItsNearestSurface) {
                                    {-1, -1, 21}, {1, -1, 21}, {1, 1, 21}, {-1, 1, 21}},
                                   {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})};
     world.CreateBody(mesh);
-    std::vector<RaycastHit> hits;
-    ASSERT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 50, AllLayers, hits, false), 2);
-    EXPECT_EQ(hits[0].userId, 9u);
+    std::vector<PhysicsRayHit> hits;
+    ASSERT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 50, AllLayers, hits, false), 3);
+    EXPECT_EQ(hits[0].body, pair);
+    EXPECT_EQ(hits[0].shape, 1);
     EXPECT_NEAR(hits[0].distance, 7.5f, 1e-3f);
-    EXPECT_EQ(hits[1].userId, 11u);
-    EXPECT_NEAR(hits[1].distance, 20.0f, 1e-3f);
-    EXPECT_NEAR(hits[1].normal.z, -1.0f, 1e-4f);
+    EXPECT_EQ(hits[1].body, pair);
+    EXPECT_EQ(hits[1].shape, 0);
+    EXPECT_NEAR(hits[1].distance, 11.5f, 1e-3f);
+    EXPECT_EQ(hits[2].userId, 11u);
+    EXPECT_NEAR(hits[2].distance, 20.0f, 1e-3f);
+    EXPECT_NEAR(hits[2].normal.z, -1.0f, 1e-4f);
 }
 
 TEST(PhysicsRaycast, ReturnsTheClosestHitWithItsPointNormalAndOwner) {
     PhysicsWorld world;
     MakeGround(world, 50, 0);
     BodyId crate = world.CreateBody(MakeBoxDef(BodyType::Static, {2, 0.5f, 0}, {1, 1, 1}, 4, 42));
-    RaycastHit hit;
+    PhysicsRayHit hit;
     ASSERT_TRUE(world.Raycast({2.2f, 10, 0.1f}, {0, -3, 0}, 20, AllLayers, hit, false));
     EXPECT_EQ(hit.body, crate);
     EXPECT_EQ(hit.userId, 42u);
@@ -127,12 +131,12 @@ TEST(PhysicsRaycast, SeesTriggersOnlyWhenAsked) {
     volume.isTrigger = true;
     world.CreateBody(volume);
     world.CreateBody(MakeBoxDef(BodyType::Static, {0, 0, 10}, {1, 1, 1}, 0, 10));
-    RaycastHit hit;
+    PhysicsRayHit hit;
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false));
     EXPECT_EQ(hit.userId, 10u);
     ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, true));
     EXPECT_EQ(hit.userId, 7u);
-    std::vector<RaycastHit> hits;
+    std::vector<PhysicsRayHit> hits;
     EXPECT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hits, true), 2);
     EXPECT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hits, false), 1);
 }
@@ -145,18 +149,18 @@ TEST(PhysicsRaycast, RayStartingInsideAColliderDoesNotHitIt) {
     ball.position = {0, 0, 0.2f};
     world.CreateBody(ball);
     world.CreateBody(MakeBoxDef(BodyType::Static, {0, 0, 6}, {1, 1, 1}, 0, 3));
-    RaycastHit hit;
+    PhysicsRayHit hit;
     ASSERT_TRUE(world.Raycast({0, 0, 0.3f}, {0, 0, 1}, 20, AllLayers, hit, false));
     EXPECT_EQ(hit.userId, 3u);
-    std::vector<RaycastHit> hits;
+    std::vector<PhysicsRayHit> hits;
     world.RaycastAll({0, 0, 0.3f}, {0, 0, 1}, 20, AllLayers, hits, false);
     EXPECT_EQ(Users(hits), (std::vector<uint64_t>{3}));
 }
 
 TEST(PhysicsRaycast, RefusesDegenerateRays) {
     BoxRow row;
-    RaycastHit hit;
-    std::vector<RaycastHit> hits(2);
+    PhysicsRayHit hit;
+    std::vector<PhysicsRayHit> hits(2);
     EXPECT_FALSE(row.world.Raycast({0, 0, 0}, {0, 0, 0}, 100, AllLayers, hit, false));
     EXPECT_FALSE(row.world.Raycast({0, 0, 0}, {0, 0, 1}, 0, AllLayers, hit, false));
     EXPECT_FALSE(row.world.Raycast({0, 0, 0}, {0, 0, 1}, -5, AllLayers, hit, false));
@@ -173,10 +177,10 @@ TEST(PhysicsQueries, SeePosesSetSinceTheLastStep) {
         BodyId box = world.CreateBody(def);
         world.Step(Dt);
         world.SetPose(box, {10, 0, 5}, {});
-        RaycastHit hit;
+        PhysicsRayHit hit;
         EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false)) << static_cast<int>(type);
         EXPECT_TRUE(world.Raycast({10, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false)) << static_cast<int>(type);
-        std::vector<BodyId> found;
+        std::vector<PhysicsOverlap> found;
         EXPECT_EQ(world.OverlapSphere({10, 0, 5}, 0.3f, AllLayers, found, false), 1);
     }
 }
@@ -189,10 +193,18 @@ TEST(PhysicsQueries, SeeWhereTheStepMovedABody) {
     world.SetLinearVelocity(box, {100, 0, 0});  // 2 m per step
     world.Step(Dt);
     ASSERT_NEAR(world.GetPosition(box).x, 2.0f, 1e-3f);
-    RaycastHit hit;
+    PhysicsRayHit hit;
     EXPECT_TRUE(world.Raycast({2, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false));
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, AllLayers, hit, false));
 }
+
+namespace {
+std::vector<BodyId> Bodies(const std::vector<PhysicsOverlap>& found) {
+    std::vector<BodyId> ids;
+    for (const PhysicsOverlap& o : found) ids.push_back(o.body);
+    return ids;
+}
+}  // namespace
 
 TEST(PhysicsQueries, OverlapSphereFindsTouchingBodiesInCreationOrder) {
     PhysicsWorld world;
@@ -208,13 +220,29 @@ TEST(PhysicsQueries, OverlapSphereFindsTouchingBodiesInCreationOrder) {
     world.DestroyBody(farAway);
     BodyId newest = world.CreateBody(MakeBoxDef(BodyType::Static, {0, 0, 1.2f}, {1, 1, 1}, 0, 6));
 
-    std::vector<BodyId> found;
+    std::vector<PhysicsOverlap> found;
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.0f, AllLayers, found, true), 4);
-    EXPECT_EQ(found, (std::vector<BodyId>{right, left, trigger, newest}));
+    EXPECT_EQ(Bodies(found), (std::vector<BodyId>{right, left, trigger, newest}));
+    EXPECT_EQ(found[2].userId, 4u);
     world.OverlapSphere({0, 0, 0}, 1.0f, AllLayers, found, false);
-    EXPECT_EQ(found, (std::vector<BodyId>{right, left, newest}));
+    EXPECT_EQ(Bodies(found), (std::vector<BodyId>{right, left, newest}));
     world.OverlapSphere({0, 0, 0}, 1.0f, LayerBit(1), found, true);
-    EXPECT_EQ(found, (std::vector<BodyId>{left}));
+    EXPECT_EQ(Bodies(found), (std::vector<BodyId>{left}));
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 0.6f, AllLayers, found, true), 0);
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 0, AllLayers, found, true), 0);
+}
+
+TEST(PhysicsQueries, OverlapSphereNamesTheTouchingShapesOfACompound) {
+    PhysicsWorld world;
+    BodyDef def = MakeBoxDef(BodyType::Dynamic, {0, 0, 0});
+    def.useGravity = false;
+    def.shapes = {ShapeDef::Box({1, 1, 1}, {-3, 0, 0}), ShapeDef::Sphere(0.5f, {0, 0, 0}), ShapeDef::Box({1, 1, 1}, {3, 0, 0})};
+    BodyId body = world.CreateBody(def);
+    std::vector<PhysicsOverlap> found;
+    ASSERT_EQ(world.OverlapSphere({3, 0, 0}, 0.2f, AllLayers, found, true), 1);
+    EXPECT_EQ(found[0].body, body);
+    EXPECT_EQ(found[0].shape, 2);
+    ASSERT_EQ(world.OverlapSphere({-1.5f, 0, 0}, 2.0f, AllLayers, found, true), 2);
+    EXPECT_EQ(found[0].shape, 0);
+    EXPECT_EQ(found[1].shape, 1);
 }

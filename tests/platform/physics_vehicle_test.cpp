@@ -191,6 +191,9 @@ TEST(PhysicsVehicle, WheelPoseCarriesSteerAndSpin) {
     for (int i : {TestCar::FrontRight, TestCar::FrontLeft}) p.world.SetMotorTorque(p.car.vehicle, i, 1500);
     for (int i = 0; i < 200 && p.world.GetPosition(p.car.body).z - startZ < 0.5f; ++i) p.world.Step(Dt);
     const float rolled = p.world.GetPosition(p.car.body).z - startZ;
+    const float rpm = p.world.GetVehicleSpeed(p.car.vehicle) / 0.35f * 60.0f / (2 * Mathf::PI);
+    EXPECT_NEAR(p.world.GetWheelRpm(p.car.vehicle, TestCar::BackLeft), rpm, std::fabs(rpm) * 0.1f + 1.0f);
+    EXPECT_GT(rpm, 5.0f);
     p.world.GetWheelWorldPose(p.car.vehicle, TestCar::BackLeft, position, back);
     const Vector3 wheelUp = p.world.GetRotation(p.car.body).Inverse() * (back * Vector3::up());
     EXPECT_NEAR(Vector3::Angle(wheelUp, Vector3::up()), rolled / 0.35f * Mathf::Rad2Deg, 6.0f);
