@@ -3,7 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "content/officer_and_core.h"
 #include "platform/lane_network.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/navigation_system.h"
@@ -24,6 +27,56 @@ void AddLanes(World& w, Transform* parent, const CityLayout& city) {
     }
     for (size_t i = 0; i < city.lanes.size(); ++i)
         for (int s : city.lanes[i].successors) containers[i]->successors.push_back(containers[static_cast<size_t>(s)]);
+}
+
+// A flat piece of the city: a renderer for the presenter, no collider of its own.
+void AddSurface(World& w, Transform* parent, const char* name, const char* kind, const Strip& strip, float height,
+                Color color) {
+    Vector3 along = strip.end - strip.start;
+    const float length = along.magnitude();
+    if (length < 0.01f) return;
+    SceneObject* o = w.CreateObject(name, parent);
+    o->transform.SetPositionAndRotation((strip.start + strip.end) * 0.5f + Vector3{0, height * 0.5f, 0},
+                                        Quaternion::LookRotation(along / length));
+    auto* r = o->AddComponent<Renderer>();
+    r->kind = kind;
+    r->size = {strip.width, height, length};
+    r->material().color = color;
+}
+
+void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) {
+    SceneObject* ground = w.CreateObject("Ground", parent);
+    ground->layer = CityLayers::Ground;
+    ground->transform.SetPosition(city.groundCentre + Vector3{0, -0.5f, 0});
+    auto* floor = ground->AddComponent<BoxCollider>();
+    floor->size = {city.groundSize.x + 200.0f, 1.0f, city.groundSize.z + 200.0f};
+    auto* grass = ground->AddComponent<Renderer>();
+    grass->kind = "ground";
+    grass->size = floor->size;
+    grass->material().color = {0.32f, 0.45f, 0.28f, 1};
+
+    SceneObject* roads = w.CreateObject("Roads", parent);
+    for (const Strip& road : city.roads) AddSurface(w, &roads->transform, "Road", "street", road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
+    SceneObject* walks = w.CreateObject("Sidewalks", parent);
+    for (const Strip& walk : city.sidewalks) AddSurface(w, &walks->transform, "Sidewalk", "sidewalk", walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
+    for (const Crosswalk& c : city.crosswalks)
+        AddSurface(w, &walks->transform, "Crosswalk", "crosswalk", Strip{c.start, c.end, c.width}, 0.03f, {0.9f, 0.9f, 0.9f, 1});
+
+    SceneObject* buildings = w.CreateObject("Buildings", parent);
+    int index = 0;
+    for (const Building& b : city.buildings) {
+        SceneObject* o = w.CreateObject("Building" + std::to_string(index), &buildings->transform);
+        o->layer = CityLayers::Buildings;
+        o->transform.SetPosition(b.centre + Vector3{0, b.size.y * 0.5f, 0});
+        o->AddComponent<BoxCollider>()->size = b.size;
+        auto* r = o->AddComponent<Renderer>();
+        r->kind = index == city.station.building ? "station" : "building";
+        r->size = b.size;
+        // Facades vary by a little so the blocks read apart; the seed decides.
+        const float shade = 0.55f + 0.35f * static_cast<float>((index * 2654435761u) % 1000u) / 1000.0f;
+        r->material().color = index == city.station.building ? Color{0.85f, 0.87f, 0.92f, 1} : Color{shade, shade * 0.93f, shade * 0.85f, 1};
+        ++index;
+    }
 }
 
 void AddStation(World& w, Transform* parent, const CityLayout& city) {
@@ -59,6 +112,7 @@ const CityLayout& CityLayoutFor(World& world) {
 
 SceneObject* BuildCityWorld(World& w, const CityLayout& city) {
     SceneObject* root = w.CreateObject("City");
+    AddGroundAndBuildings(w, &root->transform, city);
     AddLanes(w, &root->transform, city);
     AddStation(w, &root->transform, city);
     StartNavigation(w, city);

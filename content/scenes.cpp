@@ -1,6 +1,12 @@
 #include "content/content.h"
 
+#include "content/city_report.h"
+#include "core/game_manager.h"
 #include "content/city_scene.h"
+#include "content/officer_and_core.h"
+#include "content/vehicle_templates.h"
+#include "platform/physics.h"
+#include "traffic/citizen_script.h"
 #include "content/sound_table.h"
 #include "core/audio_manager.h"
 #include "core/fade_manager.h"
@@ -9,6 +15,8 @@
 #include "core/scene_management.h"
 #include "core/state_report.h"
 #include "core/timer_manager.h"
+#include <algorithm>
+
 #include "platform/animator.h"
 #include "platform/loading_screen.h"
 #include "platform/ui.h"
@@ -69,16 +77,59 @@ void BuildGarage(World& w) {
     AddWallet(w, &garage->transform);
 }
 
+// How many of each pooled thing the city keeps alive around the officer.
+constexpr int kTrafficPoolSize = 40;
+constexpr int kParkedPoolSize = 24;
+constexpr int kPedestrianPoolSize = 30;
+// Traffic cars that stand in the streets near the station, with their drivers.
+constexpr int kStandingCars = 6;
+
+SceneObject* Place(SceneObject* o, const Spot& spot) {
+    if (o) o->transform.SetPositionAndRotation(spot.position, Quaternion::Euler(0, spot.yaw, 0));
+    return o;
+}
+
+void AddStandingCars(World& w, const CityLayout& city) {
+    // The street lanes whose first point is nearest the station get one car each.
+    std::vector<std::pair<float, int>> lanes;
+    for (size_t i = 0; i < city.lanes.size(); ++i) {
+        if (city.lanes[i].kind != LaneKind::Street) continue;
+        lanes.push_back({Vector3::Distance(city.lanes[i].points.front(), city.station.spawn.position), static_cast<int>(i)});
+    }
+    std::sort(lanes.begin(), lanes.end());
+    for (int n = 0; n < kStandingCars && n < static_cast<int>(lanes.size()); ++n) {
+        const Lane& lane = city.lanes[static_cast<size_t>(lanes[static_cast<size_t>(n)].second)];
+        const Vector3 at = Vector3::Lerp(lane.points[0], lane.points[1], 0.5f);
+        w.Instantiate("Traffic/Car", at, Quaternion::Euler(0, LaneYaw(lane, 0), 0));
+    }
+}
+
+void AddPools(World& w) {
+    auto* pools = w.CreateObject("Pools")->AddComponent<PoolManager>();
+    pools->pools = {{"Car", false, {"Traffic/Car"}, kTrafficPoolSize},
+                    {"ParkedCar", false, {"Traffic/ParkedCar"}, kParkedPoolSize},
+                    {"Pedestrians", false, {"People/Pedestrian"}, kPedestrianPoolSize}};
+}
+
 void BuildCity(World& w) {
     AddAudio(w);
-    BuildCityWorld(w, CityLayoutFor(w));
-    SceneObject* core = w.CreateObject("GameCore");
-    core->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
-    core->AddComponent<GameEvents>();
+    const CityLayout& city = CityLayoutFor(w);
+    SceneObject* cityRoot = BuildCityWorld(w, city);
+    GameCoreSetup setup;
+    if (Transform* spawn = cityRoot->transform.Find("PoliceStation/SpawnPoint0")) setup.spawnPoints.push_back(spawn);
+    GameCore game = BuildGameCore(w, setup);
+    SceneObject* core = game.object;
     auto* timer = core->AddComponent<TimerManager>();
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
+
+    SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSpec()), city.station.playerCarSpot);
+    game.gameManager->PoliceCar_ = &policeCar->transform;
+    Place(BuildMotorcycle(w), city.station.motorcycleSpot);
+    Place(BuildHelicopter(w, game.helicopterControls), city.station.helipad);
+    AddStandingCars(w, city);
+    AddPools(w);
 
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();
@@ -111,11 +162,28 @@ void RegisterSections() {
 }
 }  // namespace
 
+void RegisterTemplates(World& world) {
+    RegisterOfficerTemplates(world);
+    world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSpec()); });
+    world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
+    world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });
+    // The head of a driver or pedestrian turns to the officer.
+    CitizenScript::findOfficer = [](World& w) -> Transform* {
+        SceneObject* officer = w.FindWithTag("Player");
+        return officer ? &officer->transform : nullptr;
+    };
+    PoolManager::kinematicHook = [](SceneObject* o, bool kinematic) {
+        if (auto* body = o->GetComponent<Rigidbody>()) body->SetKinematic(kinematic);
+    };
+}
+
 void RegisterContent(World& world) {
+    RegisterTemplates(world);
     world.RegisterScene("FirstScene", 0, BuildFirstScene);
     world.RegisterScene("Menu", 1, BuildMenu);
     world.RegisterScene("garage", 2, BuildGarage);
     world.RegisterScene("GameScene", 3, BuildCity);
     RegisterCoreReportSections();
     RegisterSections();
+    RegisterCityReportSections();
 }

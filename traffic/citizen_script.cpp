@@ -1,5 +1,8 @@
 #include "traffic/citizen_script.h"
 
+#include "traffic/traffic_car.h"
+
+#include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/world.h"
 
@@ -8,8 +11,8 @@ std::string CitizenScript::defaultFemaleName = "Helen Brook";
 std::function<Transform*(World&)> CitizenScript::findOfficer;
 
 void CitizenScript::Awake() {
-    // waits for physics: citizenCol = the collider on this object
-    // waits for the traffic car: drivenCar = the TrafficCar among the parents
+    if (!citizenCol) citizenCol = GetComponent<Collider>();
+    drivenCar = GetComponentInParent<TrafficCar>();
 
     const Names* list = isMale ? nameListMale : nameListFemale;
     if (list && !list->names.empty())
@@ -30,7 +33,8 @@ void CitizenScript::Start() {
         newRot = head->eulerAngles();
         startRot = head->localEulerAngles();
     }
-    // waits for physics: citizenCol on for a pedestrian, off for a driver until the car is pulled over
+    // A pedestrian can be tapped at any time; a driver only while the car stands pulled over.
+    if (citizenCol) citizenCol->SetEnabled(isCitizen);
     isStopped = false;
 }
 

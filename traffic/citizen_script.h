@@ -10,7 +10,7 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 
-class TrafficCar;                      // the AI car a driver sits in; not in the game yet
+class TrafficCar;                      // the AI car a driver sits in
 class CharacterNavigationController;  // the pedestrian's walker; not in the game yet
 
 // A list of first-and-last names a record draws from (content/data/names.json).

@@ -1,0 +1,194 @@
+#include "content/officer_and_core.h"
+
+#include "core/game_events.h"
+#include "core/game_manager.h"
+#include "core/pool_manager.h"
+#include "core/scene_management.h"
+#include "core/timer_manager.h"
+#include "core/vehicle_entry.h"
+#include "missions/mission_manager.h"
+#include "missions/mission_stats.h"
+#include "platform/animator.h"
+#include "platform/camera.h"
+#include "platform/character_kit.h"
+#include "platform/loading_screen.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/vehicle_kit.h"
+#include "platform/world.h"
+#include "traffic/car_manager_optimized.h"
+#include "ui/ui_manager.h"
+
+namespace {
+struct Look {
+    const char* asset;
+    Color skin;
+    bool female;
+};
+// The first uniform of each of the four looks.
+constexpr Look kLooks[] = {
+    {"white_male_uniform01", {0.93f, 0.78f, 0.66f, 1}, false},
+    {"white_female_uniform01", {0.93f, 0.78f, 0.66f, 1}, true},
+    {"black_male_uniform01", {0.42f, 0.28f, 0.2f, 1}, false},
+    {"black_female_uniform01", {0.42f, 0.28f, 0.2f, 1}, true},
+};
+
+SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
+    SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
+    o->transform.SetLocalPosition(local);
+    return o;
+}
+
+SceneObject* BuildOfficer(World& w, const Look& look) {
+    World::BuildScope scope(w);
+    SceneObject* officer = w.CreateObject(std::string("Officer_") + look.asset);
+    officer->tag = "Player";
+    officer->layer = CityLayers::Player;
+    auto* body = officer->AddComponent<Rigidbody>();
+    body->mass = 80.0f;
+    auto* capsule = officer->AddComponent<CapsuleCollider>();
+    capsule->radius = 0.35f;
+    capsule->height = 1.8f;
+    capsule->center = {0, 0.9f, 0};
+    auto* figure = Child(w, officer, "Figure", {0, 0.9f, 0})->AddComponent<Renderer>();
+    figure->kind = look.female ? "officer_female" : "officer_male";
+    figure->size = {0.55f, 1.8f, 0.35f};
+    figure->material().color = {0.1f, 0.15f, 0.35f, 1};  // the uniform
+    Material skin;
+    skin.color = look.skin;
+    figure->materials.push_back(skin);
+    officer->AddComponent<Animator>();
+    officer->AddComponent<CharacterInput>();
+    officer->AddComponent<PlayerController>();
+    officer->AddComponent<BikeRider>()->SetEnabled(false);
+    officer->AddComponent<ShooterWeapon>();
+    officer->AddComponent<HurtMarker>();
+    auto* health = officer->AddComponent<HealthController>();
+    auto* controller = officer->GetComponent<PlayerController>();
+    health->onDead.Add(controller, &PlayerController::OnPlayerDie);
+    officer->AddComponent<vPlayerComponents>();
+    // The volume that notices vehicles next to the officer: a body of its own that moves with it.
+    SceneObject* volume = Child(w, officer, "EntryVolume", {0, 1.0f, 0});
+    volume->layer = CityLayers::Triggers;
+    auto* kinematic = volume->AddComponent<Rigidbody>();
+    kinematic->isKinematic = true;
+    kinematic->useGravity = false;
+    auto* sphere = volume->AddComponent<SphereCollider>();
+    sphere->radius = 2.6f;
+    sphere->isTrigger = true;
+    volume->AddComponent<EntryVolume>();
+    return officer;
+}
+
+Button* MakeButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
+                   Vector2 size) {
+    SceneObject* o = Child(w, parent, name);
+    auto* image = o->AddComponent<Image>();
+    image->anchorMin = image->anchorMax = anchor;
+    image->anchoredPosition = position;
+    image->sizeDelta = size;
+    image->color = UIManager::kButtonGrey;
+    auto* button = o->AddComponent<Button>();
+    button->normalColor = UIManager::kButtonGrey;
+    SceneObject* text = Child(w, o, "Label");
+    auto* t = text->AddComponent<Text>();
+    t->text = label;
+    t->anchorMin = {0, 0};
+    t->anchorMax = {1, 1};
+    t->sizeDelta = {0, 0};
+    t->raycastTarget = false;
+    t->color = {0.05f, 0.05f, 0.1f, 1};
+    return button;
+}
+
+SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) {
+    SceneObject* o = Child(w, parent, name);
+    auto* widget = o->AddComponent<Widget>();
+    widget->anchorMin = {0, 0};
+    widget->anchorMax = {1, 1};
+    widget->sizeDelta = {0, 0};
+    o->SetActive(shown);
+    return o;
+}
+
+void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopterPanel) {
+    SceneObject* hud = Child(w, nullptr, "HUD");
+    auto* canvas = hud->AddComponent<Canvas>();
+    canvas->referenceResolution = {1280, 720};
+    canvas->matchWidthOrHeight = 0.5f;
+    hud->AddComponent<Widget>();
+    Child(w, nullptr, "EventSystem")->AddComponent<UIEventSystem>();
+
+    ui->playerPanel = Panel(w, hud, "PlayerPanel", true);
+    ui->carPanel = Panel(w, hud, "CarPanel", false);
+    ui->motorcyclePanel = Panel(w, hud, "MotorcyclePanel", false);
+    ui->helicopterPanel = Panel(w, hud, "HelicopterPanel", false);
+    helicopterPanel = Panel(w, hud, "HelicopterControls", false);
+    ui->moveJoystick = Panel(w, hud, "MoveJoystick", false);
+
+    const Vector2 bottomRight{1, 0};
+    ui->enterCarButton = MakeButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->enterCarButton->gameObject()->SetActive(false);
+    ui->vehicleButtons = Panel(w, hud, "VehicleButtons", false);
+    ui->exitCarButton = MakeButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->sirenButton = MakeButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
+    ui->hornButton = MakeButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
+    ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
+    ui->teleportCarButton = MakeButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
+
+    ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
+    ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });
+    ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);
+    ui->teleportCarButton->onClick.Add(gm, &GameManager::TeleportPoliceCar);
+}
+
+void BuildCameras(World& w, GameManager* gm) {
+    SceneObject* rig = Child(w, nullptr, "CameraRig");
+    rig->AddComponent<ThirdPersonCamera>();
+    SceneObject* view = Child(w, rig, "MainCamera");
+    view->AddComponent<Camera>()->isMain = true;
+    view->AddComponent<CameraBrain>()->SetEnabled(false);
+    SceneObject* follow = Child(w, nullptr, "VehicleFollowCamera");
+    auto* virtualCam = follow->AddComponent<FollowCamera>();
+    virtualCam->SetEnabled(false);
+    gm->virtualCam = virtualCam;
+    SceneObject* bikeView = Child(w, nullptr, "BikeCamera");
+    bikeView->AddComponent<Camera>();
+    bikeView->AddComponent<BikeCamera>();
+    bikeView->SetActive(false);
+    gm->bikeCamera = bikeView;
+}
+}  // namespace
+
+void RegisterOfficerTemplates(World& world) {
+    for (const Look& look : kLooks)
+        world.RegisterTemplate(std::string("Officers Game/") + look.asset, [look](World& w) { return BuildOfficer(w, look); });
+}
+
+GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
+    GameCore core;
+    SceneObject* object = w.CreateObject("GameCore");
+    core.object = object;
+    // Order matters little: every component here waits for the end of the scene build to wake,
+    // except that the spawn manager must find its game manager on the same object.
+    core.gameManager = object->AddComponent<GameManager>();
+    core.ui = object->AddComponent<UIManager>();
+    auto* loading = Child(w, nullptr, "LoadingScreen")->AddComponent<LoadingScreen>();
+    object->AddComponent<SceneManagement>()->screenManager = loading;
+    object->AddComponent<TimerManager>();
+    object->AddComponent<GameEvents>();
+    object->AddComponent<MissionManager>();
+    Child(w, nullptr, "MissionStats")->AddComponent<MissionStats>();
+    core.carManager = Child(w, nullptr, "TrafficManager")->AddComponent<CarManagerOptimized>();
+    core.gameManager->carManagerOptimized = core.carManager;
+    Child(w, nullptr, "ControlSwitch")->AddComponent<TouchControlSwitch>();
+    BuildCameras(w, core.gameManager);
+    SceneObject* helicopterControls = nullptr;
+    BuildHud(w, core.ui, core.gameManager, helicopterControls);
+    core.helicopterControls = helicopterControls;
+
+    auto* spawn = object->AddComponent<SpawnManager>();
+    spawn->spawnPoints = setup.spawnPoints;
+    return core;
+}

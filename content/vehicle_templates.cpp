@@ -1,0 +1,286 @@
+#include "content/vehicle_templates.h"
+
+#include "core/vehicle_entry.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/outline.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/vehicle_kit.h"
+#include "platform/world.h"
+#include "traffic/citizen_script.h"
+#include "traffic/clickable_object.h"
+#include "traffic/police_car.h"
+#include "traffic/traffic_car.h"
+#include "content/name_lists.h"
+
+namespace {
+// Car body paints, picked by the random source so the same seed paints the same city.
+constexpr Color kPaints[] = {{0.75f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1},
+                             {0.15f, 0.15f, 0.15f, 1}, {0.85f, 0.7f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1},
+                             {0.55f, 0.55f, 0.6f, 1}, {0.45f, 0.25f, 0.15f, 1}};
+
+SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
+    SceneObject* o = w.CreateObject(name, &parent->transform);
+    o->transform.SetLocalPosition(local);
+    return o;
+}
+
+Renderer* Shape(SceneObject* o, const char* kind, Vector3 size, Color color) {
+    auto* r = o->AddComponent<Renderer>();
+    r->kind = kind;
+    r->size = size;
+    r->material().color = color;
+    return r;
+}
+
+struct WheelSet {
+    std::array<WheelCollider*, 4> colliders{};  // front left, front right, rear left, rear right
+};
+
+// Four physics wheels named as the traffic driver expects ("FL", "FR", "BL", "BR").
+WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleSpec& spec) {
+    WheelSet set;
+    const struct { const char* name; float x, z; } mounts[4] = {
+        {"FL", -halfTrack, halfBase}, {"FR", halfTrack, halfBase}, {"BL", -halfTrack, -halfBase}, {"BR", halfTrack, -halfBase}};
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* o = Child(w, car, mounts[i].name, {mounts[i].x, spec.wheelRadius, mounts[i].z});
+        auto* wheel = o->AddComponent<WheelCollider>();
+        wheel->radius = spec.wheelRadius;
+        wheel->mass = spec.wheelMass;
+        wheel->suspensionDistance = spec.suspensionDistance;
+        wheel->suspensionSpring = {spec.spring, spec.damper, 0.5f};
+        Shape(o, "wheel", {0.25f, spec.wheelRadius * 2, spec.wheelRadius * 2}, {0.08f, 0.08f, 0.08f, 1});
+        set.colliders[static_cast<size_t>(i)] = wheel;
+    }
+    return set;
+}
+
+// Seat, door point and camera anchor shared by everything the officer drives.
+void AddSeats(World& w, SceneObject* car, PoliceCar* equipment, float halfWidth) {
+    equipment->playerSeat = &Child(w, car, "PlayerSeat", {-0.35f, 0.6f, 0.1f})->transform;
+    equipment->doorPosition = &Child(w, car, "DoorPosition", {-halfWidth - 0.6f, 0.0f, 0.3f})->transform;
+    equipment->cameraBrain = Child(w, car, "CameraAnchor", {0, 3.0f, -7.0f});
+    equipment->cameraBrain->SetActive(false);
+    equipment->doorObject = &Child(w, car, "Door", {-halfWidth, 0.9f, 0.3f})->transform;
+}
+
+// Light bar with its red and blue lamps, and the siren loop.
+void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, float width) {
+    SceneObject* bar = Child(w, vehicle, "LightBar", at);
+    Renderer* lamps = Shape(bar, "lightbar", {width, 0.15f, 0.3f}, {0.2f, 0.2f, 0.2f, 1});
+    lamps->materials.resize(2);
+    lamps->materials[0].color = {0.8f, 0.1f, 0.1f, 1};
+    lamps->materials[1].color = {0.1f, 0.2f, 0.9f, 1};
+    equipment->hasSiren = true;
+    equipment->sirenRenderer = lamps;
+    equipment->redMatID = 0;
+    equipment->blueMatID = 1;
+    auto* siren = vehicle->AddComponent<AudioSource>();
+    siren->clip = {"siren", 2.0f};
+    siren->loop = true;
+    siren->playOnAwake = false;
+}
+
+SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
+    SceneObject* driver = Child(w, car, "Driver", {-0.35f, 0.55f, 0.1f});
+    driver->tag = "Driver";
+    auto* record = driver->AddComponent<CitizenScript>();
+    record->isCitizen = false;
+    record->isMale = random.Range(0, 2) == 0;
+    record->nameListMale = &CityNameLists().male;
+    record->nameListFemale = &CityNameLists().female;
+    SceneObject* rig = Child(w, driver, "Rig");
+    Shape(rig, "person", {0.5f, 1.75f, 0.3f}, {0.3f, 0.35f, 0.5f, 1});
+    rig->SetActive(false);  // seated drivers show only their head through the windows
+    record->rig = rig;
+    record->head = &Child(w, driver, "Head", {0, 0.7f, 0})->transform;
+    driver->AddComponent<Animator>();
+    // Taps reach a driver only while the car stands pulled over.
+    auto* col = driver->AddComponent<CapsuleCollider>();
+    col->radius = 0.3f;
+    col->height = 1.2f;
+    col->isTrigger = true;
+    col->SetEnabled(false);
+    driver->AddComponent<ClickableObject>()->type = ClickableObject::Type::Driver;
+    return driver;
+}
+}  // namespace
+
+VehicleSpec TrafficCarSpec() { return {}; }
+
+SceneObject* BuildTrafficCar(World& w, const VehicleSpec& spec) {
+    World::BuildScope scope(w);
+    SceneObject* car = w.CreateObject("TrafficCar");
+    car->tag = "Car";
+    car->layer = spec.layer;
+    auto* body = car->AddComponent<Rigidbody>();
+    body->mass = spec.mass;
+    auto* hull = car->AddComponent<BoxCollider>();
+    hull->size = {1.8f, 1.0f, 4.3f};
+    hull->center = {0, 0.85f, 0};
+    const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
+    const WheelSet wheels = AddWheels(w, car, 0.8f, 1.35f, spec);
+
+    auto* driverExit = car->AddComponent<EnterExitCar>();
+    AddDriver(w, car, w.random);
+    driverExit->seat = &Child(w, car, "DriverSeat", {-0.35f, 0.55f, 0.1f})->transform;
+    driverExit->exitPosition = &Child(w, car, "DriverExit", {-1.6f, 0.0f, 0.3f})->transform;
+    driverExit->enterPosition = driverExit->exitPosition;
+    auto* driverAnim = car->GetComponentInChildren<Animator>(true);
+    driverExit->driverAnim = driverAnim;
+
+    auto* helper = car->AddComponent<CarHelper>();
+    helper->wheelColliders = wheels.colliders;
+    helper->COM = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
+    auto* equipment = car->AddComponent<PoliceCar>();
+    equipment->hasSiren = false;
+    AddSeats(w, car, equipment, 0.9f);
+    auto* traffic = car->AddComponent<TrafficCar>();
+    traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
+    car->AddComponent<ClickableObject>()->type = ClickableObject::Type::Car;
+    car->AddComponent<Outline>()->SetEnabled(false);
+    return car;
+}
+
+SceneObject* BuildPoliceCar(World& w, const VehicleSpec& spec) {
+    World::BuildScope scope(w);
+    SceneObject* car = w.CreateObject("PoliceCar");
+    car->tag = "PoliceCar";
+    car->layer = spec.layer;
+    auto* body = car->AddComponent<Rigidbody>();
+    body->mass = spec.mass;
+    auto* hull = car->AddComponent<BoxCollider>();
+    hull->size = {1.9f, 1.0f, 4.6f};
+    hull->center = {0, 0.85f, 0};
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "policecar", {1.9f, 1.0f, 4.6f}, {0.1f, 0.12f, 0.2f, 1});
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
+    const WheelSet wheels = AddWheels(w, car, 0.85f, 1.45f, spec);
+    std::array<CarWheel*, 4> kit{};
+    for (size_t i = 0; i < 4; ++i) {
+        kit[i] = wheels.colliders[i]->gameObject()->AddComponent<CarWheel>();
+        kit[i]->wheel = wheels.colliders[i];
+        kit[i]->steers = i < 2;
+    }
+    auto* controller = car->AddComponent<CarController>();
+    controller->wheels = kit;
+    controller->centerOfMass = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
+    controller->SetEnabled(false);  // the officer is not in it yet
+    auto* equipment = car->AddComponent<PoliceCar>();
+    AddSeats(w, car, equipment, 0.95f);
+    AddSiren(w, car, equipment, {0, 1.95f, -0.2f}, 1.2f);
+    auto* traffic = car->AddComponent<TrafficCar>();  // every police-tagged car carries one
+    traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
+    traffic->SetEnabled(false);
+    car->AddComponent<ClickableObject>()->type = ClickableObject::Type::DrivenCar;
+    return car;
+}
+
+SceneObject* BuildMotorcycle(World& w) {
+    World::BuildScope scope(w);
+    SceneObject* bike = w.CreateObject("PoliceMotorcycle");
+    bike->tag = "Motorcycle";
+    auto* body = bike->AddComponent<Rigidbody>();
+    body->mass = 250.0f;
+    body->isKinematic = true;
+    auto* hull = bike->AddComponent<BoxCollider>();
+    hull->size = {0.8f, 1.2f, 2.1f};
+    hull->center = {0, 0.6f, 0};
+    Shape(Child(w, bike, "Body", {0, 0.6f, 0}), "motorcycle", {0.7f, 1.1f, 2.1f}, {0.92f, 0.92f, 0.95f, 1});
+    auto* controller = bike->AddComponent<BikeController>();
+    controller->seat = &Child(w, bike, "Seat", {0, 0.55f, -0.2f})->transform;
+    controller->SetEnabled(false);
+    auto* equipment = bike->AddComponent<PoliceCar>();
+    AddSiren(w, bike, equipment, {0, 1.3f, -0.8f}, 0.5f);
+    return bike;
+}
+
+SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
+    World::BuildScope scope(w);
+    SceneObject* heli = w.CreateObject("PoliceHelicopter");
+    heli->tag = "Helicopter";
+    auto* body = heli->AddComponent<Rigidbody>();
+    body->mass = 2500.0f;
+    body->isKinematic = true;
+    auto* hull = heli->AddComponent<BoxCollider>();
+    hull->size = {2.4f, 2.6f, 7.0f};
+    hull->center = {0, 1.3f, 0};
+    Shape(Child(w, heli, "Body", {0, 1.3f, 0}), "helicopter", {2.4f, 2.6f, 7.0f}, {0.1f, 0.15f, 0.35f, 1});
+    Shape(Child(w, heli, "Rotor", {0, 2.8f, 0}), "rotor", {10.0f, 0.1f, 0.4f}, {0.15f, 0.15f, 0.15f, 1});
+    auto* flight = heli->AddComponent<HelicopterController>();
+    flight->SetEnabled(false);
+    auto* enter = heli->AddComponent<HelicopterEnter>();
+    enter->controller = flight;
+    enter->playerEnterPos = &Child(w, heli, "PlayerEnterPos", {0, 1.0f, 1.0f})->transform;
+    if (controlPanel) {
+        enter->controlPanel = controlPanel->AddComponent<HelicopterControlPanel>();
+        controlPanel->SetActive(false);
+    }
+    SceneObject* camera = Child(w, heli, "HelicopterCamera");
+    camera->transform.SetParent(nullptr, true);  // a chase camera of its own, not carried by the body
+    camera->AddComponent<Camera>();
+    auto* chase = camera->AddComponent<FollowCamera>();
+    chase->follow = &heli->transform;
+    chase->lookAt = &heli->transform;
+    chase->offset = {0, 7.0f, -16.0f};
+    camera->SetActive(false);
+    enter->helicopterCamera = camera;
+    SceneObject* sounds = Child(w, heli, "RotorSound");
+    auto* rotor = sounds->AddComponent<AudioSource>();
+    rotor->clip = {"rotor", 1.0f};
+    rotor->loop = true;
+    sounds->SetActive(false);
+    enter->helicopterSounds = sounds;
+    return heli;
+}
+
+VehicleSpec PoliceCarSpec() { return TrafficCarSpec(); }
+
+SceneObject* BuildParkedCar(World& w) {
+    World::BuildScope scope(w);
+    SceneObject* car = w.CreateObject("ParkedCar");
+    car->tag = "ParkedCar";
+    car->layer = VehicleSpec{}.layer;
+    auto* body = car->AddComponent<Rigidbody>();
+    body->mass = 1500.0f;
+    body->isKinematic = true;  // a parked car does not roll; the tow takes it away whole
+    auto* hull = car->AddComponent<BoxCollider>();
+    hull->size = {1.8f, 1.3f, 4.3f};
+    hull->center = {0, 0.65f, 0};
+    const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
+    car->AddComponent<ClickableObject>()->type = ClickableObject::Type::ParkedCar;
+    car->AddComponent<Outline>()->SetEnabled(false);
+    return car;
+}
+
+SceneObject* BuildPedestrian(World& w) {
+    World::BuildScope scope(w);
+    SceneObject* person = w.CreateObject("Pedestrian");
+    person->tag = "Citizen";
+    person->layer = 13;
+    auto* body = person->AddComponent<Rigidbody>();
+    body->mass = 70.0f;
+    body->isKinematic = true;  // walkers are moved along their waypoints
+    auto* capsule = person->AddComponent<CapsuleCollider>();
+    capsule->radius = 0.3f;
+    capsule->height = 1.75f;
+    capsule->center = {0, 0.875f, 0};
+    auto* record = person->AddComponent<CitizenScript>();
+    record->isCitizen = true;
+    record->isMale = w.random.Range(0, 2) == 0;
+    record->nameListMale = &CityNameLists().male;
+    record->nameListFemale = &CityNameLists().female;
+    SceneObject* rig = Child(w, person, "Rig", {0, 0.875f, 0});
+    constexpr Color kClothes[] = {{0.6f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.5f, 0.45f, 0.3f, 1}};
+    Shape(rig, "person", {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(w.random.Range(0, 4))]);
+    record->rig = rig;
+    record->head = &Child(w, person, "Head", {0, 1.65f, 0})->transform;
+    person->AddComponent<Animator>();
+    person->AddComponent<ClickableObject>()->type = ClickableObject::Type::Citizen;
+    return person;
+}

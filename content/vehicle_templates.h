@@ -1,0 +1,28 @@
+#pragma once
+// The vehicles of the city as templates: the traffic car with its driver, the police car, the police
+// motorcycle and the helicopter.
+class World;
+class SceneObject;
+
+// Physics of a car; the traffic car's values are the ones its driver is tuned for.
+struct VehicleSpec {
+    float mass = 4000.0f;             ///< kg
+    float wheelRadius = 0.36f;        ///< m
+    float wheelMass = 1500.0f;        ///< kg
+    float suspensionDistance = 0.05f; ///< m
+    float spring = 25000.0f;          ///< N/m
+    float damper = 1500.0f;           ///< N·s/m
+    int layer = 9;                    ///< the layer cars are on
+};
+
+VehicleSpec TrafficCarSpec();
+SceneObject* BuildTrafficCar(World& world, const VehicleSpec& spec);
+SceneObject* BuildPoliceCar(World& world, const VehicleSpec& spec);
+SceneObject* BuildMotorcycle(World& world);
+// controlPanel: the on-screen panel object of the flight controls, hidden until boarding.
+SceneObject* BuildHelicopter(World& world, SceneObject* controlPanel);
+VehicleSpec PoliceCarSpec();
+// A car standing at the kerb: no driver, no wheels of physics, towable.
+SceneObject* BuildParkedCar(World& world);
+// A pedestrian with a person record.
+SceneObject* BuildPedestrian(World& world);

@@ -1,0 +1,445 @@
+#include "core/game_manager.h"
+
+#include "core/scene_management.h"
+#include "core/vehicle_entry.h"
+#include "missions/mission_manager.h"
+#include "missions/mission_stats.h"
+#include "platform/animator.h"
+#include "platform/camera.h"
+#include "platform/character_kit.h"
+#include "platform/device.h"
+#include "platform/outline.h"
+#include "platform/physics.h"
+#include "platform/player_prefs.h"
+#include "platform/save_file.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "platform/vehicle_kit.h"
+#include "platform/world.h"
+#include "progression/save_keys.h"
+#include "traffic/car_manager_optimized.h"
+#include "traffic/clickable_object.h"
+#include "traffic/police_car.h"
+#include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
+
+namespace {
+bool IsPhone(World& w) {
+    const DevicePlatform p = w.device().platform();
+    return p == DevicePlatform::Android || p == DevicePlatform::IPhonePlayer;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+ThirdPersonCamera* GameManager::mainCam() {
+    if (!playerCamController) playerCamController = world().FindObjectOfType<ThirdPersonCamera>(true);
+    return playerCamController;
+}
+
+CameraBrain* GameManager::camBrain() {
+    if (!rigBrain) rigBrain = world().FindObjectOfType<CameraBrain>(true);
+    return rigBrain;
+}
+
+// ---------------------------------------------------------------- start of the city
+
+void SpawnManager::Awake() {
+    GM = GetComponent<GameManager>();
+    Transform* spawn = spawnPoints.empty() ? nullptr : spawnPoints.front();
+    const Vector3 spawnPos = spawn ? spawn->position() : Vector3{};
+    const Quaternion spawnRot = spawn ? spawn->rotation() : Quaternion::identity();
+
+    if (PlayerPrefs::GetInt(SaveKeys::HasSavedPosition) == 1) {
+        // The officer reappears once where the respawn-in-place reward stored it.
+        SavedTransform saved{spawnPos, spawnRot};
+        world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
+        const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
+        playerOfficer = world().Instantiate("Officers Game/" + officer, saved.position, saved.rotation);
+        if (GM) GM->SetupPlayer(playerOfficer);
+        PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 0);
+    } else if (PlayerPrefs::HasKey(SaveKeys::PlayerOfficer)) {
+        playerOfficer = world().Instantiate("Officers Game/" + PlayerPrefs::GetString(SaveKeys::PlayerOfficer), spawnPos, spawnRot);
+        if (GM) GM->SetupPlayer(playerOfficer);
+    } else {
+        playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos, spawnRot);
+        if (GM) GM->SetupPlayer(playerOfficer);
+        PlayerPrefs::SetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
+    }
+}
+
+void GameManager::SetupPlayer(SceneObject*) {
+    playerInput = world().FindObjectOfType<CharacterInput>(true);
+    if (!playerInput) return;
+    playerObj = playerInput->gameObject();
+    if (SceneObject* police = world().FindWithTag("PoliceCar")) carObj = police;
+    playerAnim = playerObj->GetComponent<Animator>();
+    playerCol = playerObj->GetComponent<CapsuleCollider>();
+    playerRB = playerObj->GetComponent<Rigidbody>();
+    playerContr = playerObj->GetComponent<PlayerController>();
+    if (!uiMNG) uiMNG = GetComponent<UIManager>();
+    if (uiMNG) uiMNG->isMobile = IsPhone(world());
+}
+
+void GameManager::Start() {
+    uiMNG = GetComponent<UIManager>();
+    if (ThirdPersonCamera* cam = mainCam()) {
+        playerCam = cam->gameObject()->GetComponentInChildren<Camera>(true);
+        rigBrain = cam->gameObject()->GetComponentInChildren<CameraBrain>(true);
+    }
+    if (playerContr) playerComponents = playerContr->GetComponent<vPlayerComponents>();
+    inventoryController = world().FindObjectOfType<SlotSelector>(true);
+    sceneManagement = GetComponent<SceneManagement>();
+    SetCameraFollower(FollowType::Player);
+    canEnterCar = true;
+}
+
+// ---------------------------------------------------------------- camera
+
+void GameManager::SetCameraFollower(FollowType followNext) {
+    currentFollower = followNext;
+    ThirdPersonCamera* cam = mainCam();
+    CameraBrain* brain = camBrain();
+    switch (followNext) {
+        case FollowType::Player:
+            if (cam) {
+                cam->gameObject()->SetActive(true);
+                if (playerCam) {
+                    playerCam->transform().SetLocalPosition({});
+                    playerCam->transform().SetLocalEulerAngles({});
+                }
+                cam->SetEnabled(true);
+            }
+            if (brain) brain->SetEnabled(false);
+            if (virtualCam) virtualCam->SetEnabled(false);
+            if (bikeCamera) bikeCamera->SetActive(false);
+            break;
+        case FollowType::Car:
+            if (cam) cam->SetEnabled(false);
+            if (brain) brain->SetEnabled(true);
+            if (carScript && carScript->cameraBrain) {
+                carScript->cameraBrain->SetActive(true);
+                if (cam) cam->transform().SetPosition(carScript->cameraBrain->transform.position());
+            }
+            if (virtualCam && carScript) {
+                virtualCam->follow = &carScript->transform();
+                virtualCam->lookAt = &carScript->transform();
+                virtualCam->SetEnabled(true);
+            }
+            break;
+        case FollowType::Helicopter:
+            if (cam) {
+                cam->SetEnabled(false);
+                cam->gameObject()->SetActive(false);
+            }
+            break;
+        case FollowType::Motorcycle:
+            if (cam) {
+                cam->SetEnabled(false);
+                cam->gameObject()->SetActive(false);
+            }
+            if (bikeCamera) bikeCamera->SetActive(true);
+            break;
+    }
+    if (playerCam) playerCam->farClipPlane = 500.0f;
+}
+
+// ---------------------------------------------------------------- each frame, pause, respawn
+
+void GameManager::Update() {
+    // Bodies that fell through the ground come back at height 1.
+    for (SceneObject* o : {playerObj, carObj}) {
+        if (!o || o->isDestroyed()) continue;
+        Vector3 p = o->transform.position();
+        if (p.y < -10.0f) o->transform.SetPosition({p.x, 1.0f, p.z});
+    }
+}
+
+void GameManager::SetPause(bool state) { world().time.timeScale = state ? 0.0f : 1.0f; }
+
+void GameManager::RespawnPlayer() {
+    if (sceneManagement) sceneManagement->LoadGame();
+}
+
+void GameManager::SaveLastPlayerPosition() {
+    if (!playerObj) return;
+    world().saveFile().Save(SaveKeys::PlayerSavedPos,
+                            SavedTransform{playerObj->transform.position(), playerObj->transform.rotation()});
+    PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 1);
+}
+
+void GameManager::ReloadScene() { world().LoadScene(world().activeSceneBuildIndex()); }
+
+void GameManager::TeleportPoliceCar() {
+    // On the phones a rewarded video comes first; until the video client lands there is never one ready.
+    if (IsPhone(world())) return;
+    AfterTeleportPoliceCar();
+}
+
+void GameManager::AfterTeleportPoliceCar() {
+    if (!carManagerOptimized || !PoliceCar_) return;
+    Transform* lane = carManagerOptimized->GetCloserPath();
+    if (!lane) return;
+    PoliceCar_->SetPositionAndRotation(lane->position() + lane->right() * 3.0f + lane->forward() * 2.0f, lane->rotation());
+    if (auto* body = PoliceCar_->gameObject()->GetComponent<Rigidbody>()) body->SetKinematic(false);
+}
+
+// ---------------------------------------------------------------- entering and leaving
+
+bool GameManager::sequenceRunning() const { return carSequence_ && world().IsSequenceRunning(carSequence_); }
+
+void GameManager::EnterVehicle(bool) {
+    if (aroundMotorcycle) {
+        if (inMotorcycle && !canEnterCar) {
+            EnterMotorcyclePart(false);
+            canEnterCar = true;
+        } else if (!inMotorcycle && canEnterCar) {
+            EnterMotorcyclePart(true);
+            canEnterCar = false;
+        }
+    }
+    if (aroundHelicopter) {
+        EnterHelicopterPart(!inHelicopter);
+        return;
+    }
+    if (aroundCar && canEnterCar) EnterCarPart(!inCar);
+}
+
+void GameManager::PutWheelOnHands() {
+    // The instrument wheel is optional: while the scene has none, only the slot selector is reset.
+    if (!inventoryController) inventoryController = world().FindObjectOfType<SlotSelector>(true);
+    if (inventoryController) inventoryController->SelectSlot(0);
+}
+
+void GameManager::SetOnFootControls(bool usable, float alpha) {
+    if (!playerComponents) return;
+    if (CanvasGroup* controls = playerComponents->controllerUI) {
+        controls->interactable = usable;
+        controls->blocksRaycasts = usable;
+        controls->alpha = alpha;
+    }
+    if (playerComponents->inventoryUI) playerComponents->inventoryUI->SetActive(usable);
+}
+
+void GameManager::SetOfficerRiding(bool riding) {
+    if (playerRB) {
+        playerRB->SetKinematic(riding);
+        playerRB->SetUseGravity(!riding);
+    }
+    if (playerCol) playerCol->SetEnabled(!riding);
+    if (playerInput) playerInput->SetEnabled(!riding);
+}
+
+void GameManager::EnterCarPart(bool state) {
+    if (!carObj) return;
+    // The introductory car's condition record lands with the vehicle condition; no car carries one yet.
+    PutWheelOnHands();
+
+    if (auto* controller = carObj->GetComponent<CarController>()) {
+        carController = controller;
+    } else if (auto* helper = carObj->GetComponent<CarHelper>()) {
+        carController = helper->AddCarController();
+        if (MissionManager::instance) MissionManager::instance->DriveCivilianCar();
+        if (MissionStats::instance) MissionStats::instance->CarEntered();
+    } else {
+        carController = nullptr;
+    }
+    if (carController) carController->speed = 0.0f;
+
+    TrafficCar* traffic = carObj->GetComponent<TrafficCar>();
+    if (traffic && !carObj->CompareTag("PoliceCar")) {
+        trafficScript = traffic;
+        if (auto* clickable = carObj->GetComponent<ClickableObject>()) clickable->type = ClickableObject::Type::DrivenCar;
+        trafficScript->StopScript();
+        if (auto* outline = carObj->GetComponentInChildren<Outline>(true)) outline->SetEnabled(false);
+    } else if (carObj->CompareTag("PoliceCar")) {
+        trafficScript = traffic;
+        if (trafficScript) trafficScript->StopScript();
+    }
+    if (!carController) return;
+
+    carScript = carObj->GetComponent<PoliceCar>();
+    const bool siren = carScript && carScript->hasSiren;
+    if (uiMNG) {
+        for (Button* b : {uiMNG->sirenButton, uiMNG->hornButton})
+            if (b) b->interactable = siren;
+        if (uiMNG->sirenButton) uiMNG->sirenButton->gameObject()->SetActive(siren);
+    }
+    if (virtualCam) {
+        virtualCam->follow = &carObj->transform;
+        virtualCam->lookAt = &carObj->transform;
+    }
+    // The car's own helper is the one whose wheels the sequences switch.
+    carHelp = carObj->GetComponent<CarHelper>();
+
+    if (playerRB) {
+        playerRB->SetVelocity({});
+        playerRB->SetAngularVelocity({});
+    }
+    if (playerContr) playerContr->inCar = state;
+    if (playerRB && state) playerRB->SetKinematic(true);
+
+    if (canEnterCar) {
+        carSequence_ = StartSequence(state ? CarEntrySequence() : CarExitSequence());
+        canEnterCar = false;
+    }
+    if (uiMNG) uiMNG->SetEnterExitButtons(UIManager::kButtonGrey, true);
+    inCar = state;
+    if (carScript) carScript->inCar = state;
+    if (uiMNG) uiMNG->SeteleportButton(!state);
+}
+
+Sequence GameManager::CarEntrySequence() {
+    co_await WaitSeconds(0.3f);
+    if (auto* driver = carObj->GetComponent<EnterExitCar>()) {
+        driver->StartSequence(driver->DriverExitSequence());
+        co_await WaitSeconds(1.5f);
+    }
+    SetOnFootControls(false, 0.0f);
+    if (playerComponents && playerComponents->inventoryUI) playerComponents->inventoryUI->SetActive(false);
+    SetCameraFollower(FollowType::Car);
+    if (trafficScript && trafficScript->enabled()) {
+        trafficScript->StopScript();
+        trafficScript->SetEnabled(false);
+    }
+    if (carController) carController->SetEnabled(false);
+    if (playerObj && carScript && carScript->doorPosition) {
+        playerObj->transform.SetParent(carScript->doorPosition, true);
+        playerObj->transform.SetLocalPosition(Vector3::up() * 0.1f);
+        SetOfficerRiding(true);
+        if (playerRB) playerRB->SetUseGravity(true);  // gravity goes off once seated
+        playerObj->transform.SetRotation(carScript->doorPosition->rotation());
+    }
+    if (playerAnim) playerAnim->SetTrigger("EnterCar");
+    co_await WaitSeconds(1.0f);
+
+    if (carScript) carScript->DoorCycle();
+    co_await WaitSeconds(0.6f);
+
+    if (playerObj && carScript && carScript->playerSeat) {
+        auto& tweens = world().GetOrCreateSystem<Tweens>();
+        const Vector3 seat = carObj->transform.TransformPoint(carScript->playerSeat->localPosition());
+        tweens.Move(playerObj->transform, seat, 2.0f);
+        tweens.Rotate(playerObj->transform, carScript->playerSeat->eulerAngles(), 1.0f);
+    }
+    co_await WaitSeconds(1.5f);
+
+    if (playerRB) playerRB->SetUseGravity(false);
+    if (auto* body = carObj->GetComponent<Rigidbody>()) body->SetKinematic(false);
+    if (carHelp) carHelp->SetWheelsEnabled(true);
+    if (carController) carController->SetEnabled(true);
+    if (uiMNG) {
+        if (uiMNG->carPanel) uiMNG->carPanel->SetActive(true);
+        uiMNG->InCarUI(true, carObj->CompareTag("PoliceCar"));
+    }
+    canEnterCar = true;
+}
+
+Sequence GameManager::CarExitSequence() {
+    if (carController) carController->SetEnabled(false);
+    if (carHelp) carHelp->SetWheelsEnabled(false);
+    if (playerInput) playerInput->SetEnabled(true);
+    if (carScript) carScript->DoorCycle();
+    if (playerAnim) playerAnim->SetTrigger("ExitCar");
+    auto& tweens = world().GetOrCreateSystem<Tweens>();
+    if (playerObj) {
+        playerObj->transform.SetPosition(playerObj->transform.position() + Vector3::down() * 0.2f);
+        tweens.Rotate(playerObj->transform, {0.0f, -180.0f, 0.0f}, 1.0f);
+    }
+    co_await WaitSeconds(1.0f);
+
+    if (playerObj && carScript && carScript->doorPosition) tweens.Move(playerObj->transform, carScript->doorPosition->position(), 0.5f);
+    co_await WaitSeconds(1.0f);
+
+    SetCameraFollower(FollowType::Player);
+    if (playerObj) playerObj->transform.SetParent(nullptr, true);
+    co_await WaitSeconds(0.2f);
+
+    if (playerRB) {
+        playerRB->SetKinematic(false);
+        playerRB->SetUseGravity(true);
+    }
+    if (playerCol) playerCol->SetEnabled(true);
+    SetOnFootControls(true, 1.0f);
+    if (uiMNG) {
+        if (uiMNG->carPanel) uiMNG->carPanel->SetActive(false);
+        uiMNG->InCarUI(false, true);
+    }
+    canEnterCar = true;
+}
+
+void GameManager::EnterMotorcyclePart(bool state) {
+    if (!motorcycleObj || !playerObj) return;
+    if (!bikeControlScript) {
+        bikeControlScript = motorcycleObj->GetComponent<BikeController>();
+        bikePlayerScript = playerObj->GetComponent<BikeRider>();
+        if (bikePlayerScript) bikePlayerScript->bike = &motorcycleObj->transform;
+    }
+    if (bikePlayerScript) bikePlayerScript->SetEnabled(state);
+    const bool wasOn = inMotorcycle;
+    SetCameraFollower(wasOn ? FollowType::Player : FollowType::Motorcycle);
+    SetOnFootControls(!state, state ? 0.0f : 1.0f);
+
+    if (wasOn) {
+        playerObj->transform.SetParent(nullptr, true);
+        playerObj->transform.SetPosition(motorcycleObj->transform.position() + Vector3{0, 0, -1});
+        SetOfficerRiding(false);
+    } else {
+        Transform* seat = bikeControlScript && bikeControlScript->seat ? bikeControlScript->seat : &motorcycleObj->transform;
+        playerObj->transform.SetParent(seat, false);
+        playerObj->transform.SetLocalPosition({});
+        playerObj->transform.SetLocalRotation(Quaternion::identity());
+        SetOfficerRiding(true);
+    }
+    if (playerAnim) playerAnim->SetBool("BikeEntered", state);
+    inMotorcycle = state;
+    if (uiMNG) {
+        uiMNG->InCarUI(true, true);
+        if (uiMNG->motorcyclePanel) uiMNG->motorcyclePanel->SetActive(state);
+    }
+    if (bikeControlScript) {
+        bikeControlScript->engineOn = state;
+        bikeControlScript->SetEnabled(state);
+    }
+    canEnterCar = state;
+
+    carScript = motorcycleObj->GetComponent<PoliceCar>();
+    const bool siren = carScript && carScript->hasSiren;
+    if (uiMNG) {
+        for (Button* b : {uiMNG->sirenButton, uiMNG->hornButton})
+            if (b) b->interactable = siren;
+        if (uiMNG->sirenButton) uiMNG->sirenButton->gameObject()->SetActive(siren);
+        uiMNG->InCarUI(true, true);
+    }
+}
+
+void GameManager::EnterHelicopterPart(bool state) {
+    if (!helicopterObj || !playerObj) return;
+    if (state && MissionStats::instance) MissionStats::instance->HelicopterEntered();
+    PutWheelOnHands();
+    const bool wasIn = inHelicopter;
+    SetCameraFollower(wasIn ? FollowType::Player : FollowType::Helicopter);
+    helicopterScript = helicopterObj->GetComponent<HelicopterEnter>();
+    if (helicopterScript) helicopterScript->SetFlying(state);
+    if (virtualCam) {
+        virtualCam->follow = &helicopterObj->transform;
+        virtualCam->lookAt = &helicopterObj->transform;
+    }
+    SetOnFootControls(!state, state ? 0.0f : 1.0f);
+
+    if (wasIn) {
+        playerObj->transform.SetParent(nullptr, true);
+        playerObj->transform.SetPosition(helicopterObj->transform.position() + Vector3{-1.5f, 0, 0});
+        playerObj->transform.SetLocalScale(Vector3::one());
+        SetOfficerRiding(false);
+    } else {
+        SetOfficerRiding(true);
+        Transform* seat = helicopterScript && helicopterScript->playerEnterPos ? helicopterScript->playerEnterPos
+                                                                              : &helicopterObj->transform;
+        playerObj->transform.SetParent(seat, false);
+        playerObj->transform.SetLocalPosition({});
+        playerObj->transform.SetLocalScale(Vector3::one() * 0.2f);  // hidden inside the cabin
+    }
+    inHelicopter = state;
+    if (uiMNG && uiMNG->helicopterPanel) uiMNG->helicopterPanel->SetActive(state);
+}

@@ -1,0 +1,3 @@
+#include "missions/mission_manager.h"
+
+MissionManager* MissionManager::instance = nullptr;

@@ -1,0 +1,76 @@
+#include "platform/character_kit.h"
+
+#include <cmath>
+
+#include "platform/animator.h"
+#include "platform/key_bindings.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+
+// ---------------------------------------------------------------- CharacterInput
+
+void CharacterInput::Awake() {
+    body_ = GetComponent<Rigidbody>();
+    animator_ = GetComponent<Animator>();
+}
+
+void CharacterInput::FixedUpdate() {
+    const Input& input = world().input;
+    Vector2 move = useJoystick ? joystick
+                               : Vector2{ActionAxis(input, GameAction::MoveLeft, GameAction::MoveRight),
+                                         ActionAxis(input, GameAction::MoveBack, GameAction::MoveForward)};
+    const float magnitude = std::min(move.magnitude(), 1.0f);
+    Vector3 forward = cameraTransform ? cameraTransform->forward() : Vector3::forward();
+    forward.y = 0.0f;
+    forward = forward.sqrMagnitude() > 1e-6f ? forward.normalized() : Vector3::forward();
+    const Vector3 right = Vector3::Cross(Vector3::up(), forward);
+    Vector3 direction = (forward * move.y + right * move.x).normalized();
+
+    const bool running = !useJoystick && ActionHeld(input, GameAction::Run);
+    speed_ = magnitude * (running ? runSpeed : walkSpeed);
+    if (body_ && !body_->isKinematic) {
+        Vector3 v = body_->velocity();
+        body_->SetVelocity({direction.x * speed_, v.y, direction.z * speed_});
+        body_->SetAngularVelocity({});
+    } else if (!body_) {
+        transform().SetPosition(transform().position() + direction * speed_ * world().time.deltaTime);
+    }
+    if (speed_ > 0.01f) {
+        const Quaternion want = Quaternion::LookRotation(direction);
+        transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want, turnSpeed * world().time.deltaTime));
+    }
+    if (animator_) {
+        animator_->SetFloat("InputMagnitude", speed_ / runSpeed);
+        animator_->SetBool("IsRunning", running && speed_ > 0.01f);
+    }
+}
+
+void CharacterInput::OnDisable() {
+    speed_ = 0.0f;
+    if (animator_) animator_->SetFloat("InputMagnitude", 0.0f);
+}
+
+// ---------------------------------------------------------------- ThirdPersonCamera
+
+void ThirdPersonCamera::LateUpdate() {
+    if (!target) return;
+    const Input& input = world().input;
+    yaw += input.GetAxis("Mouse X") * sensitivity;
+    pitch = Mathf::Clamp(pitch - input.GetAxis("Mouse Y") * sensitivity, -10.0f, 60.0f);
+    const Quaternion orbit = Quaternion::Euler(pitch, yaw, 0.0f);
+    const Vector3 focus = target->position() + Vector3::up() * 1.5f;
+    transform().SetPosition(focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - 1.5f));
+    transform().LookAt(focus);
+}
+
+// ---------------------------------------------------------------- health
+
+void HealthController::TakeDamage(float amount) {
+    if (isDead() || amount <= 0.0f) return;
+    currentHealth = std::max(0.0f, currentHealth - amount);
+    if (isDead()) onDead.Raise();
+}
+
+void HurtMarker::Update() {
+    if (shownFor > 0.0f) shownFor = std::max(0.0f, shownFor - world().time.unscaledDeltaTime);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The officer's on-foot kit: input, third-person camera, instrument slot selector, weapon flag, health.
+#include "platform/event.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+class Rigidbody;
+class Animator;
+class Camera;
+
+// Moves the officer's body from the movement keys (Shift runs) or, in the touch scheme, the on-screen
+// joystick. Enabled = the player steers the officer on foot. Directions are relative to the camera.
+class CharacterInput : public Component {
+public:
+    float walkSpeed = 2.2f;      ///< m/s
+    float runSpeed = 5.5f;       ///< m/s
+    float turnSpeed = 720.0f;    ///< degrees/s
+    bool useJoystick = false;    ///< touch scheme: read `joystick` instead of the keys
+    Vector2 joystick;            ///< -1..1, set by the on-screen joystick
+    Transform* cameraTransform = nullptr;  ///< movement is relative to it; world axes when unset
+
+    float speed() const { return speed_; }  ///< m/s this step, for the animator ("InputMagnitude")
+
+private:
+    void Awake() override;
+    void FixedUpdate() override;
+    void OnDisable() override;
+    Rigidbody* body_ = nullptr;
+    Animator* animator_ = nullptr;
+    float speed_ = 0.0f;
+};
+
+// Orbits its camera child around the target: mouse X/Y turn it, it keeps behind and above the target.
+class ThirdPersonCamera : public Component {
+public:
+    Transform* target = nullptr;
+    float distance = 5.0f;       ///< m behind the target
+    float height = 2.2f;         ///< m above the target's feet
+    float yaw = 0.0f, pitch = 15.0f;  ///< degrees
+    float sensitivity = 3.0f;    ///< degrees per unit of mouse axis
+
+private:
+    void LateUpdate() override;
+};
+
+// The instrument wheel's slot selector.
+class SlotSelector : public Component {
+public:
+    int currentSlot = 0;
+    void SelectSlot(int slot) { currentSlot = slot; }
+};
+
+// The on-foot weapon: whether it has ammunition.
+class ShooterWeapon : public Component {
+public:
+    bool hasAmmo = true;
+    int ammo = 12;
+};
+
+// Health of the officer; onDead fires once when health reaches 0.
+class HealthController : public Component {
+public:
+    float maxHealth = 100.0f;
+    float currentHealth = 100.0f;
+    bool isDead() const { return currentHealth <= 0.0f; }
+    Event<> onDead;
+    void TakeDamage(float amount);
+    void ResetHealth() { currentHealth = maxHealth; }
+};
+
+// Marks the officer as hurt for a moment after damage (presenters tint the screen).
+class HurtMarker : public Component {
+public:
+    float shownFor = 0.0f;  ///< real seconds left
+    void Show(float seconds = 0.5f) { shownFor = seconds; }
+
+private:
+    void Update() override;
+};

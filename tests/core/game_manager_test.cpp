@@ -1,0 +1,216 @@
+#include "core/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "content/content.h"
+#include "core/vehicle_entry.h"
+#include "missions/mission_stats.h"
+#include "platform/camera.h"
+#include "platform/character_kit.h"
+#include "platform/physics.h"
+#include "platform/player_prefs.h"
+#include "platform/save_file.h"
+#include "platform/ui.h"
+#include "platform/vehicle_kit.h"
+#include "traffic/car_manager_optimized.h"
+#include "progression/save_keys.h"
+#include "support/test_world.h"
+#include "traffic/citizen_script.h"
+#include "traffic/clickable_object.h"
+#include "traffic/police_car.h"
+#include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
+
+namespace {
+// The generated city, started for a couple of frames.
+struct City {
+    TestWorld world;
+    GameManager* gm = nullptr;
+    UIManager* ui = nullptr;
+
+    explicit City(std::function<void(World&)> beforeLoad = {}) {
+        RegisterContent(world);
+        if (beforeLoad) beforeLoad(world);
+        world.LoadScene("GameScene");
+        world.RunFrames(2);
+        gm = world.FindObjectOfType<GameManager>();
+        ui = world.FindObjectOfType<UIManager>();
+    }
+    Vector3 SpawnPoint() const { return world.Find("SpawnPoint0")->transform.position(); }
+    SceneObject* Nearest(const char* tag) const {
+        std::vector<SceneObject*> found;
+        world.FindAllWithTag(tag, found);
+        SceneObject* best = nullptr;
+        for (SceneObject* o : found)
+            if (!best || Vector3::Distance(o->transform.position(), SpawnPoint()) <
+                             Vector3::Distance(best->transform.position(), SpawnPoint()))
+                best = o;
+        return best;
+    }
+    // Stands the officer next to a vehicle as the entry volume would report it.
+    void StandNextTo(SceneObject* vehicle) {
+        if (vehicle->CompareTag("Motorcycle")) { gm->aroundMotorcycle = true; gm->motorcycleObj = vehicle; }
+        else if (vehicle->CompareTag("Helicopter")) { gm->aroundHelicopter = true; gm->helicopterObj = vehicle; }
+        else { gm->aroundCar = true; gm->carObj = vehicle; }
+    }
+};
+
+float Flat(Vector3 a, Vector3 b) {
+    a.y = b.y = 0;
+    return Vector3::Distance(a, b);
+}
+}  // namespace
+
+TEST(GameManager, AFirstStartPlacesTheDefaultOfficerAtSpawnPointZeroAndStoresIt) {
+    City city;
+    ASSERT_NE(city.gm->playerObj, nullptr);
+    EXPECT_EQ(city.gm->playerObj->name, "Officer_white_male_uniform01");
+    EXPECT_LT(Flat(city.gm->playerObj->transform.position(), city.SpawnPoint()), 0.5f);
+    EXPECT_EQ(PlayerPrefs::GetString(SaveKeys::PlayerOfficer), "white_male_uniform01");
+    EXPECT_TRUE(city.gm->canEnterCar);
+    EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Player);
+}
+
+TEST(GameManager, TheStoredOfficerAndASavedPositionAreUsedOnce) {
+    City city([](World& w) {
+        PlayerPrefs::SetString(SaveKeys::PlayerOfficer, "black_female_uniform01");
+        PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 1);
+        w.saveFile().Save(SaveKeys::PlayerSavedPos, SavedTransform{{50, 0.2f, 60}, Quaternion::Euler(0, 90, 0)});
+    });
+    EXPECT_EQ(city.gm->playerObj->name, "Officer_black_female_uniform01");
+    EXPECT_LT(Flat(city.gm->playerObj->transform.position(), {50, 0, 60}), 0.5f);
+    EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::HasSavedPosition), 0);
+
+    city.world.LoadScene("GameScene");  // a second respawn without the reward
+    city.world.RunFrames(2);
+    auto* gm = city.world.FindObjectOfType<GameManager>();
+    EXPECT_LT(Flat(gm->playerObj->transform.position(), city.SpawnPoint()), 0.5f);
+}
+
+TEST(GameManager, BodiesThatFallThroughTheGroundComeBackAtHeightOne) {
+    City city;
+    city.gm->playerObj->transform.SetPosition({10, -12, 20});
+    city.world.Frame();
+    const Vector3 p = city.gm->playerObj->transform.position();
+    EXPECT_NEAR(p.x, 10, 0.3f);
+    EXPECT_NEAR(p.z, 20, 0.3f);
+    EXPECT_GT(p.y, -1.0f);
+}
+
+TEST(GameManager, FollowingThePlayerTwiceLeavesOnlyTheThirdPersonCameraOn) {
+    City city;
+    city.gm->SetCameraFollower(GameManager::FollowType::Player);
+    city.gm->SetCameraFollower(GameManager::FollowType::Player);
+    EXPECT_TRUE(city.gm->mainCam()->enabled());
+    EXPECT_FALSE(city.gm->camBrain()->enabled());
+    EXPECT_FALSE(city.gm->virtualCam->enabled());
+    EXPECT_FALSE(city.gm->bikeCamera->activeSelf());
+    EXPECT_FLOAT_EQ(city.gm->playerCam->farClipPlane, 500.0f);
+}
+
+TEST(GameManager, PauseStopsGameTimeAndTeleportBringsThePoliceCarBesideTheNearestLane) {
+    City city;
+    city.gm->SetPause(true);
+    EXPECT_EQ(city.world.time.timeScale, 0.0f);
+    city.gm->SetPause(false);
+    EXPECT_EQ(city.world.time.timeScale, 1.0f);
+
+    city.gm->TeleportPoliceCar();
+    Transform* lane = city.gm->carManagerOptimized->GetCloserPath();
+    ASSERT_NE(lane, nullptr);
+    const Vector3 expected = lane->position() + lane->right() * 3.0f + lane->forward() * 2.0f;
+    EXPECT_LT(Vector3::Distance(city.gm->PoliceCar_->position(), expected), 0.05f);
+    EXPECT_LT(Quaternion::Angle(city.gm->PoliceCar_->rotation(), lane->rotation()), 0.5f);
+}
+
+TEST(VehicleEntry, TakingATrafficCarSeatsTheOfficerAndTheDriverLeavesOnce) {
+    City city;
+    SceneObject* car = city.Nearest("Car");
+    ASSERT_NE(car, nullptr);
+    city.StandNextTo(car);
+    auto* driver = car->GetComponent<EnterExitCar>();
+    const int before = MissionStats::instance ? MissionStats::instance->enteredCarsCount : 0;
+
+    city.gm->EnterVehicle(true);
+    city.gm->EnterVehicle(true);  // a second press during the sequence is ignored
+    EXPECT_FALSE(city.gm->canEnterCar);
+    EXPECT_TRUE(city.gm->inCar);
+    EXPECT_EQ(car->GetComponent<ClickableObject>()->type, ClickableObject::Type::DrivenCar);
+
+    city.world.AdvanceGameSeconds(1.0);  // the driver left the seat at 0.3 s
+    EXPECT_TRUE(driver->hasExited);
+    EXPECT_TRUE(driver->driverObject->activeSelf());
+    city.world.AdvanceGameSeconds(0.9);  // 1.53 s after leaving the seat the driver is gone
+    EXPECT_FALSE(driver->driverObject->activeSelf());
+
+    city.world.AdvanceGameSeconds(3.1);  // 4.9 s in all
+    EXPECT_TRUE(city.gm->canEnterCar);
+    EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Car);
+    EXPECT_TRUE(city.gm->carController->enabled());
+    EXPECT_EQ(city.gm->playerObj->transform.parent()->gameObject()->name, "DoorPosition");
+    ASSERT_NE(MissionStats::instance, nullptr);
+    EXPECT_EQ(MissionStats::instance->enteredCarsCount, before + 1);
+
+    city.gm->EnterVehicle(false);
+    city.world.AdvanceGameSeconds(2.5);
+    EXPECT_FALSE(city.gm->inCar);
+    EXPECT_TRUE(city.gm->canEnterCar);
+    EXPECT_EQ(city.gm->playerObj->transform.parent(), nullptr);
+    EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Player);
+
+    city.StandNextTo(car);  // the entry volume may have noticed another car meanwhile
+    city.gm->EnterVehicle(true);  // taking the same car again does not count it again
+    city.world.AdvanceGameSeconds(3.6);
+    ASSERT_NE(MissionStats::instance, nullptr);
+    EXPECT_EQ(MissionStats::instance->enteredCarsCount, before + 1);
+}
+
+TEST(VehicleEntry, APoliceCarHeldByACriminalTurnsTheButtonsRed) {
+    City city;
+    SceneObject* police = city.Nearest("PoliceCar");
+    SceneObject* criminal = city.world.CreateObject("Criminal", &police->transform);
+    criminal->AddComponent<CitizenScript>();
+    auto* controller = city.gm->playerObj->GetComponent<PlayerController>();
+    controller->NoticeEnter(*police->GetComponent<Collider>());
+    EXPECT_FALSE(city.gm->aroundCar);
+    EXPECT_FALSE(city.ui->enterCarButton->interactable);
+    EXPECT_EQ(city.ui->enterCarButton->normalColor, UIManager::kButtonRed);
+    controller->NoticeExit(*police->GetComponent<Collider>());
+    EXPECT_TRUE(city.ui->enterCarButton->interactable);
+    EXPECT_EQ(city.ui->enterCarButton->normalColor, UIManager::kButtonGrey);
+}
+
+TEST(VehicleEntry, NextToTheMotorcycleAndACarTheFirstPressMountsOnlyTheMotorcycle) {
+    City city;
+    city.StandNextTo(city.Nearest("Motorcycle"));
+    city.StandNextTo(city.Nearest("PoliceCar"));
+    city.gm->EnterVehicle(true);
+    EXPECT_TRUE(city.gm->inMotorcycle);
+    EXPECT_FALSE(city.gm->inCar);
+    EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Motorcycle);
+    EXPECT_TRUE(city.gm->playerRB->isKinematic);
+
+    city.gm->EnterVehicle(true);  // dismounts and, still next to the car, starts entering it
+    EXPECT_FALSE(city.gm->inMotorcycle);
+    EXPECT_TRUE(city.gm->inCar);
+    EXPECT_FALSE(city.gm->canEnterCar);
+}
+
+TEST(VehicleEntry, LeavingTheHelicopterPutsTheOfficerOneAndAHalfUnitsToItsMinusXAtFullScale) {
+    City city;
+    SceneObject* heli = city.Nearest("Helicopter");
+    city.StandNextTo(heli);
+    city.gm->EnterVehicle(true);
+    EXPECT_TRUE(city.gm->inHelicopter);
+    EXPECT_NEAR(city.gm->playerObj->transform.lossyScale().x, 0.2f, 1e-4f);
+    EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Helicopter);
+    EXPECT_TRUE(heli->GetComponent<HelicopterEnter>()->helicopterCamera->activeSelf());
+
+    city.gm->EnterVehicle(true);
+    EXPECT_FALSE(city.gm->inHelicopter);
+    const Vector3 expected = heli->transform.position() + Vector3{-1.5f, 0, 0};
+    EXPECT_LT(Vector3::Distance(city.gm->playerObj->transform.position(), expected), 1e-3f);
+    EXPECT_NEAR(city.gm->playerObj->transform.lossyScale().x, 1.0f, 1e-4f);
+    EXPECT_EQ(city.gm->playerObj->transform.parent(), nullptr);
+    EXPECT_FALSE(city.gm->playerRB->isKinematic);
+}

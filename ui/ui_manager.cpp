@@ -1,0 +1,103 @@
+#include "ui/ui_manager.h"
+
+#include "core/game_manager.h"
+#include "core/scene_management.h"
+#include "platform/key_bindings.h"
+#include "platform/vehicle_kit.h"
+#include "platform/world.h"
+#include "traffic/car_manager_optimized.h"
+#include "traffic/police_car.h"
+
+namespace {
+void Show(SceneObject* o, bool shown) {
+    if (o) o->SetActive(shown);
+}
+void Show(Component* c, bool shown) {
+    if (c) c->gameObject()->SetActive(shown);
+}
+}  // namespace
+
+void UIManager::Awake() {
+    if (!GM) GM = GetComponent<GameManager>();
+    if (!sceneManagement) sceneManagement = GetComponent<SceneManagement>();
+    if (!controlSwitch) controlSwitch = world().FindObjectOfType<TouchControlSwitch>(true);
+    if (!carMNG) carMNG = world().FindObjectOfType<CarManagerOptimized>(true);
+    if (!sirenIMG && sirenButton) sirenIMG = sirenButton->gameObject()->GetComponentInChildren<Image>(true);
+}
+
+void UIManager::Start() { UpdateController(); }
+
+void UIManager::Update() {
+    const Input& in = world().input;
+    if (ActionDown(in, GameAction::ToggleControls)) ChangeController();
+    // Keys press the buttons that are on screen; the buttons keep their own behaviour.
+    if (ActionDown(in, GameAction::EnterExit)) {
+        if (exitCarButton && exitCarButton->isActiveAndEnabled()) exitCarButton->Click();
+        else if (enterCarButton && enterCarButton->isActiveAndEnabled()) enterCarButton->Click();
+    }
+    if (ActionDown(in, GameAction::Siren) && sirenButton && sirenButton->isActiveAndEnabled()) sirenButton->Click();
+    // The horn sounds while its key or its button is held.
+    const bool hornHeld = (hornButton && hornButton->isActiveAndEnabled() &&
+                           (hornButton->isPressed() || ActionHeld(in, GameAction::Horn)) && hornButton->IsInteractable());
+    if (hornHeld != hornHeld_) {
+        hornHeld_ = hornHeld;
+        EnableHorn(hornHeld);
+    }
+}
+
+void UIManager::ChangeController() {
+    isMobile = !isMobile;
+    UpdateController();
+}
+
+void UIManager::UpdateController() {
+    Show(moveJoystick, isMobile);
+    if (GM) GM->isMobile = isMobile;
+    if (controlSwitch) {
+        controlSwitch->touch = isMobile;
+        controlSwitch->Refresh();
+    }
+    if (dotImage) dotImage->SetEnabled(true);
+    InCarUI(false, false);
+}
+
+void UIManager::EnableSiren() {
+    if (!policeCar && GM) policeCar = GM->carScript;
+    if (!policeCar) return;
+    sirenActive = policeCar->EnableSiren();
+    if (carMNG) carMNG->enableChangeLanes = sirenActive;
+    if (sirenIMG) sirenIMG->color = sirenActive ? kSirenOn : kSirenOff;
+}
+
+void UIManager::EnableHorn(bool state) {
+    if (!policeCar && GM) policeCar = GM->carScript;
+    if (policeCar) policeCar->HornState(state);
+}
+
+void UIManager::EnterVehicle(bool state) {
+    if (GM) GM->EnterVehicle(state);
+}
+
+void UIManager::InCarUI(bool, bool) {
+    if (!GM) return;
+    if (GM->aroundCar) {
+        Show(vehicleButtons, GM->inCar);
+        ShowEnterButton(!GM->inCar);
+    }
+    if (GM->aroundMotorcycle) {
+        Show(vehicleButtons, GM->inMotorcycle);
+        ShowEnterButton(!GM->inMotorcycle);
+    }
+}
+
+void UIManager::SeteleportButton(bool state) { Show(teleportCarButton, state && canTeleportCar); }
+
+void UIManager::SetEnterExitButtons(Color color, bool interactable) {
+    for (Button* b : {enterCarButton, exitCarButton}) {
+        if (!b) continue;
+        b->interactable = interactable;
+        b->normalColor = color;
+    }
+}
+
+void UIManager::ShowEnterButton(bool shown) { Show(enterCarButton, shown); }
