@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/state_report.h"
+#include "platform/character_kit.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -217,6 +218,8 @@ Result Teleport(Console::Context& c, const Args& a) {
         Vector3 look = target->transform.position() - at;
         look.y = 0;
         if (look.sqrMagnitude() > 1e-6f) player->transform.SetRotation(Quaternion::LookRotation(look));
+        // The camera turns with the officer, so "forward" walks towards the object.
+        if (auto* cam = c.world.FindObjectOfType<ThirdPersonCamera>()) cam->yaw = player->transform.eulerAngles().y;
         return Result::Ok;
     }
     double x = 0, y = 0, z = 0;

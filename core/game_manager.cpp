@@ -79,6 +79,12 @@ void GameManager::SetupPlayer(SceneObject*) {
     playerContr = playerObj->GetComponent<PlayerController>();
     if (!uiMNG) uiMNG = GetComponent<UIManager>();
     if (uiMNG) uiMNG->isMobile = IsPhone(world());
+    // The on-foot camera orbits the new officer, and walking follows where it looks.
+    if (ThirdPersonCamera* cam = mainCam()) {
+        cam->target = &playerObj->transform;
+        cam->yaw = playerObj->transform.eulerAngles().y;
+        playerInput->cameraTransform = &cam->transform();
+    }
 }
 
 void GameManager::Start() {

@@ -214,3 +214,17 @@ TEST(VehicleEntry, LeavingTheHelicopterPutsTheOfficerOneAndAHalfUnitsToItsMinusX
     EXPECT_EQ(city.gm->playerObj->transform.parent(), nullptr);
     EXPECT_FALSE(city.gm->playerRB->isKinematic);
 }
+
+TEST(GameManager, RespawnReloadsTheCityBehindTheLoadingScreen) {
+    City city;
+    const int loads = city.world.sceneLoadCount();
+    city.gm->playerObj->transform.SetPosition({30, 0, 30});
+    city.gm->RespawnPlayer();
+    city.world.RunSeconds(1.0);
+    EXPECT_EQ(city.world.sceneLoadCount(), loads + 1);
+    EXPECT_EQ(city.world.activeSceneName(), "GameScene");
+    city.world.RunFrames(2);
+    auto* gm = city.world.FindObjectOfType<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_LT(Flat(gm->playerObj->transform.position(), city.SpawnPoint()), 0.5f);
+}
