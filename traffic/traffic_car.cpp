@@ -49,3 +49,31 @@ void TrafficCar::StopCarmove() {
     BrakeAllWheels();
     currentState = State::Stop;
 }
+
+void TrafficCar::Start() {}
+void TrafficCar::OnEnable() {}
+void TrafficCar::OnDisable() {}
+void TrafficCar::FixedUpdate() {}
+void TrafficCar::Init(SceneObject*) {}
+void TrafficCar::MoveCar() {}
+void TrafficCar::PullOverCar() {}
+void TrafficCar::CarPullOverStop() {}
+void TrafficCar::CarReturnToTraffic() {}
+void TrafficCar::ResetCar() {}
+void TrafficCar::CarReset() {}
+void TrafficCar::ChangeLanes(bool) {}
+void TrafficCar::SetDriverViolations() {}
+void TrafficCar::LeftWindowDown(bool) {}
+void TrafficCar::ResetWheelRotations() {}
+void TrafficCar::RestartCar() {}
+void TrafficCar::LimitRays(bool state) { limitRays = state; }
+void TrafficCar::AllMeshState(bool) {}
+void TrafficCar::EscapeFromPolice() {}
+void TrafficCar::Configure() {}
+void TrafficCar::VerificaPoints() {}
+void TrafficCar::DefineNewPath() {}
+float TrafficCar::FixedRaycasts() { return 0.0f; }
+void TrafficCar::WindowStep() {}
+Sequence TrafficCar::ChangeLanesSequence() { co_return; }
+Sequence TrafficCar::PullOverSequence() { co_return; }
+bool TrafficCar::MayPullOverHere() const { return false; }
