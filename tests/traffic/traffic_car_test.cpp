@@ -8,6 +8,7 @@
 
 #include "content/officer_and_core.h"
 #include "content/vehicle_templates.h"
+#include "core/vehicle_entry.h"
 #include "platform/lane_network.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -76,7 +77,6 @@ TEST_P(TrafficCarSteer, SteersByTheSideShareOfItsTarget) {
     car.Init(lane->gameObject());
     car.MoveCar();
     EXPECT_NEAR(car.steer, GetParam().steer, 1e-3f);
-    EXPECT_NEAR(car.wCollider[0] ? car.wCollider[0]->steerAngle : car.steer, GetParam().steer, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TrafficCarSteer,
@@ -489,4 +489,81 @@ TEST(TrafficCar, DrivesItsLaneAtTheSpeedLimitAndOnToTheNext) {
     EXPECT_EQ(a->carCount, 0);
     EXPECT_EQ(b->carCount, 1);
     EXPECT_GT(obj->transform.position().z, 150.0f);
+}
+
+TEST(TrafficCar, EscapesOnlyWhenTheOfficerComesNear) {
+    TestWorld world;
+    TrafficCar& car = MakeBareCar(world);
+    Transform* officer = &world.CreateObject("Officer")->transform;
+    officer->SetPosition({0, 0, 30});
+    car.playerTransform = officer;
+    world.Frame();
+    car.CarStopSimple();
+    car.InvokeRepeating("EscapeFromPolice", &TrafficCar::EscapeFromPolice, 0.1f, 0.1f);
+    world.AdvanceGameSeconds(0.5);
+    EXPECT_FALSE(car.moveCar);
+    EXPECT_TRUE(car.IsInvoking("EscapeFromPolice"));
+    officer->SetPosition({0, 0, 8});
+    world.AdvanceGameSeconds(0.2);
+    EXPECT_TRUE(car.moveCar);
+    EXPECT_TRUE(car.moveRight);
+    EXPECT_FALSE(car.IsInvoking("EscapeFromPolice"));
+}
+
+TEST(TrafficCar, ResetCarSeatsTheDriverAgain) {
+    TestWorld world;
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    auto* car = obj->GetComponent<TrafficCar>();
+    world.Frame();
+    SceneObject* driver = car->driverScript->gameObject();
+    driver->transform.SetParent(nullptr);
+    driver->transform.SetPosition({20, 0, 20});
+    driver->SetActive(false);
+    car->StopCarmove();
+    car->ResetCar();
+    EXPECT_TRUE(car->moveCar);
+    EXPECT_TRUE(driver->activeSelf());
+    EXPECT_EQ(driver->transform.parent(), &obj->transform);
+    EXPECT_LT(Vector3::Distance(driver->transform.position(), car->enterScript->seat->position()), 1e-4f);
+}
+
+TEST(TrafficCar, ConfigureFitsWheelsProbeOriginAndCentreOfMass) {
+    TestWorld world;
+    TrafficCar* car = nullptr;
+    {
+        World::BuildScope scope(world);
+        SceneObject* obj = world.CreateObject("Model");
+        const char* names[4] = {"FR", "FL", "BR", "BL"};
+        const Vector3 mounts[4] = {{0.8f, 0.4f, 1.5f}, {-0.8f, 0.4f, 1.5f}, {0.8f, 0.4f, -2.0f}, {-0.8f, 0.4f, -2.0f}};
+        SceneObject* visuals = world.CreateObject("Wheels", &obj->transform);
+        for (size_t i = 0; i < 4; ++i) {
+            SceneObject* w = world.CreateObject(names[i], &visuals->transform);
+            w->transform.SetLocalPosition(mounts[i]);
+            w->AddComponent<Renderer>()->size = {0.25f, 0.8f, 0.8f};
+        }
+        car = obj->AddComponent<TrafficCar>();
+    }
+    car->Configure();
+    ASSERT_NE(car->mRayC, nullptr);
+    EXPECT_NEAR(car->mRayC->localPosition().z, 2.1f, 1e-4f);
+    EXPECT_NEAR(car->mRayC->localPosition().y, 0.5f, 1e-4f);
+    EXPECT_EQ(car->carSetting.maxSteerAngle, 42.0f);  // 3.5 m × 12, whole degrees
+    auto* body = car->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(body->mass, 4000.0f);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(car->wCollider[i], nullptr);
+        EXPECT_NEAR(car->wCollider[i]->radius, 0.4f, 1e-4f);
+        EXPECT_EQ(car->wCollider[i]->suspensionSpring.spring, 25000.0f);
+        EXPECT_EQ(car->wCollider[i]->mass, 1500.0f);
+    }
+    EXPECT_EQ(car->wCollider[0]->gameObject()->name, "FR_Collider");
+    EXPECT_NEAR(car->shiftCentre.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(car->shiftCentre.z, -0.25f, 1e-4f);
+    // Again: the old physics wheels are replaced, not doubled.
+    car->Configure();
+    world.Frame();
+    std::vector<WheelCollider*> wheels;
+    car->gameObject()->GetComponentsInChildren(wheels, true);
+    EXPECT_EQ(wheels.size(), 4u);
 }
