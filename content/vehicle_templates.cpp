@@ -14,6 +14,7 @@
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
 #include "content/name_lists.h"
+#include "content/officer_and_core.h"
 
 namespace {
 // Car body paints, picked by the random source so the same seed paints the same city.
@@ -139,8 +140,16 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSpec& spec) {
     auto* equipment = car->AddComponent<PoliceCar>();
     equipment->hasSiren = false;
     AddSeats(w, car, equipment, 0.9f);
+    // The probes start inside the hull, ahead of the front axle, so they never see their own car.
+    Child(w, car, "RayC", {0, 0.5f, 1.35f + 0.6f});
+    SceneObject* window = Child(w, car, "LeftWindow", {-0.81f, 1.6f, 0.3f});
+    Shape(window, "window", {0.02f, 0.5f, 0.9f}, {0.6f, 0.7f, 0.8f, 0.5f});
     auto* traffic = car->AddComponent<TrafficCar>();
     traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
+    traffic->detectLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Stop);
+    traffic->leftWindow = &window->transform;
+    traffic->windowOffset = {-0.81f, 1.15f, 0.3f};  // sunk into the door
+    traffic->windowSpeed = 2.0f;
     car->AddComponent<ClickableObject>()->type = ClickableObject::Type::Car;
     car->AddComponent<Outline>()->SetEnabled(false);
     return car;
