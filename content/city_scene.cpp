@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "content/city_lights.h"
 #include "content/officer_and_core.h"
 #include "platform/lane_network.h"
 #include "platform/physics.h"
@@ -115,6 +116,7 @@ SceneObject* BuildCityWorld(World& w, const CityLayout& city) {
     AddGroundAndBuildings(w, &root->transform, city);
     AddLanes(w, &root->transform, city);
     AddStation(w, &root->transform, city);
+    BuildCityLights(w, &root->transform, city);
     StartNavigation(w, city);
     return root;
 }

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "content/city_lights.h"
 #include "content/city_report.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
@@ -186,4 +187,5 @@ void RegisterContent(World& world) {
     RegisterCoreReportSections();
     RegisterSections();
     RegisterCityReportSections();
+    RegisterLightsReportSection();
 }

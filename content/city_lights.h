@@ -1,0 +1,36 @@
+#pragma once
+// The city's traffic lights: a controller on every signalled junction with its timings, lamp heads at
+// each approach and crosswalk end, a crosswalk side per crosswalk, and the "Stop" volumes that hold
+// each car way's waiting lanes while that way must wait.
+#include <vector>
+
+#include "content/city_layout.h"
+#include "platform/scene.h"
+
+class BoxCollider;
+class ViewCarSemaphore;
+
+// The Stop volumes of one car way, switched by the green of one of the way's heads: enabled from
+// creation (every light starts red) and whenever the green goes off, disabled while it is on.
+class StopVolumes : public Component {
+public:
+    int way = 0;                          ///< the light group of the layout
+    ViewCarSemaphore* signal = nullptr;   ///< scene data: a head of this way
+    std::vector<BoxCollider*> volumes;    ///< scene data: one across each waiting lane
+
+    void OnWayGreen(bool green);
+    bool waiting() const { return waiting_; }
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    bool waiting_ = true;
+};
+
+// Builds the lights of every signalled junction under a "Lights" object; returns it.
+SceneObject* BuildCityLights(World& world, Transform* parent, const CityLayout& city);
+
+// The `lights` section of the state report: per controller its kind, phase, lamps lit and Stop volumes.
+void RegisterLightsReportSection();
