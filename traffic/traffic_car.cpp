@@ -1,6 +1,28 @@
 #include "traffic/traffic_car.h"
 
+#include <cmath>
+#include <string>
+
+#include "core/vehicle_entry.h"
+#include "platform/animator.h"
+#include "platform/game_time.h"
+#include "platform/lane_network.h"
+#include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/world.h"
+#include "traffic/citizen_script.h"
+
+namespace {
+constexpr float kProbeLength = 6.0f;     // metres
+constexpr float kStopBrake = 1800.0f;    // brake value of every hard stop
+constexpr float kPointReach = 5.0f;      // metres: close enough to head for the next point
+constexpr float kSpotReach = 1.5f;       // metres: close enough to the pull-over spot
+constexpr float kYieldOffset = 3.5f;     // metres to the right while yielding or rolling in
+constexpr int kStepsPerScan = 6;         // physics steps between probe scans
+const char* const kWheelSuffix = "_Collider";
+}  // namespace
 
 void TrafficCar::Awake() {
     body_ = GetComponent<Rigidbody>();
@@ -10,20 +32,261 @@ void TrafficCar::Awake() {
         gameObject()->GetComponentsInChildren(found, true);
         for (size_t i = 0; i < found.size() && i < wCollider.size(); ++i) wCollider[i] = found[i];
     }
+    if (!driverScript) driverScript = GetComponentInChildren<CitizenScript>(true);
+    allMeshes.clear();
+    gameObject()->GetComponentsInChildren(allMeshes, true);
+    if (!mRayC) mRayC = transform().Find("RayC");
+    if (!wheel[0])
+        wheel = {wheelsTransforms.frontRight, wheelsTransforms.frontLeft, wheelsTransforms.backRight,
+                 wheelsTransforms.backLeft};
+    moveCar = true;
+    initialPath = path;
+    startPos = transform().position();
+    startRot = transform().rotation();
+    enterScript = GetComponent<EnterExitCar>();
 }
+
+void TrafficCar::Start() {
+    if (path && initAtStart) Init(path);
+    if (leftWindow) winPosStart = leftWindow->localPosition();
+    winPosEnd = windowOffset;
+}
+
+void TrafficCar::OnEnable() {
+    if (followPin) followPin->SetActive(true);
+    CarReset();
+}
+
+void TrafficCar::OnDisable() {
+    hasInteracted = false;
+    if (followPin) followPin->SetActive(false);
+}
+
+void TrafficCar::FixedUpdate() { MoveCar(); }
+
+// ---- route ----
+
+void TrafficCar::Init(SceneObject* container) {
+    if (!container) return;
+    auto* script = container->GetComponent<WaypointContainer>();
+    if (!script) {
+        Log::Warning("TrafficCar: " + container->name + " is not a waypoint container");
+        return;
+    }
+    path = container;
+    body_ = GetComponent<Rigidbody>();
+    if (body_) body_->SetCenterOfMass(shiftCentre);
+    if (atualWayScript) --atualWayScript->carCount;
+    atualWay = container;
+    atualWayScript = script;
+    DefineNewPath();
+    ++atualWayScript->carCount;
+    // The car stands on the first point, where it was spawned.
+    currentNode = countWays > 1 ? 1 : 0;
+    distance = nodes.empty() ? 0.0f : Vector3::Distance(transform().position(), nodes[static_cast<size_t>(currentNode)]->position());
+}
+
+void TrafficCar::DefineNewPath() {
+    nodes.clear();
+    if (atualWay) nodes = atualWay->transform.children();
+    countWays = static_cast<int>(nodes.size());
+    currentNode = 0;
+}
+
+void TrafficCar::VerificaPoints() {
+    if (nodes.empty()) return;
+    if (distance < kPointReach) {
+        if (currentNode < countWays - 1) {
+            ++currentNode;
+        } else if (atualWayScript && !atualWayScript->successors.empty()) {
+            --atualWayScript->carCount;
+            const auto& next = atualWayScript->successors;
+            WaypointContainer* chosen = next[static_cast<size_t>(Random::Range(0, static_cast<int>(next.size())))];
+            atualWay = chosen->gameObject();
+            atualWayScript = chosen;
+            ++atualWayScript->carCount;
+            DefineNewPath();
+            if (nodes.empty()) return;
+        }
+    }
+    distance = Vector3::Distance(transform().position(), nodes[static_cast<size_t>(currentNode)]->position());
+}
+
+// ---- the drive step ----
+
+void TrafficCar::MoveCar() {
+    if (!moveCar) return;
+    if (!body_) body_ = GetComponent<Rigidbody>();
+    const Transform& self = transform();
+
+    if (distanceCheck && canBePulledOver) {
+        dist = Vector3::Distance(self.position(), pulledPosition);
+        if (dist <= kSpotReach && !isParking) {
+            isParking = true;
+            canBePulledOver = false;
+            laneFactor = {kYieldOffset, 0, 0};
+            Invoke("CarPullOverStop", &TrafficCar::CarPullOverStop, 1.2f);
+        }
+    }
+
+    if (canBePulledOver)
+        relativeVector = self.InverseTransformPoint(pulledPosition);
+    else if (!nodes.empty())
+        relativeVector = self.InverseTransformPoint(nodes[static_cast<size_t>(currentNode)]->position()) + laneFactor;
+
+    speed = (body_ ? body_->velocity().magnitude() : 0.0f) * speedFactor;
+    const float reach = relativeVector.magnitude();
+    steer = reach > 0.0f ? relativeVector.x / reach * carSetting.maxSteerAngle : 0.0f;
+
+    VerificaPoints();
+
+    if (++iRC >= kStepsPerScan) {
+        brake = FixedRaycasts();
+        iRC = 0;
+    }
+
+    const float limit = carSetting.limitSpeed;
+    const float over = speed > limit ? Mathf::Lerp(100.0f, 1000.0f, (speed - limit) / 10.0f) : 0.0f;
+    if (over > brake) brake = over;
+
+    for (size_t i = 0; i < wCollider.size(); ++i) {
+        WheelCollider* w = wCollider[i];
+        if (!w) continue;
+        if (brake != 0.0f) {
+            w->motorTorque = 0.0f;
+            w->brakeTorque = brake * carSetting.brakePower;
+            currentState = CarState::Stop;
+        } else {
+            w->brakeTorque = 0.0f;
+            currentState = CarState::Moving;
+        }
+        if (i < 2) {
+            // The front wheels pull even while braking; the law fades the torque out at the limit.
+            motorTorque = Mathf::Lerp(carSetting.carPower * 30.0f, 0.0f, limit > 0.0f ? speed / limit : 1.0f);
+            w->motorTorque = motorTorque;
+            w->steerAngle = steer;
+        }
+    }
+
+    for (size_t i = 0; i < wheel.size(); ++i) {
+        Transform* model = wheel[i];
+        WheelCollider* w = wCollider[i];
+        // A model that carries its own physics wheel is the wheel's mount: moving it would move the wheel.
+        if (!model || !w || model == &w->transform()) continue;
+        Vector3 position;
+        Quaternion rotation;
+        w->GetWorldPose(position, rotation);
+        model->SetPositionAndRotation(position, rotation);
+    }
+    if (wheelsTransforms.backRight2 && wheelsTransforms.backRight)
+        wheelsTransforms.backRight2->SetRotation(wheelsTransforms.backRight->rotation());
+    if (wheelsTransforms.backLeft2 && wheelsTransforms.backLeft)
+        wheelsTransforms.backLeft2->SetRotation(wheelsTransforms.backLeft->rotation());
+
+    if (carSetting.carSteer)
+        carSetting.carSteer->SetLocalEulerAngles({steerCurAngle.x, steerCurAngle.y, steerCurAngle.z - steer});
+}
+
+float TrafficCar::FixedRaycasts() {
+    if (!mRayC) return 0.0f;
+    mRayC->SetLocalEulerAngles({0, steer, 0});
+    const Vector3 origin = mRayC->position();
+    const Vector3 ahead = mRayC->forward();
+    struct Probe { float k; bool yieldExempt; };
+    // Outer probes reach past the lane edge, so a car yielding to the right must still stop for them.
+    constexpr Probe probes[4] = {{1.0f, true}, {3.7f, false}, {-1.0f, true}, {-3.7f, false}};
+    float result = 0.0f;
+    for (const Probe& p : probes) {
+        RaycastHit hit;
+        const Vector3 from = origin + mRayC->TransformDirection(rayOffset * p.k);
+        if (Physics::Raycast(from, ahead, hit, kProbeLength, detectLayer)) {
+            result = 6000.0f / std::max(hit.distance, 0.001f);
+            const bool exempt = isPullingNow || (p.yieldExempt && moveRight) || enemyCar;
+            if (exempt && hit.collider && hit.collider->CompareTag("Stop")) return 0.0f;
+        }
+        if (limitRays) break;
+    }
+    return result;
+}
+
+// ---- yielding ----
+
+void TrafficCar::ChangeLanes(bool right) {
+    if (isPulledOver || moveRight == right) return;
+    if (right) {
+        moveRight = true;
+        currentState = CarState::ChangeLane;
+        StartSequence(ChangeLanesSequence());
+    } else {
+        moveRight = false;
+        currentState = CarState::Moving;
+        speedFactor = 3.6f;
+        laneFactor = {};
+    }
+}
+
+Sequence TrafficCar::ChangeLanesSequence() {
+    // A shrunk reading makes the car pull hard to the right; an inflated one makes it crawl after.
+    speedFactor = 0.1f;
+    laneFactor = {kYieldOffset, 0, 0};
+    co_await WaitSeconds(2.0f);
+    speedFactor = 6.0f;
+}
+
+// ---- pull-over ----
+
+void TrafficCar::PullOverCar() {
+    isPullingNow = true;
+    if (isPulledOver) return;
+    StartSequence(PullOverSequence());
+}
+
+bool TrafficCar::MayPullOverHere() const {
+    if (!atualWay || atualWay->name == "TS-21" || atualWay->name == "TS-01") return false;
+    if (relativeVector.z <= 20.0f) return false;
+    const int last = countWays - 1;
+    return currentNode == last || (currentNode > 0 && currentNode < last);
+}
+
+Sequence TrafficCar::PullOverSequence() {
+    co_await WaitUntil([this] { return MayPullOverHere(); });
+    co_await WaitSeconds(1.0f);
+    canBePulledOver = true;
+    pulledPosition = transform().position() + transform().TransformDirection(pulledFactor);
+    distanceCheck = true;
+}
+
+void TrafficCar::CarPullOverStop() {
+    motorTorque = 0.0f;
+    speed = 0.0f;
+    brake = kStopBrake;
+    if (!body_) body_ = GetComponent<Rigidbody>();
+    if (body_) body_->SetVelocity({});
+    moveCar = false;
+    BrakeAllWheels();
+    isPulledOver = true;
+    isPullingNow = false;
+    currentState = CarState::PulledOver;
+    if (driverScript) {
+        driverScript->LookAtPolice(true);
+        if (driverScript->citizenCol) driverScript->citizenCol->SetEnabled(true);
+    }
+}
+
+// ---- stops and returns ----
 
 void TrafficCar::BrakeAllWheels() {
     for (WheelCollider* w : wCollider) {
         if (!w) continue;
         w->motorTorque = 0.0f;
-        w->brakeTorque = 1800.0f;
+        w->brakeTorque = kStopBrake;
     }
 }
 
 void TrafficCar::CarStopSimple() {
     motorTorque = 0.0f;
     speed = 0.0f;
-    brake = 1800.0f;
+    brake = kStopBrake;
     if (!body_) body_ = GetComponent<Rigidbody>();
     if (body_) {
         body_->SetVelocity({});
@@ -32,7 +295,7 @@ void TrafficCar::CarStopSimple() {
     }
     moveCar = false;
     BrakeAllWheels();
-    currentState = State::Stop;
+    currentState = CarState::Stop;
 }
 
 void TrafficCar::StopScript() {
@@ -43,37 +306,179 @@ void TrafficCar::StopScript() {
 void TrafficCar::StopCarmove() {
     motorTorque = 0.0f;
     speed = 0.0f;
-    brake = 1800.0f;
+    brake = kStopBrake;
     if (!body_) body_ = GetComponent<Rigidbody>();
     moveCar = false;
     BrakeAllWheels();
-    currentState = State::Stop;
+    currentState = CarState::Stop;
 }
 
-void TrafficCar::Start() {}
-void TrafficCar::OnEnable() {}
-void TrafficCar::OnDisable() {}
-void TrafficCar::FixedUpdate() {}
-void TrafficCar::Init(SceneObject*) {}
-void TrafficCar::MoveCar() {}
-void TrafficCar::PullOverCar() {}
-void TrafficCar::CarPullOverStop() {}
-void TrafficCar::CarReturnToTraffic() {}
-void TrafficCar::ResetCar() {}
-void TrafficCar::CarReset() {}
-void TrafficCar::ChangeLanes(bool) {}
-void TrafficCar::SetDriverViolations() {}
-void TrafficCar::LeftWindowDown(bool) {}
-void TrafficCar::ResetWheelRotations() {}
-void TrafficCar::RestartCar() {}
+void TrafficCar::CarReturnToTraffic() {
+    moveRight = false;
+    speedFactor = 3.6f;
+    laneFactor = {};
+    isPulledOver = false;
+    isParking = false;
+    moveCar = true;
+    currentState = CarState::Moving;
+    if (!CompareTag("PoliceCar") && driverScript) {
+        driverScript->LookAtPolice(false);
+        if (driverScript->citizenCol) driverScript->citizenCol->SetEnabled(false);
+    }
+    limitRays = false;
+    if (!body_) body_ = GetComponent<Rigidbody>();
+    if (body_) body_->SetKinematic(false);
+}
+
+void TrafficCar::CarReset() {
+    moveRight = false;
+    laneFactor = {};
+    moveCar = true;
+    isPulledOver = false;
+    isParking = false;
+    currentState = CarState::Moving;
+    if (mRayC) mRayC->SetRotation({});
+    steer = 0.0f;
+    limitRays = false;
+    if (!body_) body_ = GetComponent<Rigidbody>();
+    if (body_) body_->SetKinematic(false);
+}
+
+void TrafficCar::ResetCar() {
+    CarReturnToTraffic();
+    if (!driverScript) return;
+    SceneObject* driver = driverScript->gameObject();
+    driver->SetActive(true);
+    if (enterScript && enterScript->seat)
+        driver->transform.SetPositionAndRotation(enterScript->seat->position(), enterScript->seat->rotation());
+    if (auto* anim = driver->GetComponentInChildren<Animator>(true)) anim->SetTrigger("EnterCar");
+    driver->transform.SetParent(&transform());
+}
+
+void TrafficCar::RestartCar() {
+    transform().SetPositionAndRotation(startPos, startRot);
+    path = initialPath;
+    Init(path);
+    CarStopSimple();
+    SetEnabled(false);
+}
+
+void TrafficCar::ResetWheelRotations() {
+    for (WheelCollider* w : wCollider)
+        if (w) w->transform().SetRotation({});
+    for (Transform* model : wheel)
+        if (model) model->SetLocalRotation({});
+}
+
 void TrafficCar::LimitRays(bool state) { limitRays = state; }
-void TrafficCar::AllMeshState(bool) {}
-void TrafficCar::EscapeFromPolice() {}
-void TrafficCar::Configure() {}
-void TrafficCar::VerificaPoints() {}
-void TrafficCar::DefineNewPath() {}
-float TrafficCar::FixedRaycasts() { return 0.0f; }
-void TrafficCar::WindowStep() {}
-Sequence TrafficCar::ChangeLanesSequence() { co_return; }
-Sequence TrafficCar::PullOverSequence() { co_return; }
-bool TrafficCar::MayPullOverHere() const { return false; }
+
+void TrafficCar::AllMeshState(bool state) {
+    if (meshState == state) return;
+    meshState = state;
+    for (Renderer* r : allMeshes)
+        if (r && !r->isDestroyed()) r->SetEnabled(state);
+    if (driverScript) driverScript->gameObject()->SetActive(state);
+}
+
+void TrafficCar::SetDriverViolations() {
+    if (!driverScript) return;
+    driverScript->isCriminal = true;
+    driverScript->SetLawAndTickets();
+}
+
+void TrafficCar::EscapeFromPolice() {
+    if (!playerTransform) return;
+    if (Vector3::Distance(transform().position(), playerTransform->position()) >= escapeDistance) return;
+    CarReturnToTraffic();
+    ChangeLanes(true);
+    CancelInvoke("EscapeFromPolice");
+}
+
+// ---- window ----
+
+void TrafficCar::LeftWindowDown(bool state) {
+    lerpDown = state;
+    InvokeRepeating("WindowStep", &TrafficCar::WindowStep, 0.02f, 0.02f);
+}
+
+void TrafficCar::WindowStep() {
+    lerpValue += Time::fixedDeltaTime() * windowSpeed;
+    const Vector3 from = lerpDown ? winPosStart : winPosEnd;
+    const Vector3 to = lerpDown ? winPosEnd : winPosStart;
+    if (lerpValue < 1.0f) {
+        if (leftWindow) leftWindow->SetLocalPosition(Vector3::Lerp(from, to, lerpValue));
+        return;
+    }
+    if (leftWindow) leftWindow->SetLocalPosition(to);
+    CancelInvoke("WindowStep");
+    lerpValue = 0.0f;
+    lerpDown = !lerpDown;
+}
+
+// ---- preparation ----
+
+void TrafficCar::Configure() {
+    Transform& car = transform();
+    auto findWheel = [&](Transform*& slot, const char* name) {
+        if (slot) return;
+        for (SceneObject* o : world().objects()) {
+            Transform* parent = o->transform.parent();
+            if (o->name == name && parent && parent->root() == &car) { slot = &o->transform; return; }
+        }
+    };
+    findWheel(wheelsTransforms.frontRight, "FR");
+    findWheel(wheelsTransforms.frontLeft, "FL");
+    findWheel(wheelsTransforms.backRight, "BR");
+    findWheel(wheelsTransforms.backLeft, "BL");
+    if (!wheelsTransforms.backRight2) wheelsTransforms.backRight2 = car.Find("BR2");
+    if (!wheelsTransforms.backLeft2) wheelsTransforms.backLeft2 = car.Find("BL2");
+    wheel = {wheelsTransforms.frontRight, wheelsTransforms.frontLeft, wheelsTransforms.backRight,
+             wheelsTransforms.backLeft};
+    for (Transform* w : wheel) {
+        if (!w) {
+            Log::Warning("TrafficCar: " + gameObject()->name + " lacks a wheel model");
+            return;
+        }
+    }
+
+    body_ = GetComponent<Rigidbody>();
+    if (!body_) body_ = gameObject()->AddComponent<Rigidbody>();
+    if (body_->mass < 4000.0f) {
+        body_->mass = 4000.0f;
+        body_->SetMass(4000.0f);
+    }
+
+    mRayC = car.Find("RayC");
+    if (!mRayC) {
+        mRayC = &world().CreateObject("RayC", &car)->transform;
+        mRayC->SetLocalRotation({});
+        mRayC->SetLocalPosition({0, 0.5f, wheel[0]->localPosition().z + 0.6f});
+    }
+
+    const float wheelBase = Vector3::Distance(wheel[0]->position(), wheel[2]->position());
+    carSetting.maxSteerAngle = std::trunc(Mathf::Clamp(wheelBase * 12.0f, 35.0f, 72.0f));
+
+    Vector3 contactSum;
+    for (size_t i = 0; i < wheel.size(); ++i) {
+        Transform* model = wheel[i];
+        const std::string name = model->gameObject()->name + kWheelSuffix;
+        if (Transform* old = car.Find(name)) {
+            old->gameObject()->SetActive(false);  // its wheel leaves the vehicle before the deferred destroy
+            world().Destroy(old->gameObject());
+        }
+        SceneObject* holder = world().CreateObject(name, &car);
+        holder->transform.SetPositionAndRotation(model->position(), car.rotation());
+        auto* w = holder->AddComponent<WheelCollider>();
+        w->suspensionSpring.spring = carSetting.springs;
+        w->suspensionSpring.damper = carSetting.dampers;
+        w->suspensionDistance = 0.05f;
+        const Renderer* mesh = model->gameObject()->GetComponent<Renderer>();
+        w->radius = (mesh ? mesh->size.z : 0.0f) * model->localScale().z * 0.5f;
+        w->mass = 1500.0f;
+        wCollider[i] = w;
+        Vector3 contact = car.InverseTransformPoint(model->position());
+        contact.y -= w->radius;
+        contactSum = contactSum + contact;
+    }
+    shiftCentre = contactSum / 4.0f;
+}
