@@ -1,5 +1,8 @@
 #include "content/city_report.h"
 
+#include <algorithm>
+
+#include "content/traffic_watch.h"
 #include "core/game_manager.h"
 #include "core/state_report.h"
 #include "core/vehicle_entry.h"
@@ -138,6 +141,18 @@ Value Traffic(World& w) {
     for (const WaypointContainer* c : manager->ts)
         if (c->carCount < 0) ++negative;
     v.Set("negativeCounts", negative);
+    if (auto* watch = manager->GetComponent<TrafficWatch>()) {
+        int movedOver50 = 0, wentOnAfterStand = 0;
+        float longestStill = 0.0f;
+        for (const TrafficWatch::Track& t : watch->tracks()) {
+            if (t.travelled > 50.0f) ++movedOver50;
+            if (t.stoodAndWentOn) ++wentOnAfterStand;
+            longestStill = std::max(longestStill, t.longestStill);
+        }
+        v.Set("movedOver50", movedOver50);
+        v.Set("longestStillSeconds", longestStill);
+        v.Set("wentOnAfterStand", wentOnAfterStand);
+    }
     v.Set("cars", std::move(cars));
     return v;
 }

@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
+#include "content/traffic_watch.h"
 #include "content/vehicle_templates.h"
 #include "platform/physics.h"
 #include "traffic/citizen_script.h"
@@ -78,16 +79,13 @@ void BuildGarage(World& w) {
 }
 
 // How many of each pooled thing the city keeps alive around the officer.
-constexpr int kTrafficPoolSize = 40;
 constexpr int kParkedPoolSize = 24;
 constexpr int kPedestrianPoolSize = 30;
-// Where traffic appears around the officer. Blocks are 60 to 100 m and buildings stand at every
-// corner, so beyond one block (70 m) a new car is out of sight except straight along a street, and even
-// there it appears at a lane start among the other traffic. 200 m keeps the fleet of 40 within two
-// or three blocks: dense enough that a patrol meets cars at every junction, and far enough that a car
-// driving away is recycled only long after it has turned out of view.
-constexpr float kNoSpawnRadius = 70.0f;
-constexpr float kCarSpawnRadius = 200.0f;
+
+TrafficOptions& Options() {
+    static TrafficOptions options;
+    return options;
+}
 
 SceneObject* Place(SceneObject* o, const Spot& spot) {
     if (o) o->transform.SetPositionAndRotation(spot.position, Quaternion::Euler(0, spot.yaw, 0));
@@ -95,14 +93,21 @@ SceneObject* Place(SceneObject* o, const Spot& spot) {
 }
 
 // The traffic fleet lives under the traffic manager, which spawns and recycles it around the officer.
+// Where it appears (the radii in TrafficOptions): blocks are 60 to 100 m and buildings stand at every
+// corner, so beyond one block (70 m) a new car is out of sight except straight along a street, and even
+// there it appears at a lane start among the other traffic. 200 m keeps the fleet of 40 within two
+// or three blocks: dense enough that a patrol meets cars at every junction, and far enough that a car
+// driving away is recycled only long after it has turned out of view.
 void AddTraffic(World& w, CarManagerOptimized* traffic) {
     SceneObject* manager = traffic->gameObject();
     auto* fleet = manager->AddComponent<PoolManager>();
-    fleet->pools = {{CarManagerOptimized::kCarTag, true, {"Traffic/Car"}, kTrafficPoolSize}};
+    const TrafficOptions& options = Options();
+    fleet->pools = {{CarManagerOptimized::kCarTag, true, {"Traffic/Car"}, options.fleetSize}};
     traffic->carPool = fleet;
-    traffic->carSpawnRadius = kCarSpawnRadius;
-    traffic->noSpawnRadius = kNoSpawnRadius;
+    traffic->carSpawnRadius = options.carSpawnRadius;
+    traffic->noSpawnRadius = options.noSpawnRadius;
     traffic->intenseTraffic = false;
+    manager->AddComponent<TrafficWatch>()->traffic = traffic;
     // A plain parent, not a layout canvas: the markers hold world positions the minimap projects.
     traffic->mapCanvas = &w.CreateObject("MapCanvas")->transform;
 }
@@ -185,6 +190,9 @@ void RegisterTemplates(World& world) {
         if (auto* body = o->GetComponent<Rigidbody>()) body->SetKinematic(kinematic);
     };
 }
+
+void SetTrafficOptions(const TrafficOptions& options) { Options() = options; }
+const TrafficOptions& GetTrafficOptions() { return Options(); }
 
 void RegisterContent(World& world) {
     RegisterTemplates(world);
