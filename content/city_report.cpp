@@ -1,11 +1,18 @@
 #include "content/city_report.h"
 
+#include <algorithm>
+
+#include "content/traffic_watch.h"
 #include "core/game_manager.h"
 #include "core/state_report.h"
 #include "core/vehicle_entry.h"
 #include "platform/vehicle_kit.h"
 #include "platform/world.h"
+#include "platform/lane_network.h"
+#include "platform/map_marker.h"
+#include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
+#include "traffic/traffic_car.h"
 
 namespace {
 const char* FollowName(GameManager::FollowType f) {
@@ -80,9 +87,81 @@ Value Vehicles(World& w) {
     }
     return list;
 }
+const char* StateName(TrafficCar::CarState s) {
+    switch (s) {
+        case TrafficCar::CarState::Stop: return "Stop";
+        case TrafficCar::CarState::Moving: return "Moving";
+        case TrafficCar::CarState::Escape: return "Escape";
+        case TrafficCar::CarState::Parked: return "Parked";
+        case TrafficCar::CarState::PulledOver: return "PulledOver";
+        case TrafficCar::CarState::ChangeLane: return "ChangeLane";
+    }
+    return "";
+}
+
+// The pooled fleet: counts, then every car with its place, reading and flags.
+Value Traffic(World& w) {
+    Value v = Value::MakeObject();
+    auto* manager = w.FindObjectOfType<CarManagerOptimized>(true);
+    if (!manager) return v;
+    int active = 0, moving = 0, pulledOver = 0, reported = 0;
+    Value cars = Value::MakeArray();
+    for (std::size_t i = 0; i < manager->carInstances.size(); ++i) {
+        const SceneObject* object = manager->carInstances[i]->gameObject();
+        const TrafficCar* car = manager->carScripts[i];
+        const bool isActive = object->activeInHierarchy();
+        if (car->enemyCar) ++reported;
+        if (!isActive) continue;
+        ++active;
+        if (car->moveCar && car->enabled()) ++moving;
+        if (car->isPulledOver) ++pulledOver;
+        Value c = Value::MakeObject();
+        c.Set("id", static_cast<long long>(object->id()));
+        c.Set("position", object->transform.position());
+        c.Set("speed", car->speed);
+        c.Set("enemyCar", car->enemyCar);
+        c.Set("hasInteracted", car->hasInteracted);
+        c.Set("hasChecked", car->hasChecked);
+        c.Set("speedTested", car->speedTested);
+        c.Set("isPulledOver", car->isPulledOver);
+        c.Set("moveCar", car->moveCar);
+        c.Set("currentState", StateName(car->currentState));
+        c.Set("driving", car->enabled());
+        c.Set("pinShown", car->followPin && car->followPin->activeInHierarchy());
+        cars.Append(std::move(c));
+    }
+    v.Set("fleetSize", static_cast<int>(manager->carInstances.size()));
+    v.Set("active", active);
+    v.Set("moving", moving);
+    v.Set("pulledOver", pulledOver);
+    v.Set("reported", reported);
+    v.Set("markers", static_cast<int>(manager->enemyPins.size()));
+    v.Set("startupDone", manager->startupDone());
+    int negative = 0;
+    for (const WaypointContainer* c : manager->ts)
+        if (c->carCount < 0) ++negative;
+    v.Set("negativeCounts", negative);
+    if (auto* watch = manager->GetComponent<TrafficWatch>()) {
+        int movedOver50 = 0, wentOnAfterStand = 0, wentOnAtGreen = 0;
+        float longestStill = 0.0f;
+        for (const TrafficWatch::Track& t : watch->tracks()) {
+            if (t.travelled > 50.0f) ++movedOver50;
+            if (t.stoodAndWentOn) ++wentOnAfterStand;
+            if (t.wentOnAtGreen) ++wentOnAtGreen;
+            longestStill = std::max(longestStill, t.longestStill);
+        }
+        v.Set("movedOver50", movedOver50);
+        v.Set("longestStillSeconds", longestStill);
+        v.Set("wentOnAfterStand", wentOnAfterStand);
+        v.Set("wentOnAtGreen", wentOnAtGreen);
+    }
+    v.Set("cars", std::move(cars));
+    return v;
+}
 }  // namespace
 
 void RegisterCityReportSections() {
+    StateReport::AddSection("traffic", Traffic);
     StateReport::AddSection("player", Player);
     StateReport::AddSection("vehicles", Vehicles);
 }

@@ -18,13 +18,18 @@ Quaternion Yaw(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }
 
 void AddLanes(World& w, Transform* parent, const CityLayout& city) {
     SceneObject* lanes = w.CreateObject("Lanes", parent);
-    std::vector<WaypointContainer*> containers;
-    containers.reserve(city.lanes.size());
-    for (const Lane& lane : city.lanes) {
-        SceneObject* o = w.CreateObject(lane.name, &lanes->transform);
-        auto* c = o->AddComponent<WaypointContainer>();
-        for (size_t i = 0; i < lane.points.size(); ++i) c->AddPoint(lane.points[i], Yaw(LaneYaw(lane, i)));
-        containers.push_back(c);
+    // Street lanes come first in the scene's order: the traffic spawns on the first free container it
+    // finds, and the moves through a junction all start on the same stop line.
+    std::vector<WaypointContainer*> containers(city.lanes.size(), nullptr);
+    for (LaneKind kind : {LaneKind::Street, LaneKind::Connector}) {
+        for (size_t l = 0; l < city.lanes.size(); ++l) {
+            const Lane& lane = city.lanes[l];
+            if (lane.kind != kind) continue;
+            SceneObject* o = w.CreateObject(lane.name, &lanes->transform);
+            auto* c = o->AddComponent<WaypointContainer>();
+            for (size_t i = 0; i < lane.points.size(); ++i) c->AddPoint(lane.points[i], Yaw(LaneYaw(lane, i)));
+            containers[l] = c;
+        }
     }
     for (size_t i = 0; i < city.lanes.size(); ++i)
         for (int s : city.lanes[i].successors) containers[i]->successors.push_back(containers[static_cast<size_t>(s)]);

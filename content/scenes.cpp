@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
+#include "content/traffic_watch.h"
 #include "content/vehicle_templates.h"
 #include "platform/physics.h"
 #include "traffic/citizen_script.h"
@@ -16,8 +17,8 @@
 #include "core/scene_management.h"
 #include "core/state_report.h"
 #include "core/timer_manager.h"
-#include <algorithm>
-
+#include "platform/map_marker.h"
+#include "traffic/car_manager_optimized.h"
 #include "platform/animator.h"
 #include "platform/loading_screen.h"
 #include "platform/ui.h"
@@ -79,36 +80,44 @@ void BuildGarage(World& w) {
 }
 
 // How many of each pooled thing the city keeps alive around the officer.
-constexpr int kTrafficPoolSize = 40;
 constexpr int kParkedPoolSize = 24;
 constexpr int kPedestrianPoolSize = 30;
-// Traffic cars that stand in the streets near the station, with their drivers.
-constexpr int kStandingCars = 6;
+
+TrafficOptions& Options() {
+    static TrafficOptions options;
+    return options;
+}
 
 SceneObject* Place(SceneObject* o, const Spot& spot) {
     if (o) o->transform.SetPositionAndRotation(spot.position, Quaternion::Euler(0, spot.yaw, 0));
     return o;
 }
 
-void AddStandingCars(World& w, const CityLayout& city) {
-    // The street lanes whose first point is nearest the station get one car each.
-    std::vector<std::pair<float, int>> lanes;
-    for (size_t i = 0; i < city.lanes.size(); ++i) {
-        if (city.lanes[i].kind != LaneKind::Street) continue;
-        lanes.push_back({Vector3::Distance(city.lanes[i].points.front(), city.station.spawn.position), static_cast<int>(i)});
-    }
-    std::sort(lanes.begin(), lanes.end());
-    for (int n = 0; n < kStandingCars && n < static_cast<int>(lanes.size()); ++n) {
-        const Lane& lane = city.lanes[static_cast<size_t>(lanes[static_cast<size_t>(n)].second)];
-        const Vector3 at = Vector3::Lerp(lane.points[0], lane.points[1], 0.5f);
-        w.Instantiate("Traffic/Car", at, Quaternion::Euler(0, LaneYaw(lane, 0), 0));
-    }
+// The traffic fleet lives under the traffic manager, which spawns and recycles it around the officer.
+// Where it appears (the radii in TrafficOptions): blocks are 60 to 100 m and buildings stand at every
+// corner, so beyond one block (70 m) a new car is out of sight except straight along a street, and even
+// there it appears at a lane start among the other traffic. 200 m keeps the fleet of 40 within two
+// or three blocks: dense enough that a patrol meets cars at every junction, and far enough that a car
+// driving away is recycled only long after it has turned out of view.
+void AddTraffic(World& w, CarManagerOptimized* traffic) {
+    SceneObject* manager = traffic->gameObject();
+    auto* fleet = manager->AddComponent<PoolManager>();
+    const TrafficOptions& options = Options();
+    fleet->pools = {{CarManagerOptimized::kCarTag, true, {"Traffic/Car"}, options.fleetSize}};
+    traffic->carPool = fleet;
+    traffic->carSpawnRadius = options.carSpawnRadius;
+    traffic->noSpawnRadius = options.noSpawnRadius;
+    // A second car may follow on a lane's first stretch: without it a lane holding one car would be the
+    // spawn search's first choice again and again, and nothing would spawn while that car is on it.
+    traffic->intenseTraffic = true;
+    manager->AddComponent<TrafficWatch>()->traffic = traffic;
+    // A plain parent, not a layout canvas: the markers hold world positions the minimap projects.
+    traffic->mapCanvas = &w.CreateObject("MapCanvas")->transform;
 }
 
 void AddPools(World& w) {
     auto* pools = w.CreateObject("Pools")->AddComponent<PoolManager>();
-    pools->pools = {{"Car", false, {"Traffic/Car"}, kTrafficPoolSize},
-                    {"ParkedCar", false, {"Traffic/ParkedCar"}, kParkedPoolSize},
+    pools->pools = {{"ParkedCar", false, {"Traffic/ParkedCar"}, kParkedPoolSize},
                     {"Pedestrians", false, {"People/Pedestrian"}, kPedestrianPoolSize}};
 }
 
@@ -129,7 +138,7 @@ void BuildCity(World& w) {
     game.gameManager->PoliceCar_ = &policeCar->transform;
     Place(BuildMotorcycle(w), city.station.motorcycleSpot);
     Place(BuildHelicopter(w, game.helicopterControls), city.station.helipad);
-    AddStandingCars(w, city);
+    AddTraffic(w, game.carManager);
     AddPools(w);
 
     SceneObject* fade = w.CreateObject("Fade");
@@ -168,6 +177,13 @@ void RegisterTemplates(World& world) {
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSpec()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });
+    world.RegisterTemplate(CarManagerOptimized::kEnemyPinPath, [](World& w) {
+        SceneObject* icon = w.CreateObject("IconEnemy");
+        auto* marker = icon->AddComponent<MapMarker>();
+        marker->icon = "enemy";
+        marker->color = {0.9f, 0.1f, 0.1f, 1.0f};
+        return icon;
+    });
     // The head of a driver or pedestrian turns to the officer.
     CitizenScript::findOfficer = [](World& w) -> Transform* {
         SceneObject* officer = w.FindWithTag("Player");
@@ -177,6 +193,9 @@ void RegisterTemplates(World& world) {
         if (auto* body = o->GetComponent<Rigidbody>()) body->SetKinematic(kinematic);
     };
 }
+
+void SetTrafficOptions(const TrafficOptions& options) { Options() = options; }
+const TrafficOptions& GetTrafficOptions() { return Options(); }
 
 void RegisterContent(World& world) {
     RegisterTemplates(world);

@@ -123,6 +123,12 @@ int PoolManager::ActiveCount(std::string_view tag) const {
     }));
 }
 
+int PoolManager::FreeCount(std::string_view tag) const {
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) return 0;
+    return static_cast<int>(it->second.objects.size()) - ActiveCount(tag);
+}
+
 Value DescribePools(World& world) {
     Value report = Value::MakeObject();
     std::vector<PoolManager*> managers;

@@ -35,6 +35,8 @@ public:
     // The pool's objects from the front of its queue to the back; empty for an unknown tag.
     std::vector<SceneObject*> Queue(std::string_view tag) const;
     int ActiveCount(std::string_view tag) const;
+    // Objects of the pool not in use now; 0 for an unknown tag.
+    int FreeCount(std::string_view tag) const;
 
     // Makes the object's rigid body kinematic or not, when it has one. Rigid bodies are not in the engine
     // yet: until they are, this only calls kinematicHook when one is set.

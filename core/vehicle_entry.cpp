@@ -57,6 +57,8 @@ void PlayerController::NoticeExit(Collider& other) {
     SceneObject* body = BodyOf(other);
     if (body->CompareTag("PoliceCar") || body->CompareTag("Car")) {
         if (GM->inCar || GM->sequenceRunning()) return;  // see NoticeEnter
+        // Only the car the officer stands next to counts: another one driving off changes nothing.
+        if (body != GM->carObj) return;
         GM->aroundCar = false;
         if (uiMNG) uiMNG->SetEnterExitButtons(UIManager::kButtonGrey, true);
     } else if (body->CompareTag("Helicopter")) {

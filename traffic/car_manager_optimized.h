@@ -1,24 +1,76 @@
 #pragma once
-// The traffic population around the officer. This holds what the police vehicles and the game core use
-// of it: the yield switch and the nearest lane start.
+// The traffic population around the officer: a fixed fleet of pooled cars that fills the lanes near the
+// officer, is recycled into fresh spawns when it falls out of range, carries a few reported (wanted)
+// cars with a map marker, and is told to yield while a police siren sounds.
+#include <string>
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/sequence.h"
 
+class GameManager;
+class MapMarker;
+class PoolManager;
+class TrafficCar;
 class WaypointContainer;
 
 class CarManagerOptimized : public Component {
 public:
-    bool enableChangeLanes = false;    ///< cars yield while true: exactly while a police siren sounds
-    float changeLaneDistance = 100.0f; ///< metres from the police car
-    Transform* playerTransform = nullptr;
+    bool intenseTraffic = false;        ///< a second car may spawn on a lane segment
+    PoolManager* carPool = nullptr;     ///< holds the fleet under "Car"; none: the one on this object
     std::vector<WaypointContainer*> ts; ///< every waypoint container, in scene order
+    Transform* playerTransform = nullptr;
+    float carSpawnRadius = 200.0f;      ///< metres; spawns inside it, cars beyond it are recycled
+    float noSpawnRadius = 65.0f;        ///< metres; no spawn on a segment starting this close to the officer
+    std::string enemyPinTemplate;       ///< template path of the reported cars' marker, set when created
+    bool enableChangeLanes = false;     ///< cars yield while true: exactly while a police siren sounds
+    float changeLaneDistance = 100.0f;  ///< metres from the police car
+    Transform* mapCanvas = nullptr;     ///< parent of the map markers
+    float reportedRate = 5.0f;          ///< a car is reported when a draw of 0..99 is at most this
+    std::vector<TrafficCar*> carScripts;  ///< index-aligned with carInstances
+    std::vector<MapMarker*> enemyPins;
+    std::vector<Transform*> carInstances;  ///< the fleet: this object's children, in child order
+    Transform* policeCar = nullptr;
+    GameManager* GM = nullptr;
 
+    static constexpr const char* kCarTag = "Car";
+    static constexpr const char* kEnemyPinPath = "Other/IconEnemy";
+    static constexpr float kFreeSpaceRadius = 5.0f;  ///< metres around a segment's first point
+
+    void CarChangeLanes(bool state) { enableChangeLanes = state; }
     // The first point of the container whose first point is nearest the officer (a later container wins
     // only when strictly nearer); null without containers.
     Transform* GetCloserPath() const;
+    // Takes the car out of the fleet lists; a reported car's marker goes first.
+    void RemoveCar(Transform* car);
+
+    // The first container with at most one car whose first point lies strictly between the two radii.
+    WaypointContainer* SearchForPath() const;
+    // True when no collider of a traffic car is within 5 m of the container's first point.
+    bool CheckSpawnAvailability(const WaypointContainer* container) const;
+    // One spawn attempt on the first free segment in range.
+    void SpawnOneCar();
+    // Recycles every active car beyond the spawn radius (every 0.1 s).
+    void CheckCarsState();
+    // One spawn attempt per inactive car of the fleet (every 3 s).
+    void SpawnDisabledCars();
+    // Tells the cars near the police car to yield while the siren sounds (every 1 s).
+    void CheckCarDistance();
+    // Marks the reported cars once, at the end of the start-up fill.
+    void SetReportedCars();
+
+    bool startupDone() const { return startupDone_; }
 
 private:
     void Awake() override;
     void Start() override;
+    Sequence StartUp();
+    // Takes a car from the pool at this pose and puts it on the container; null when the pool has none.
+    TrafficCar* SpawnOn(WaypointContainer* container, const Vector3& position, const Quaternion& rotation);
+    void SpawnSecondIfRoom(WaypointContainer* container);
+    PoolManager* Pool();
+    Vector3 OfficerPosition() const;
+
+    bool startupDone_ = false;
+    mutable std::vector<class Collider*> overlaps_;  // reused by the free-space test
 };

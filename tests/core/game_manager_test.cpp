@@ -125,6 +125,8 @@ TEST(GameManager, PauseStopsGameTimeAndTeleportBringsThePoliceCarBesideTheNeares
 
 TEST(VehicleEntry, TakingATrafficCarSeatsTheOfficerAndTheDriverLeavesOnce) {
     City city;
+    // The fleet fills the lanes around the officer over the first moments.
+    for (int i = 0; i < 20 && !city.Nearest("Car"); ++i) city.world.RunSeconds(0.25);
     SceneObject* car = city.Nearest("Car");
     ASSERT_NE(car, nullptr);
     city.StandNextTo(car);
