@@ -134,7 +134,7 @@ void BuildCity(World& w) {
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
 
-    SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSpec()), city.station.playerCarSpot);
+    SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSetup()), city.station.playerCarSpot);
     game.gameManager->PoliceCar_ = &policeCar->transform;
     Place(BuildMotorcycle(w), city.station.motorcycleSpot);
     Place(BuildHelicopter(w, game.helicopterControls), city.station.helipad);
@@ -174,7 +174,7 @@ void RegisterSections() {
 
 void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
-    world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSpec()); });
+    world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });
     world.RegisterTemplate(CarManagerOptimized::kEnemyPinPath, [](World& w) {

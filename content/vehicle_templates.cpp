@@ -41,18 +41,18 @@ struct WheelSet {
 };
 
 // Four physics wheels named as the traffic driver expects ("FL", "FR", "BL", "BR").
-WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleSpec& spec) {
+WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleSetup& setup) {
     WheelSet set;
     const struct { const char* name; float x, z; } mounts[4] = {
         {"FL", -halfTrack, halfBase}, {"FR", halfTrack, halfBase}, {"BL", -halfTrack, -halfBase}, {"BR", halfTrack, -halfBase}};
     for (int i = 0; i < 4; ++i) {
-        SceneObject* o = Child(w, car, mounts[i].name, {mounts[i].x, spec.wheelRadius, mounts[i].z});
+        SceneObject* o = Child(w, car, mounts[i].name, {mounts[i].x, setup.wheelRadius, mounts[i].z});
         auto* wheel = o->AddComponent<WheelCollider>();
-        wheel->radius = spec.wheelRadius;
-        wheel->mass = spec.wheelMass;
-        wheel->suspensionDistance = spec.suspensionDistance;
-        wheel->suspensionSpring = {spec.spring, spec.damper, 0.5f};
-        Shape(o, "wheel", {0.25f, spec.wheelRadius * 2, spec.wheelRadius * 2}, {0.08f, 0.08f, 0.08f, 1});
+        wheel->radius = setup.wheelRadius;
+        wheel->mass = setup.wheelMass;
+        wheel->suspensionDistance = setup.suspensionDistance;
+        wheel->suspensionSpring = {setup.spring, setup.damper, 0.5f};
+        Shape(o, "wheel", {0.25f, setup.wheelRadius * 2, setup.wheelRadius * 2}, {0.08f, 0.08f, 0.08f, 1});
         set.colliders[static_cast<size_t>(i)] = wheel;
     }
     return set;
@@ -109,22 +109,22 @@ SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
 }
 }  // namespace
 
-VehicleSpec TrafficCarSpec() { return {}; }
+VehicleSetup TrafficCarSetup() { return {}; }
 
-SceneObject* BuildTrafficCar(World& w, const VehicleSpec& spec) {
+SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("TrafficCar");
     car->tag = "Car";
-    car->layer = spec.layer;
+    car->layer = setup.layer;
     auto* body = car->AddComponent<Rigidbody>();
-    body->mass = spec.mass;
+    body->mass = setup.mass;
     auto* hull = car->AddComponent<BoxCollider>();
     hull->size = {1.8f, 1.0f, 4.3f};
     hull->center = {0, 0.85f, 0};
     const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
-    const WheelSet wheels = AddWheels(w, car, 0.8f, 1.35f, spec);
+    const WheelSet wheels = AddWheels(w, car, 0.8f, 1.35f, setup);
 
     auto* driverExit = car->AddComponent<EnterExitCar>();
     AddDriver(w, car, w.random);
@@ -155,19 +155,19 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSpec& spec) {
     return car;
 }
 
-SceneObject* BuildPoliceCar(World& w, const VehicleSpec& spec) {
+SceneObject* BuildPoliceCar(World& w, const VehicleSetup& setup) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("PoliceCar");
     car->tag = "PoliceCar";
-    car->layer = spec.layer;
+    car->layer = setup.layer;
     auto* body = car->AddComponent<Rigidbody>();
-    body->mass = spec.mass;
+    body->mass = setup.mass;
     auto* hull = car->AddComponent<BoxCollider>();
     hull->size = {1.9f, 1.0f, 4.6f};
     hull->center = {0, 0.85f, 0};
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), "policecar", {1.9f, 1.0f, 4.6f}, {0.1f, 0.12f, 0.2f, 1});
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
-    const WheelSet wheels = AddWheels(w, car, 0.85f, 1.45f, spec);
+    const WheelSet wheels = AddWheels(w, car, 0.85f, 1.45f, setup);
     std::array<CarWheel*, 4> kit{};
     for (size_t i = 0; i < 4; ++i) {
         kit[i] = wheels.colliders[i]->gameObject()->AddComponent<CarWheel>();
@@ -246,13 +246,13 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     return heli;
 }
 
-VehicleSpec PoliceCarSpec() { return TrafficCarSpec(); }
+VehicleSetup PoliceCarSetup() { return TrafficCarSetup(); }
 
 SceneObject* BuildParkedCar(World& w) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("ParkedCar");
     car->tag = "ParkedCar";
-    car->layer = VehicleSpec{}.layer;
+    car->layer = VehicleSetup{}.layer;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = 1500.0f;
     body->isKinematic = true;  // a parked car does not roll; the tow takes it away whole

@@ -5,7 +5,7 @@ class World;
 class SceneObject;
 
 // Physics of a car; the traffic car's values are the ones its driver is tuned for.
-struct VehicleSpec {
+struct VehicleSetup {
     float mass = 4000.0f;             ///< kg
     float wheelRadius = 0.36f;        ///< m
     float wheelMass = 1500.0f;        ///< kg
@@ -15,13 +15,13 @@ struct VehicleSpec {
     int layer = 9;                    ///< the layer cars are on
 };
 
-VehicleSpec TrafficCarSpec();
-SceneObject* BuildTrafficCar(World& world, const VehicleSpec& spec);
-SceneObject* BuildPoliceCar(World& world, const VehicleSpec& spec);
+VehicleSetup TrafficCarSetup();
+SceneObject* BuildTrafficCar(World& world, const VehicleSetup& setup);
+SceneObject* BuildPoliceCar(World& world, const VehicleSetup& setup);
 SceneObject* BuildMotorcycle(World& world);
 // controlPanel: the on-screen panel object of the flight controls, hidden until boarding.
 SceneObject* BuildHelicopter(World& world, SceneObject* controlPanel);
-VehicleSpec PoliceCarSpec();
+VehicleSetup PoliceCarSetup();
 // A car standing at the kerb: no driver, no wheels of physics, towable.
 SceneObject* BuildParkedCar(World& world);
 // A pedestrian with a person record.

@@ -63,7 +63,7 @@ TEST(CharacterInput, DisabledItLeavesTheOfficerStanding) {
 TEST(CarController, DrivesThePoliceCarFromTheKeysAndBrakesItToAStop) {
     TestWorld world;
     AddGround(world);
-    SceneObject* car = BuildPoliceCar(world, PoliceCarSpec());
+    SceneObject* car = BuildPoliceCar(world, PoliceCarSetup());
     world.RunSeconds(1.0);  // settle on the springs
     auto* controller = car->GetComponent<CarController>();
     controller->SetEnabled(true);

@@ -367,7 +367,7 @@ TEST(TrafficCar, ReachingTheSpotRollsInAndStopsAfterAMoment) {
 
 TEST(TrafficCar, PullOverStopHoldsTheCarAndOffersTheDriver) {
     TestWorld world;
-    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
     auto* car = obj->GetComponent<TrafficCar>();
     world.Frame();
     CitizenScript* driver = car->driverScript;
@@ -430,7 +430,7 @@ TEST(TrafficCar, RestartPutsTheCarBackStoppedAndDisabled) {
 
 TEST(TrafficCar, HidingTheCarHidesItsRenderersAndDriver) {
     TestWorld world;
-    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
     auto* car = obj->GetComponent<TrafficCar>();
     world.Frame();
     ASSERT_FALSE(car->allMeshes.empty());
@@ -444,7 +444,7 @@ TEST(TrafficCar, HidingTheCarHidesItsRenderersAndDriver) {
 
 TEST(TrafficCar, TheWindowLowersAndRaises) {
     TestWorld world;
-    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
     auto* car = obj->GetComponent<TrafficCar>();
     world.Frame();
     const Vector3 closed = car->leftWindow->localPosition();
@@ -469,7 +469,7 @@ TEST(TrafficCar, DrivesItsLaneAtTheSpeedLimitAndOnToTheNext) {
     WaypointContainer* b = MakeContainer(world, "TS-06", {{0, 0, 200}, {0, 0, 250}, {0, 0, 300}, {0, 0, 350}});
     a->successors = {b};
     b->successors = {a};
-    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
     obj->transform.SetPosition({0, 0.05f, 0});
     auto* car = obj->GetComponent<TrafficCar>();
     world.Frame();
@@ -512,7 +512,7 @@ TEST(TrafficCar, EscapesOnlyWhenTheOfficerComesNear) {
 
 TEST(TrafficCar, ResetCarSeatsTheDriverAgain) {
     TestWorld world;
-    SceneObject* obj = BuildTrafficCar(world, TrafficCarSpec());
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
     auto* car = obj->GetComponent<TrafficCar>();
     world.Frame();
     SceneObject* driver = car->driverScript->gameObject();
