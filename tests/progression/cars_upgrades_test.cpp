@@ -210,3 +210,15 @@ TEST(StatManager, WithoutACatalogueRewardsGetNoVehicleBonus) {
     EXPECT_EQ(s.ReturnCarCoinIncrease(), 1.0f);
     EXPECT_EQ(world.log.Count(LogLevel::Warning), 1);
 }
+
+TEST(CarsUpgrades, EachUpgradeKindNamesItsOwnLevel) {
+    const CarsUpgrades c = MakeWornRecord();
+    EXPECT_EQ(c.Level(UpgradeKind::IncreaseCoins), 3);
+    EXPECT_EQ(c.Level(UpgradeKind::Torque), 1);
+    EXPECT_EQ(c.Level(UpgradeKind::MaxSpeed), 4);
+    EXPECT_EQ(c.Level(UpgradeKind::HorsePower), 2);
+    CarsUpgrades raised;
+    ++raised.Level(UpgradeKind::MaxSpeed);
+    EXPECT_EQ(raised.car_Index_MaxSpeed, 1);
+    EXPECT_EQ(raised.car_Index_Torque, 0);
+}
