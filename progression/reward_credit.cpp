@@ -22,6 +22,11 @@ int SaturatingAdd(int a, long long b) {
 }
 }  // namespace
 
+Event<>& ExperienceCredited() {
+    static Event<> event;
+    return event;
+}
+
 void StorePendingReward(float money, float experience) {
     PlayerPrefs::SetInt(SaveKeys::TempReward, Truncate(money));
     PlayerPrefs::SetInt(SaveKeys::TempExp, Truncate(experience));
@@ -33,6 +38,7 @@ void CreditPendingReward(bool doubled) {
     const int exp = PlayerPrefs::GetInt(SaveKeys::TempExp);
     PlayerPrefs::SetInt(SaveKeys::TotalMoney, SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalMoney), money * factor));
     PlayerPrefs::SetInt(SaveKeys::TotalExperience, SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalExperience), exp * factor));
+    ExperienceCredited().Raise();
 }
 
 void ApplyPendingLoss() {
@@ -40,4 +46,5 @@ void ApplyPendingLoss() {
     const int exp = SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalExperience), PlayerPrefs::GetInt(SaveKeys::TempExp));
     PlayerPrefs::SetInt(SaveKeys::TotalMoney, std::max(money, 0));
     PlayerPrefs::SetInt(SaveKeys::TotalExperience, std::max(exp, 0));
+    ExperienceCredited().Raise();
 }
