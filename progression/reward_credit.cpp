@@ -22,6 +22,8 @@ int SaturatingAdd(int a, long long b) {
 }
 }  // namespace
 
+std::function<void()> RewardCredit::onCredited;
+
 void StorePendingReward(float money, float experience) {
     PlayerPrefs::SetInt(SaveKeys::TempReward, Truncate(money));
     PlayerPrefs::SetInt(SaveKeys::TempExp, Truncate(experience));

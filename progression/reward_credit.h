@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 // The crediting rules shared by every reward and loss panel. Amounts are already multiplied by their
 // bonus; money has no fraction, so a float amount is truncated toward zero before it is stored.
 
@@ -8,3 +10,8 @@ void StorePendingReward(float money, float experience);
 void CreditPendingReward(bool doubled);
 // Leaving the loss panel: adds the (negative) pending amounts; the totals never go below 0.
 void ApplyPendingLoss();
+
+// Raised after a panel credited or took amounts, so the rank can be checked; empty until ranks exist.
+struct RewardCredit {
+    static std::function<void()> onCredited;
+};
