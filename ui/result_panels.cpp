@@ -260,6 +260,12 @@ void UIManager::AdsOffLose() { Show(adsIsNotRdyInLose, false); }
 // ---------------------------------------------------------------- respawn panel
 
 void UIManager::ShowRespawnPanel() {
+    // A screen without the panel must not leave the officer dead for good.
+    if (!respawnPanel) {
+        Log::Warning("No respawn panel: respawning at the start");
+        RespawnStandardPos();
+        return;
+    }
     Show(respawnPanel, true);
     Show(waitText_Respawn, true);
     Show(continueButton_Respawn, false);
