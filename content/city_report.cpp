@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/state_report.h"
 #include "core/vehicle_entry.h"
+#include "platform/game_time.h"
 #include "platform/vehicle_kit.h"
 #include "platform/world.h"
 #include "platform/lane_network.h"
@@ -13,6 +14,7 @@
 #include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
 
 namespace {
 const char* FollowName(GameManager::FollowType f) {
@@ -158,9 +160,49 @@ Value Traffic(World& w) {
     v.Set("cars", std::move(cars));
     return v;
 }
+
+bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
+Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
+
+// The result panels: which are open, what they say and which offers are on screen.
+Value Ui(World& w) {
+    Value v = Value::MakeObject();
+    auto* ui = w.FindObjectOfType<UIManager>(true);
+    if (!ui) return v;
+    Value arrest = Value::MakeObject();
+    arrest.Set("shown", Shown(ui->arrestPanel));
+    arrest.Set("title", TextOf(ui->arrestText));
+    arrest.Set("cash", TextOf(ui->arrestCashText));
+    arrest.Set("exp", TextOf(ui->arrestExpText));
+    arrest.Set("totalMoney", TextOf(ui->arrestTotalMoneyText));
+    arrest.Set("totalExp", TextOf(ui->arrestTotalExpText));
+    arrest.Set("wait", ui->waitText && Shown(ui->waitText->gameObject()) ? TextOf(ui->waitText) : Value());
+    arrest.Set("doubleMoneyOffered", Shown(ui->firstDoubleMoneyButton));
+    arrest.Set("doubleExpOffered", Shown(ui->secondDoubleEperienceButton));
+    arrest.Set("noThanksShown", Shown(ui->continueWithoutDoubleRewardButton));
+    arrest.Set("noVideoShown", Shown(ui->advertisingPanel));
+    v.Set("arrest", std::move(arrest));
+    Value lose = Value::MakeObject();
+    lose.Set("shown", Shown(ui->loseMoneyPanel));
+    lose.Set("money", TextOf(ui->moneyToLose));
+    lose.Set("exp", TextOf(ui->expToLose));
+    lose.Set("wait", ui->waitText_ToLose && Shown(ui->waitText_ToLose->gameObject()) ? TextOf(ui->waitText_ToLose) : Value());
+    lose.Set("saveMoneyOffered", Shown(ui->saveMoneyButton));
+    lose.Set("saveExpOffered", Shown(ui->saveExpButton));
+    v.Set("lose", std::move(lose));
+    Value respawn = Value::MakeObject();
+    respawn.Set("shown", Shown(ui->respawnPanel));
+    respawn.Set("wait", ui->waitText_Respawn && Shown(ui->waitText_Respawn->gameObject()) ? TextOf(ui->waitText_Respawn) : Value());
+    respawn.Set("continueShown", Shown(ui->continueButton_Respawn));
+    v.Set("respawn", std::move(respawn));
+    v.Set("noVideoShown", Shown(ui->adsIsNotRdyInLose));
+    v.Set("timeScale", Time::timeScale());
+    return v;
+}
 }  // namespace
 
 void RegisterCityReportSections() {
+    StateReport::AddSection("ui", Ui);
     StateReport::AddSection("traffic", Traffic);
     StateReport::AddSection("player", Player);
     StateReport::AddSection("vehicles", Vehicles);

@@ -1,5 +1,7 @@
 #include "content/officer_and_core.h"
 
+#include "content/result_panels_content.h"
+
 #include "core/game_events.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
@@ -141,6 +143,7 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });
     ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);
     ui->teleportCarButton->onClick.Add(gm, &GameManager::TeleportPoliceCar);
+    BuildResultPanels(w, ui, hud);
 }
 
 void BuildCameras(World& w, GameManager* gm) {

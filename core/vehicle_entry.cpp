@@ -85,8 +85,7 @@ void EntryVolume::OnTriggerExit(Collider& other) {
 void PlayerController::OnPlayerDie() { Invoke("CallDeath", &PlayerController::CallDeath, 4.0f); }
 
 void PlayerController::CallDeath() {
-    // The respawn panel arrives with the result panels; until then the officer respawns at the start.
-    if (GM) GM->RespawnPlayer();
+    if (uiMNG) uiMNG->ShowRespawnPanel();
 }
 
 // ---------------------------------------------------------------- EnterExitCar

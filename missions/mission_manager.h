@@ -7,11 +7,20 @@ class MissionManager : public Component {
 public:
     static MissionManager* instance;
 
+    // Multipliers of every reward; experience follows the better of the rank's and the uniform's bonus.
+    float moneyBonus = 1.0f;
+    float expBonus = 1.0f;
+
     // An AI traffic car was taken by the officer for the first time.
     void DriveCivilianCar() {}
+    // Reads "rankEXPBonus" and "setEXPBonus" into expBonus.
+    void SetBonus();
 
 private:
-    void Awake() override { instance = this; }
+    void Awake() override {
+        instance = this;
+        SetBonus();
+    }
     void OnDestroy() override {
         if (instance == this) instance = nullptr;
     }

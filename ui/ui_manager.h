@@ -1,7 +1,10 @@
 #pragma once
 // The in-play interface of the city: control scheme, vehicle buttons, mode panels, teleport button.
 // Widgets are scene data; this component only shows, hides and fills them.
+#include <string>
+
 #include "platform/scene.h"
+#include "platform/sequence.h"
 #include "platform/ui.h"
 
 class Button;
@@ -55,9 +58,77 @@ public:
     void SetEnterExitButtons(Color color, bool interactable);
     void ShowEnterButton(bool shown);
 
+    // ---- Result, loss and respawn panels (ui/result_panels.cpp) ----
+    // Reward panel: an arrest or a towed illegally parked car; offers to double money and experience.
+    SceneObject* arrestPanel = nullptr;
+    Text* arrestText = nullptr;
+    Text* arrestCashText = nullptr;
+    Text* arrestExpText = nullptr;
+    Text* arrestTotalExpText = nullptr;
+    Text* arrestTotalMoneyText = nullptr;
+    Text* waitText = nullptr;
+    SceneObject* firstDoubleMoneyButton = nullptr;
+    SceneObject* secondDoubleEperienceButton = nullptr;
+    SceneObject* continueAfterDoubleRewardButton = nullptr;
+    SceneObject* continueWithoutDoubleRewardButton = nullptr;
+    SceneObject* doubleMoneyDoubledImage = nullptr;
+    SceneObject* doubleExperienceDoubledImage = nullptr;
+    SceneObject* advertisingPanel = nullptr;  ///< "no video ready"
+    CanvasGroup* controlPanel = nullptr;      ///< play controls, faded out while a reward panel is open
+    Text* arrestCahDoubleValueOnButton = nullptr;
+    Text* arrestExpDoubleValueOnButton = nullptr;
+    bool doubleMoneyWatched = false;
+    bool doubleExperienceWatched = false;
+    // Loss panel: a legally parked car was towed.
+    SceneObject* loseMoneyPanel = nullptr;
+    Text* moneyToLose = nullptr;
+    Text* expToLose = nullptr;
+    SceneObject* saveMoneyButton = nullptr;
+    SceneObject* saveExpButton = nullptr;
+    Text* waitText_ToLose = nullptr;
+    SceneObject* savedMoneyBox = nullptr;
+    SceneObject* savedExpBox = nullptr;
+    SceneObject* continueAfterDoubleSaved = nullptr;
+    SceneObject* continueWithLose = nullptr;
+    SceneObject* adsIsNotRdyInLose = nullptr;  ///< "no video ready", shared with the respawn panel
+    // Respawn panel: after the officer's death.
+    SceneObject* respawnPanel = nullptr;
+    Text* waitText_Respawn = nullptr;
+    SceneObject* continueButton_Respawn = nullptr;
+    bool haveSavedMoney = false;
+    bool haveSavedExp = false;
+
+    void ShowArrestPanel(int cash, int exp, std::string arrestWho);
+    void DoubleMyRewardMoney();
+    void DoubleMyRewardExpirience();
+    void WatchArrestAd();
+    void BackToGame();
+    void CloseArrestPanel();
+    void AdvertisingPanelOff();
+    // Amounts are negative: what the player is about to lose.
+    void ShowEvacuatePanel(int cash, int exp);
+    void SaveMoney();
+    void SaveExp();
+    void AfterSaveMoney();
+    void AfterSaveExp();
+    void ExitEvacuatePanel();
+    void AdsOffLose();
+    void ShowRespawnPanel();
+    void RespawnWithSavedPos();
+    void AfterRespawnWithSavedPos();
+    void RespawnStandardPos();
+
 private:
+    Sequence WaitToContinue(Text* text, SceneObject* button, SceneObject* hidden);
+    void ReopenArrestOffers();
+    void ResetArrestPanel();
+    void StopCountdowns();
+    void DoCheckLosePanel();
+    bool OnPhone() const;
+
     void Awake() override;
     void Start() override;
     void Update() override;
     bool hornHeld_ = false;
+    SequenceHandle arrestWait_, loseWait_, respawnWait_;
 };
