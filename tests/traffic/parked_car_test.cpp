@@ -210,3 +210,13 @@ TEST(ParkedCarOptimize, ThePoolNeverGrowsAndNoActiveCarStandsOnTwoPlacesWhileThe
     }
     EXPECT_GT(p.pool->ActiveCount(kTag), 0);
 }
+
+TEST(ParkedCarOptimize, WithEveryCarInUseAPlacementLeavesTheStandingCarsWhereTheyAre) {
+    Parking p(1, {{60}, {70}});
+    p.manager->SpawnOneCar();
+    ASSERT_TRUE(p.HasActiveCar(0));
+    p.manager->SpawnOneCar();
+    EXPECT_EQ(p.Filled(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(p.places[1]->busy);
+    EXPECT_EQ(p.manager->busyPoints.size(), 1u);
+}
