@@ -20,7 +20,7 @@ SceneObject* BuildCar(World& w) {
     return car;
 }
 
-struct PlaceSpec {
+struct PlaceSetup {
     float x;
     bool legal = true;
 };
@@ -32,13 +32,12 @@ struct Parking {
     SceneObject* officer = nullptr;
     PoolManager* pool = nullptr;
     ParkedCarOptimize* manager = nullptr;
-    int poolSize = 0;
 
-    Parking(int cars, const std::vector<PlaceSpec>& specs) : poolSize(cars) {
+    Parking(int cars, const std::vector<PlaceSetup>& setups) {
         world.RegisterTemplate("Test/ParkedCar", BuildCar);
         World::BuildScope scope(world);
         SceneObject* root = world.CreateObject("Parking");
-        for (const PlaceSpec& s : specs) {
+        for (const PlaceSetup& s : setups) {
             SceneObject* o = world.CreateObject("Place", &root->transform);
             o->transform.SetLocalPosition({s.x, 0, 0});
             o->AddComponent<ParkedPoint>()->legal = s.legal;
@@ -190,9 +189,9 @@ TEST(ParkedCarOptimize, RefillPlacesOneCarPerInactiveCarEveryFourSeconds) {
 }
 
 TEST(ParkedCarOptimize, ThePoolNeverGrowsAndNoActiveCarStandsOnTwoPlacesWhileTheOfficerWalks) {
-    std::vector<PlaceSpec> specs;
-    for (int i = 0; i < 60; ++i) specs.push_back({static_cast<float>(i) * 15.0f, i % 3 != 0});
-    Parking p(5, specs);
+    std::vector<PlaceSetup> setups;
+    for (int i = 0; i < 60; ++i) setups.push_back({static_cast<float>(i) * 15.0f, i % 3 != 0});
+    Parking p(5, setups);
     p.RunStartUp();
     for (int step = 0; step < 80; ++step) {
         p.MoveOfficerTo(static_cast<float>(step) * 12.0f);
