@@ -119,8 +119,8 @@ void AddTraffic(World& w, CarManagerOptimized* traffic) {
 
 // The parked cars are the pool object's children: their manager lives beside the pool and finds its
 // cars there. Beyond one block (70 m) a car is out of sight except along a street, so no car appears
-// within 60 m during play; 120 m holds far more places than the 24 cars, so every car stands near
-// the officer and none is taken back before the officer is two blocks away.
+// within 60 m during play; 120 m holds far more places than the 24 cars, so every car stands within
+// about a block and a half of the officer.
 void AddPools(World& w) {
     SceneObject* object = w.CreateObject("Pools");
     auto* pools = object->AddComponent<PoolManager>();
