@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "content/city_lights.h"
+#include "content/city_parking.h"
 #include "content/officer_and_core.h"
 #include "platform/lane_network.h"
 #include "platform/physics.h"
@@ -122,6 +123,7 @@ SceneObject* BuildCityWorld(World& w, const CityLayout& city) {
     AddLanes(w, &root->transform, city);
     AddStation(w, &root->transform, city);
     BuildCityLights(w, &root->transform, city);
+    BuildCityParking(w, &root->transform, city);
     StartNavigation(w, city);
     return root;
 }

@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/city_lights.h"
+#include "content/city_parking.h"
 #include "content/city_report.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
@@ -19,6 +20,7 @@
 #include "core/timer_manager.h"
 #include "platform/map_marker.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/parked_car.h"
 #include "platform/animator.h"
 #include "platform/loading_screen.h"
 #include "platform/ui.h"
@@ -115,10 +117,19 @@ void AddTraffic(World& w, CarManagerOptimized* traffic) {
     traffic->mapCanvas = &w.CreateObject("MapCanvas")->transform;
 }
 
+// The parked cars are the pool object's children: their manager lives beside the pool and finds its
+// cars there. Beyond one block (70 m) a car is out of sight except along a street, so no car appears
+// within 60 m during play; 120 m holds far more places than the 24 cars, so every car stands within
+// about a block and a half of the officer.
 void AddPools(World& w) {
-    auto* pools = w.CreateObject("Pools")->AddComponent<PoolManager>();
-    pools->pools = {{"ParkedCar", false, {"Traffic/ParkedCar"}, kParkedPoolSize},
+    SceneObject* object = w.CreateObject("Pools");
+    auto* pools = object->AddComponent<PoolManager>();
+    pools->pools = {{ParkedCarOptimize::kParkedCarTag, true, {"Traffic/ParkedCar"}, kParkedPoolSize},
                     {"Pedestrians", false, {"People/Pedestrian"}, kPedestrianPoolSize}};
+    auto* parked = object->AddComponent<ParkedCarOptimize>();
+    parked->poolManager = pools;
+    parked->carSpawnRadius = 120.0f;
+    parked->noCarSpawnRadius = 60.0f;
 }
 
 void BuildCity(World& w) {
@@ -207,4 +218,5 @@ void RegisterContent(World& world) {
     RegisterSections();
     RegisterCityReportSections();
     RegisterLightsReportSection();
+    RegisterParkingReportSection();
 }

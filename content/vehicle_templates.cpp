@@ -11,6 +11,7 @@
 #include "platform/world.h"
 #include "traffic/citizen_script.h"
 #include "traffic/clickable_object.h"
+#include "traffic/parked_car.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
 #include "content/name_lists.h"
@@ -263,6 +264,7 @@ SceneObject* BuildParkedCar(World& w) {
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
     car->AddComponent<ClickableObject>()->type = ClickableObject::Type::ParkedCar;
+    car->AddComponent<ParkedCar>();
     car->AddComponent<Outline>()->SetEnabled(false);
     return car;
 }

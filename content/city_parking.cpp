@@ -1,0 +1,52 @@
+#include "content/city_parking.h"
+
+#include <string>
+
+#include "core/state_report.h"
+#include "platform/world.h"
+#include "traffic/parked_car.h"
+
+SceneObject* BuildCityParking(World& w, Transform* parent, const CityLayout& city) {
+    World::BuildScope scope(w);
+    // The pool puts a car at its place's local position and rotation: the parent stays at the origin
+    // (under a root at the origin) so those are the place's world values.
+    SceneObject* root = w.CreateObject("Parking", parent);
+    for (std::size_t i = 0; i < city.parking.size(); ++i) {
+        const ParkingPlace& spot = city.parking[i];
+        SceneObject* o = w.CreateObject("ParkedPoint" + std::to_string(i), &root->transform);
+        o->transform.SetLocalPosition(spot.position);
+        o->transform.SetLocalRotation(Quaternion::Euler(0.0f, spot.yaw, 0.0f));
+        o->AddComponent<ParkedPoint>()->legal = spot.legal;
+    }
+    return root;
+}
+
+Value DescribeParkedCars(World& w) {
+    Value v = Value::MakeObject();
+    auto* manager = w.FindObjectOfType<ParkedCarOptimize>(true);
+    if (!manager) return v;
+    int active = 0, legal = 0, illegal = 0;
+    Value cars = Value::MakeArray();
+    for (const Transform* t : manager->carList) {
+        const SceneObject* object = t->gameObject();
+        if (!object->activeInHierarchy()) continue;
+        const auto* marker = object->GetComponent<ParkedCar>();
+        const bool regular = marker && marker->regularCar;
+        ++active;
+        ++(regular ? legal : illegal);
+        Value c = Value::MakeObject();
+        c.Set("id", static_cast<long long>(object->id()));
+        c.Set("position", object->transform.position());
+        c.Set("legal", regular);
+        cars.Append(std::move(c));
+    }
+    v.Set("active", active);
+    v.Set("legal", legal);
+    v.Set("illegal", illegal);
+    v.Set("places", static_cast<int>(manager->parkedPoints.size()));
+    v.Set("busyPlaces", static_cast<int>(manager->busyPoints.size()));
+    v.Set("cars", std::move(cars));
+    return v;
+}
+
+void RegisterParkingReportSection() { StateReport::AddSection("parked", DescribeParkedCars); }
