@@ -1,14 +1,30 @@
 #pragma once
 // The mission catalogue's hooks that patrol actions call. The catalogue itself is not in the game yet:
 // until it lands these hooks count nothing.
+#include <cstdint>
+
 #include "platform/scene.h"
 
 class MissionManager : public Component {
 public:
     static MissionManager* instance;
 
+    std::int32_t currentMission = -1;  ///< the running mission's number; -1 while none runs
+
     // An AI traffic car was taken by the officer for the first time.
     void DriveCivilianCar() {}
+
+    // Enforcement notes.
+    void PullOverFirstTime() {}
+    void PullOver() {}
+    void StopCriminalCar() {}
+    void ReturnCarFirstTime() {}
+    void CheckDriverFirstTime() {}
+    void CheckDriverInfo() {}
+    void ArrestPedestrian() {}
+    void PoliceCarStolen() {}
+    void CheckParkedCar() {}
+    void UseRadar() {}
 
 private:
     void Awake() override { instance = this; }

@@ -1,11 +1,14 @@
 #pragma once
 // The in-play interface of the city: control scheme, vehicle buttons, mode panels, teleport button.
 // Widgets are scene data; this component only shows, hides and fills them.
+#include <string>
+
 #include "platform/scene.h"
 #include "platform/ui.h"
 
 class Button;
 class GameManager;
+class InteractionManager;
 class PoliceCar;
 class CarManagerOptimized;
 class SceneManagement;
@@ -55,7 +58,26 @@ public:
     void SetEnterExitButtons(Color color, bool interactable);
     void ShowEnterButton(bool shown);
 
+    // --- Looked-up records and the enforcement panels ---
+    SceneObject* infoPanel = nullptr;
+    Text* infoNameText = nullptr;
+    Text* infoLawText = nullptr;
+    Text* infoTicketText = nullptr;
+    InteractionManager* interactionMNG = nullptr;
+
+    // Show a person's record in the info panel, closing the option panel.
+    void UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets);
+    void UpdateCitizenInfoUI(const std::string& name, int lawViolations, int tickets);
+    void CloseInfoPanel();
+    // The option button with this id was pressed.
+    void OptionsButton(int buttonID);
+    void CloseOptions();
+    // Shows or hides the radar panel.
+    void EnableRadar(bool state);
+
 private:
+    void AwakeInteraction();
+    void UpdateInteractionKeys();
     void Awake() override;
     void Start() override;
     void Update() override;
