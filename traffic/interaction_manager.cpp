@@ -309,7 +309,9 @@ void InteractionManager::ApplyAction(int id) {
 
 TrafficCar* InteractionManager::CarOfSelection() const {
     if (clickedCar) return clickedCar;
-    return citizenScript ? citizenScript->GetComponentInParent<TrafficCar>() : nullptr;
+    if (!citizenScript) return nullptr;
+    if (TrafficCar* car = citizenScript->GetComponentInParent<TrafficCar>()) return car;
+    return citizenScript->drivenCar;
 }
 
 void InteractionManager::TicketRecord(CitizenScript& person) {
