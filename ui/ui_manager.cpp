@@ -1,11 +1,14 @@
 #include "ui/ui_manager.h"
 
+#include <string>
+
 #include "core/game_manager.h"
 #include "core/scene_management.h"
 #include "platform/key_bindings.h"
 #include "platform/vehicle_kit.h"
 #include "platform/world.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/interaction_manager.h"
 #include "traffic/police_car.h"
 
 namespace {
@@ -23,12 +26,14 @@ void UIManager::Awake() {
     if (!controlSwitch) controlSwitch = world().FindObjectOfType<TouchControlSwitch>(true);
     if (!carMNG) carMNG = world().FindObjectOfType<CarManagerOptimized>(true);
     if (!sirenIMG && sirenButton) sirenIMG = sirenButton->gameObject()->GetComponentInChildren<Image>(true);
+    AwakeInteraction();
 }
 
 void UIManager::Start() { UpdateController(); }
 
 void UIManager::Update() {
     const Input& in = world().input;
+    UpdateInteractionKeys();
     if (ActionDown(in, GameAction::ToggleControls)) ChangeController();
     // Keys press the buttons that are on screen; the buttons keep their own behaviour.
     if (ActionDown(in, GameAction::EnterExit)) {
@@ -101,3 +106,48 @@ void UIManager::SetEnterExitButtons(Color color, bool interactable) {
 }
 
 void UIManager::ShowEnterButton(bool shown) { Show(enterCarButton, shown); }
+
+// --- Looked-up records and the enforcement panels ---
+
+namespace {
+std::string CountText(int count, const char* none, const char* suffix) {
+    return count == 0 ? std::string(none) : std::to_string(count) + suffix;
+}
+}  // namespace
+
+void UIManager::AwakeInteraction() {
+    if (!interactionMNG) interactionMNG = GetComponent<InteractionManager>();
+    if (infoPanel) infoPanel->SetActive(false);
+}
+
+void UIManager::UpdateInteractionKeys() {
+    if (interactionMNG && ActionDown(world().input, GameAction::Pause)) interactionMNG->HideOptions();
+}
+
+void UIManager::UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets) {
+    if (infoPanel) infoPanel->SetActive(true);
+    if (interactionMNG && interactionMNG->optionsPanel) interactionMNG->optionsPanel->SetActive(false);
+    if (infoNameText) infoNameText->text = name;
+    if (infoLawText) infoLawText->text = CountText(lawViolations, "No law violations", " law violations");
+    if (infoTicketText) infoTicketText->text = CountText(tickets, "No tickets", " tickets");
+}
+
+void UIManager::UpdateCitizenInfoUI(const std::string& name, int lawViolations, int tickets) {
+    UpdateDriverInfoUI(name, lawViolations, tickets);
+}
+
+void UIManager::CloseInfoPanel() {
+    if (infoPanel) infoPanel->SetActive(false);
+}
+
+void UIManager::OptionsButton(int buttonID) {
+    if (interactionMNG) interactionMNG->ApplyAction(buttonID);
+}
+
+void UIManager::CloseOptions() {
+    if (interactionMNG) interactionMNG->HideOptions();
+}
+
+void UIManager::EnableRadar(bool state) {
+    if (interactionMNG && interactionMNG->radarPanel) interactionMNG->radarPanel->SetActive(state);
+}

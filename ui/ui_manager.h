@@ -9,6 +9,7 @@
 
 class Button;
 class GameManager;
+class InteractionManager;
 class PoliceCar;
 class CarManagerOptimized;
 class SceneManagement;
@@ -57,6 +58,23 @@ public:
     // The enter and exit buttons as a pair: shown colour and whether they take presses.
     void SetEnterExitButtons(Color color, bool interactable);
     void ShowEnterButton(bool shown);
+
+    // --- Looked-up records and the enforcement panels ---
+    SceneObject* infoPanel = nullptr;
+    Text* infoNameText = nullptr;
+    Text* infoLawText = nullptr;
+    Text* infoTicketText = nullptr;
+    InteractionManager* interactionMNG = nullptr;
+
+    // Show a person's record in the info panel, closing the option panel.
+    void UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets);
+    void UpdateCitizenInfoUI(const std::string& name, int lawViolations, int tickets);
+    void CloseInfoPanel();
+    // The option button with this id was pressed.
+    void OptionsButton(int buttonID);
+    void CloseOptions();
+    // Shows or hides the radar panel.
+    void EnableRadar(bool state);
 
     // ---- Result, loss and respawn panels (ui/result_panels.cpp) ----
     // Reward panel: an arrest or a towed illegally parked car; offers to double money and experience.
@@ -126,6 +144,8 @@ private:
     void DoCheckLosePanel();
     bool OnPhone() const;
 
+    void AwakeInteraction();
+    void UpdateInteractionKeys();
     void Awake() override;
     void Start() override;
     void Update() override;

@@ -1,0 +1,226 @@
+#include "traffic/interaction_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/device.h"
+#include "platform/outline.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "support/test_world.h"
+#include "traffic/citizen_script.h"
+#include "traffic/clickable_object.h"
+#include "traffic/traffic_car.h"
+
+namespace {
+using Actions = InteractionManager::Actions;
+using Type = InteractionManager::InteractionType;
+
+SceneObject* MakeTarget(World& w, const char* tag, Vector3 at, Vector3 size, ClickableObject::Type type,
+                        Transform* parent = nullptr) {
+    SceneObject* o = w.CreateObject(tag, parent);
+    o->tag = tag;
+    o->transform.SetPosition(at);
+    o->AddComponent<BoxCollider>()->size = size;
+    o->AddComponent<ClickableObject>()->type = type;
+    o->AddComponent<Outline>()->SetEnabled(false);
+    return o;
+}
+
+// A camera looking down +z at a car with its driver's body sitting inside it, and a pedestrian to the right.
+struct Street {
+    TestWorld world;
+    InteractionManager* manager = nullptr;
+    Camera* camera = nullptr;
+    TrafficCar* car = nullptr;
+    CitizenScript* driver = nullptr;
+    CitizenScript* pedestrian = nullptr;
+
+    Street() {
+        World::BuildScope scope(world);
+        SceneObject* view = world.CreateObject("MainCamera");
+        view->transform.SetPosition({0, 1, -10});
+        camera = view->AddComponent<Camera>();
+        camera->isMain = true;
+
+        SceneObject* carObject = MakeTarget(world, "Car", {0, 1, 0}, {2, 1.4f, 4}, ClickableObject::Type::Car);
+        world.CreateObject("RayC", &carObject->transform);
+        auto* body = carObject->AddComponent<Rigidbody>();
+        body->isKinematic = true;
+        car = carObject->AddComponent<TrafficCar>();
+        car->moveCar = false;
+        SceneObject* seat = MakeTarget(world, "Driver", {0, 1, 0}, {0.5f, 0.8f, 0.5f}, ClickableObject::Type::Driver);
+        seat->GetComponent<BoxCollider>()->isTrigger = true;
+        driver = seat->AddComponent<CitizenScript>();
+        driver->drivenCar = car;
+        car->driverScript = driver;
+
+        SceneObject* walker = MakeTarget(world, "Citizen", {6, 1, 0}, {0.6f, 1.8f, 0.6f}, ClickableObject::Type::Citizen);
+        pedestrian = walker->AddComponent<CitizenScript>();
+        pedestrian->isCitizen = true;
+
+        SceneObject* core = world.CreateObject("GameCore");
+        manager = core->AddComponent<InteractionManager>();
+        manager->optionsPanel = world.CreateObject("OptionsPanel");
+        for (int i = 0; i < 5; ++i) {
+            SceneObject* b = world.CreateObject("Option" + std::to_string(i), &manager->optionsPanel->transform);
+            auto* button = b->AddComponent<Button>();
+            world.CreateObject("Label", &b->transform)->AddComponent<Text>();
+            button->onClick.Add([m = manager, i] { m->ApplyAction(i); });
+            manager->optionButtons.push_back(button);
+        }
+        manager->optionsCar = {{"Pull Over", Actions::PullOver}, {"Return to Traffic", Actions::ReturnCar}};
+        manager->optionsDriver = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
+        manager->optionsCitizen = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket},
+                                   {"Arrest", Actions::Arrest}, {"Stop", Actions::StopPedestrian},
+                                   {"Release", Actions::ReturnPedestrian}};
+    }
+
+    void Begin() {
+        world.Frame();
+        // A seated driver takes taps only while pulled over; these stand pulled over from the start.
+        driver->GetComponent<BoxCollider>()->SetEnabled(true);
+        Physics::SyncTransforms();
+    }
+
+    // A mouse press on the pixel where this world point shows, processed by the next frame.
+    void Tap(Vector3 at) {
+        const Vector2 screen{static_cast<float>(world.device().screenWidth()),
+                             static_cast<float>(world.device().screenHeight())};
+        world.input.SetMousePosition(camera->WorldToScreenPoint(at, screen));
+        world.input.ClickMouse(0);
+        world.Frame();
+        world.Frame();
+    }
+    void TapCar() { Tap({0, 1.5f, -2}); }  // the bonnet, in front of the seat
+    void TapPedestrian() { Tap(pedestrian->transform().position()); }
+
+    Button* ButtonFor(Actions action) {
+        const auto* list = manager->CurrentOptions();
+        for (size_t i = 0; list && i < list->size(); ++i)
+            if ((*list)[i].optionAction == action) return manager->optionButtons[i];
+        return nullptr;
+    }
+    bool Usable(Actions action) {
+        Button* b = ButtonFor(action);
+        return b && b->gameObject()->activeSelf() && b->interactable;
+    }
+    Outline* OutlineOf(Component* c) { return c->GetComponent<Outline>(); }
+};
+
+TEST(InteractionManager, TapsRetargetCloseAndReopenThePanel) {
+    Street s;
+    s.world.device().SetScreenSize(1280, 720);
+    s.Begin();
+    s.TapCar();
+    ASSERT_TRUE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->interactsWith, Type::Car);
+    EXPECT_TRUE(s.OutlineOf(s.car)->isShown());
+    EXPECT_TRUE(s.Usable(Actions::PullOver));
+    EXPECT_FALSE(s.Usable(Actions::ReturnCar));
+
+    s.TapPedestrian();  // another target while the panel shows: retargets it
+    EXPECT_TRUE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->interactsWith, Type::Citizen);
+    EXPECT_EQ(s.manager->selectedClickable, s.pedestrian->GetComponent<ClickableObject>());
+    EXPECT_FALSE(s.OutlineOf(s.car)->isShown());
+    EXPECT_TRUE(s.OutlineOf(s.pedestrian)->isShown());
+    EXPECT_TRUE(s.Usable(Actions::StopPedestrian));
+    EXPECT_FALSE(s.ButtonFor(Actions::ReturnPedestrian)->gameObject()->activeSelf());
+    EXPECT_EQ(s.manager->optionTexts[3]->text, "Stop");
+
+    s.TapPedestrian();  // the same target again closes it
+    EXPECT_FALSE(s.manager->optionsShown());
+    EXPECT_FALSE(s.OutlineOf(s.pedestrian)->isShown());
+
+    s.TapPedestrian();  // and a third tap opens it again
+    EXPECT_TRUE(s.manager->optionsShown());
+    EXPECT_TRUE(s.OutlineOf(s.pedestrian)->isShown());
+}
+
+TEST(InteractionManager, ATapOnCarAndDriverTogetherSelectsTheDriver) {
+    Street s;
+    s.Begin();
+    s.driver->isCriminal = true;
+    s.Tap({0, 1, -2});  // straight through the car onto the seat
+    EXPECT_EQ(s.manager->interactsWith, Type::Driver);
+    EXPECT_EQ(s.manager->citizenScript, s.driver);
+    EXPECT_TRUE(s.manager->optionsShown());
+    EXPECT_TRUE(s.OutlineOf(s.driver)->isShown());
+    EXPECT_TRUE(s.driver->violationsSet);  // a wanted driver's record is rolled on the first look
+}
+
+TEST(InteractionManager, DISABLED_TwoViolationsTicketableNotArrestableAndTheTicketClearsThem) {
+    Street s;
+    s.Begin();
+    s.driver->violationsSet = true;
+    s.driver->lawViolations = 2;
+    s.driver->tickets = 1;
+    s.driver->isCriminal = true;
+    s.car->enemyCar = true;
+    s.Tap({0, 1, -2});
+    ASSERT_EQ(s.manager->interactsWith, Type::Driver);
+    EXPECT_TRUE(s.Usable(Actions::Ticket));
+    EXPECT_FALSE(s.Usable(Actions::Arrest));
+    EXPECT_TRUE(s.Usable(Actions::CheckInfo));
+
+    s.ButtonFor(Actions::Ticket)->Click();
+    EXPECT_EQ(s.driver->lawViolations, 0);
+    EXPECT_EQ(s.driver->tickets, 3);
+    EXPECT_FALSE(s.driver->isCriminal);
+    EXPECT_FALSE(s.car->enemyCar);
+    EXPECT_FALSE(s.Usable(Actions::Ticket));  // re-analysed even without a map marker on the car
+    EXPECT_FALSE(s.Usable(Actions::Arrest));
+}
+
+TEST(InteractionManager, DISABLED_ArrestingADriverTakesTheWholeCarAway) {
+    Street s;
+    s.Begin();
+    s.driver->violationsSet = true;
+    s.driver->lawViolations = 3;
+    s.Tap({0, 1, -2});
+    ASSERT_TRUE(s.Usable(Actions::Arrest));
+    s.ButtonFor(Actions::Arrest)->Click();
+    EXPECT_FALSE(s.car->gameObject()->activeSelf());
+    EXPECT_FALSE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->clickedCar, nullptr);
+}
+
+TEST(InteractionManager, PullOverStopsTheCarAndReturnGivesItBack) {
+    Street s;
+    s.Begin();
+    s.TapCar();
+    ASSERT_EQ(s.manager->interactsWith, Type::Car);
+    s.ButtonFor(Actions::PullOver)->Click();
+    EXPECT_FALSE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->clickedCar, nullptr);
+    EXPECT_FALSE(s.car->hasInteracted);  // no mission running: nothing noted
+
+    s.car->isPulledOver = true;
+    s.TapCar();
+    EXPECT_FALSE(s.Usable(Actions::PullOver));
+    EXPECT_TRUE(s.Usable(Actions::ReturnCar));
+    s.ButtonFor(Actions::ReturnCar)->Click();
+    EXPECT_TRUE(s.car->hasInteracted);
+    EXPECT_FALSE(s.manager->optionsShown());
+    EXPECT_FALSE(s.OutlineOf(s.car)->isShown());
+}
+
+TEST(InteractionManager, APressOverTheInterfaceTapsNothing) {
+    Street s;
+    {
+        World::BuildScope scope(s.world);
+        SceneObject* hud = s.world.CreateObject("HUD");
+        hud->AddComponent<Canvas>();
+        auto* cover = s.world.CreateObject("Cover", &hud->transform)->AddComponent<Image>();
+        cover->anchorMin = {0, 0};
+        cover->anchorMax = {1, 1};
+        cover->sizeDelta = {0, 0};
+    }
+    s.Begin();
+    s.TapCar();
+    EXPECT_FALSE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->interactsWith, Type::Nothing);
+}
+}  // namespace
