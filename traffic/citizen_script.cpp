@@ -12,7 +12,7 @@ std::function<Transform*(World&)> CitizenScript::findOfficer;
 
 void CitizenScript::Awake() {
     if (!citizenCol) citizenCol = GetComponent<Collider>();
-    drivenCar = GetComponentInParent<TrafficCar>();
+    if (!drivenCar) drivenCar = GetComponentInParent<TrafficCar>();
 
     const Names* list = isMale ? nameListMale : nameListFemale;
     if (list && !list->names.empty())

@@ -16,11 +16,17 @@
 #include "traffic/clickable_object.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
+#include "traffic/parked_car.h"
 #include "ui/ui_manager.h"
 
-std::function<bool(const SceneObject&)> InteractionManager::isRegularParkedCar;
 
 namespace {
+// A parked car on a legal place is a regular one: towing it costs the officer.
+bool IsRegularParkedCar(const SceneObject& car) {
+    const auto* parked = car.GetComponent<ParkedCar>();
+    return parked && parked->regularCar;
+}
+
 constexpr std::array<std::pair<InteractionManager::Actions, std::string_view>, 11> kActionNames{{
     {InteractionManager::Actions::Nothing, "Nothing"},
     {InteractionManager::Actions::PullOver, "PullOver"},
@@ -152,7 +158,7 @@ void InteractionManager::TapAt(Vector2 pixel) {
             clickedObj = hitObject->GetComponentInParent<ClickableObject>();
             parkedCar = clickedObj ? clickedObj->gameObject() : hitObject;
             if (!optionsParkedCar.empty()) {
-                const bool regular = isRegularParkedCar && isRegularParkedCar(*parkedCar);
+                const bool regular = IsRegularParkedCar(*parkedCar);
                 optionsParkedCar.front().optionName = regular ? "Parked: Regular" : "Parked: Iregular";
             }
             DisplayOptions(clickedObj);
@@ -399,7 +405,7 @@ void InteractionManager::CheckAction() {
             if (onCitizen) {
                 citizenScript->gameObject()->SetActive(false);
                 if (missions) missions->ArrestPedestrian();
-                // waits for the result panels: ShowArrestPanel(kArrestReward, kArrestReward, "CITIZEN ARRESTED")
+                if (uiMNG) uiMNG->ShowArrestPanel(kArrestReward, kArrestReward, "CITIZEN ARRESTED");
                 HideOptions();
                 clickedCar = nullptr;
             } else if (onDriver && IsPoliceCar(citizenScript->drivenCar)) {
@@ -411,7 +417,7 @@ void InteractionManager::CheckAction() {
                 clickedCar = citizenScript->drivenCar ? citizenScript->drivenCar : CarOfSelection();
                 // The whole car goes with its driver; the traffic refill brings a car back later.
                 if (clickedCar) clickedCar->gameObject()->SetActive(false);
-                // waits for the result panels: ShowArrestPanel(kArrestReward, kArrestReward, "DRIVER ARRESTED")
+                if (uiMNG) uiMNG->ShowArrestPanel(kArrestReward, kArrestReward, "DRIVER ARRESTED");
                 HideOptions();
                 clickedCar = nullptr;
             }
@@ -434,13 +440,13 @@ void InteractionManager::CheckAction() {
         }
         case Actions::Evacuate: {
             if (!parkedCar) return;
-            const bool regular = isRegularParkedCar && isRegularParkedCar(*parkedCar);
+            const bool regular = IsRegularParkedCar(*parkedCar);
             parkedCar->SetActive(false);
             if (regular) {
-                // waits for the result panels: ShowEvacuatePanel(kEvacuateReward, kEvacuateReward)
+                if (uiMNG) uiMNG->ShowEvacuatePanel(-kEvacuateReward, -kEvacuateReward);
             } else {
                 if (missions) missions->CheckParkedCar();
-                // waits for the result panels: ShowArrestPanel(kEvacuateReward, kEvacuateReward, "CAR EVACUATED")
+                if (uiMNG) uiMNG->ShowArrestPanel(kEvacuateReward, kEvacuateReward, "CAR EVACUATED");
             }
             HideOptions();
             break;

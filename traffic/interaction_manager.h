@@ -38,10 +38,6 @@ public:
     static constexpr int kArrestReward = 15;    ///< money and experience of an arrest
     static constexpr int kEvacuateReward = 20;  ///< money and experience won or lost by a tow
 
-    // Whether a parked car stands on a legal place. The parked car component is not in the game yet;
-    // until it lands the city sets this, and while it is empty every parked car counts as irregular.
-    static std::function<bool(const SceneObject&)> isRegularParkedCar;
-
     InteractionType interactsWith = InteractionType::Nothing;
     std::uint32_t clickLayer = kAllLayers;
     SceneObject* optionsPanel = nullptr;

@@ -151,7 +151,7 @@ TEST(InteractionManager, ATapOnCarAndDriverTogetherSelectsTheDriver) {
     EXPECT_TRUE(s.driver->violationsSet);  // a wanted driver's record is rolled on the first look
 }
 
-TEST(InteractionManager, DISABLED_TwoViolationsTicketableNotArrestableAndTheTicketClearsThem) {
+TEST(InteractionManager, TwoViolationsTicketableNotArrestableAndTheTicketClearsThem) {
     Street s;
     s.Begin();
     s.driver->violationsSet = true;
@@ -174,7 +174,7 @@ TEST(InteractionManager, DISABLED_TwoViolationsTicketableNotArrestableAndTheTick
     EXPECT_FALSE(s.Usable(Actions::Arrest));
 }
 
-TEST(InteractionManager, DISABLED_ArrestingADriverTakesTheWholeCarAway) {
+TEST(InteractionManager, ArrestingADriverTakesTheWholeCarAway) {
     Street s;
     s.Begin();
     s.driver->violationsSet = true;
