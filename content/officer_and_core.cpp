@@ -1,5 +1,7 @@
 #include "content/officer_and_core.h"
 
+#include "content/interaction_content.h"
+
 #include "content/result_panels_content.h"
 
 #include "core/game_events.h"
@@ -144,6 +146,7 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);
     ui->teleportCarButton->onClick.Add(gm, &GameManager::TeleportPoliceCar);
     BuildResultPanels(w, ui, hud);
+    BuildEnforcement(w, ui->gameObject(), ui, hud);
 }
 
 void BuildCameras(World& w, GameManager* gm) {

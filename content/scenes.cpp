@@ -3,6 +3,7 @@
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/city_report.h"
+#include "content/interaction_content.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
@@ -217,6 +218,7 @@ void RegisterContent(World& world) {
     RegisterCoreReportSections();
     RegisterSections();
     RegisterCityReportSections();
+    RegisterEnforcementConsole();
     RegisterLightsReportSection();
     RegisterParkingReportSection();
 }

@@ -88,6 +88,7 @@ void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, 
 SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     SceneObject* driver = Child(w, car, "Driver", {-0.35f, 0.55f, 0.1f});
     driver->tag = "Driver";
+    driver->layer = CityLayers::People;
     auto* record = driver->AddComponent<CitizenScript>();
     record->isCitizen = false;
     record->isMale = random.Range(0, 2) == 0;

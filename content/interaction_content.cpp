@@ -1,0 +1,216 @@
+#include "content/interaction_content.h"
+
+#include "content/officer_and_core.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "traffic/interaction_manager.h"
+#include "traffic/radar_script.h"
+#include "ui/ui_manager.h"
+
+namespace {
+using Actions = InteractionManager::Actions;
+constexpr int kOptionButtons = 5;
+
+template <class W>
+W* Place(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size) {
+    SceneObject* o = w.CreateObject(name, &parent->transform);
+    auto* widget = o->AddComponent<W>();
+    widget->anchorMin = widget->anchorMax = anchor;
+    widget->anchoredPosition = position;
+    widget->sizeDelta = size;
+    return widget;
+}
+
+Text* Label(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, const char* text) {
+    auto* t = Place<Text>(w, parent, name, anchor, position, {320, 36});
+    t->text = text;
+    t->raycastTarget = false;
+    return t;
+}
+
+Button* OptionButton(World& w, SceneObject* panel, int index) {
+    auto* image = Place<Image>(w, panel, ("Option" + std::to_string(index)).c_str(), {0.5f, 0.5f},
+                               {0.0f, 120.0f - 60.0f * static_cast<float>(index)}, {260, 50});
+    image->color = UIManager::kButtonGrey;
+    auto* button = image->gameObject()->AddComponent<Button>();
+    button->normalColor = UIManager::kButtonGrey;
+    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, "")->color = {0.05f, 0.05f, 0.1f, 1};
+    return button;
+}
+}  // namespace
+
+void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* hud) {
+    auto* manager = core->AddComponent<InteractionManager>();
+    auto* radar = core->AddComponent<RadarScript>();
+    ui->interactionMNG = manager;
+    // Taps see only what can be tapped: cars (traffic and parked) and people. A tap counts on exactly one
+    // hit, so the ground and the buildings behind a car must not be on this mask.
+    manager->clickLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::People);
+    // Ticket and Arrest sit at the same places in the driver's and the citizen's lists.
+    manager->optionsCar = {{"Pull Over", Actions::PullOver}, {"Return to Traffic", Actions::ReturnCar}};
+    manager->optionsDriver = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
+    manager->optionsCitizen = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest},
+                               {"Stop", Actions::StopPedestrian}, {"Release", Actions::ReturnPedestrian}};
+    manager->optionsParkedCar = {{"Tow Away", Actions::Evacuate}};
+
+    auto* panel = Place<Widget>(w, hud, "OptionsPanel", {0.5f, 0.5f}, {0, 0}, {300, 320});
+    manager->optionsPanel = panel->gameObject();
+    for (int i = 0; i < kOptionButtons; ++i) {
+        Button* b = OptionButton(w, manager->optionsPanel, i);
+        b->onClick.Add([ui, i] { ui->OptionsButton(i); });
+        manager->optionButtons.push_back(b);
+    }
+
+    auto* info = Place<Image>(w, hud, "InfoPanel", {0, 0.5f}, {200, 0}, {360, 180});
+    info->color = {0.1f, 0.12f, 0.2f, 0.85f};
+    ui->infoPanel = info->gameObject();
+    ui->infoNameText = Label(w, ui->infoPanel, "NameText", {0.5f, 1}, {0, -30}, "");
+    ui->infoLawText = Label(w, ui->infoPanel, "LawText", {0.5f, 1}, {0, -75}, "");
+    ui->infoTicketText = Label(w, ui->infoPanel, "TicketText", {0.5f, 1}, {0, -120}, "");
+
+    auto* radarPanel = Place<Image>(w, hud, "RadarPanel", {0.5f, 1}, {0, -70}, {260, 90});
+    radarPanel->color = {0.05f, 0.05f, 0.05f, 0.8f};
+    manager->radarPanel = radarPanel->gameObject();
+    radar->numbersText = Label(w, manager->radarPanel, "Numbers", {0.5f, 0.5f}, {0, 10}, "0");
+    radar->kmhText = Label(w, manager->radarPanel, "KmH", {0.25f, 0}, {0, 18}, "km/h");
+    radar->mphText = Label(w, manager->radarPanel, "Mph", {0.75f, 0}, {0, 18}, "mph");
+}
+
+// ---------------------------------------------------------------- console and report
+
+#include <cmath>
+
+#include "core/console.h"
+#include "core/state_report.h"
+#include "platform/camera.h"
+#include "platform/character_kit.h"
+#include "platform/device.h"
+#include "traffic/clickable_object.h"
+
+namespace {
+using Result = Console::Result;
+using Args = std::vector<std::string>;
+
+Vector2 ScreenSize(World& w) {
+    return {static_cast<float>(w.device().screenWidth()), static_cast<float>(w.device().screenHeight())};
+}
+
+// A left click at a pixel, as a player's, seen by the next frames.
+void ClickAt(World& w, Vector2 pixel) {
+    w.input.SetMousePosition(pixel);
+    w.input.ClickMouse(0);
+    w.RunFrames(2);
+}
+
+Result Tap(Console::Context& c, const Args& a) {
+    size_t used = 0;
+    SceneObject* target = c.console.ResolveObject(a, 0, &used);
+    if (!target || used != a.size()) return c.console.Error(c, "usage: tap OBJECT (an id, a name or nearest TAG)");
+    Camera* cam = Camera::Main(c.world);
+    if (!cam) return c.console.Error(c, "there is no camera to tap through");
+    // Aim at the middle of what a tap can hit: the object's own collider, else a metre above its feet.
+    Vector3 aim = target->transform.position() + Vector3::up();
+    if (auto* col = target->GetComponentInChildren<Collider>()) aim = col->transform().TransformPoint(col->center);
+    if (!cam->IsVisible(aim, ScreenSize(c.world))) {
+        // Turn the officer's camera towards the target first, as a player would.
+        if (auto* orbit = c.world.FindObjectOfType<ThirdPersonCamera>(); orbit && orbit->target) {
+            Vector3 d = aim - orbit->target->position();
+            orbit->yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
+            c.world.Frame();
+        }
+        cam = Camera::Main(c.world);
+        if (!cam || !cam->IsVisible(aim, ScreenSize(c.world)))
+            return c.console.Fail(c, "tap: " + target->name + " is not on screen");
+    }
+    ClickAt(c.world, cam->WorldToScreenPoint(aim, ScreenSize(c.world)));
+    return Result::Ok;
+}
+
+Result TapScreen(Console::Context& c, const Args& a) {
+    if (a.size() != 2) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
+    const Value x = Console::ParseLiteral(a[0]), y = Console::ParseLiteral(a[1]);
+    if (!x.isNumber() || !y.isNumber()) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
+    ClickAt(c.world, {static_cast<float>(x.AsReal()), static_cast<float>(y.AsReal())});
+    return Result::Ok;
+}
+
+std::string LabelOf(const Button& b) {
+    const Text* t = b.gameObject()->GetComponentInChildren<Text>(true);
+    return t ? t->text : std::string();
+}
+
+Result Click(Console::Context& c, const Args& a) {
+    if (a.size() == 2 && a[0] == "option") {
+        auto* manager = c.world.FindObjectOfType<InteractionManager>();
+        InteractionManager::Actions action{};
+        if (!manager || !InteractionManager::ParseAction(a[1], action))
+            return c.console.Error(c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
+        const auto* options = manager->CurrentOptions();
+        if (!manager->optionsShown() || !options) return c.console.Fail(c, "click option: no options are shown");
+        for (size_t i = 0; i < options->size() && i < manager->optionButtons.size(); ++i) {
+            if ((*options)[i].optionAction != action) continue;
+            Button* b = manager->optionButtons[i];
+            if (!b->IsInteractable()) return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
+            b->Click();
+            c.world.Frame();
+            return Result::Ok;
+        }
+        return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
+    }
+    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION");
+    std::vector<Button*> buttons;
+    c.world.FindObjectsOfType(buttons);
+    for (Button* b : buttons) {
+        if (b->gameObject()->name != a[0] && LabelOf(*b) != a[0]) continue;
+        if (!b->IsInteractable()) continue;
+        b->Click();
+        c.world.Frame();
+        return Result::Ok;
+    }
+    return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
+}
+
+Value DescribeInteraction(World& w) {
+    Value v = Value::MakeObject();
+    auto* manager = w.FindObjectOfType<InteractionManager>();
+    if (!manager) return v;
+    v.Set("target", InteractionManager::TypeName(manager->interactsWith));
+    const SceneObject* selected = manager->selectedClickable ? manager->selectedClickable->gameObject() : nullptr;
+    v.Set("selected", selected ? Value(static_cast<long long>(selected->id())) : Value());
+    v.Set("optionsShown", manager->optionsShown());
+    Value options = Value::MakeArray();
+    if (const auto* list = manager->CurrentOptions(); list && manager->optionsShown()) {
+        for (size_t i = 0; i < list->size() && i < manager->optionButtons.size(); ++i) {
+            const Button* b = manager->optionButtons[i];
+            if (!b->isActiveAndEnabled()) continue;
+            Value o = Value::MakeObject();
+            o.Set("name", (*list)[i].optionName);
+            o.Set("action", InteractionManager::ActionName((*list)[i].optionAction));
+            o.Set("usable", b->IsInteractable());
+            options.Append(std::move(o));
+        }
+    }
+    v.Set("options", std::move(options));
+    if (auto* ui = manager->uiMNG) {
+        Value info = Value::MakeObject();
+        info.Set("shown", ui->infoPanel && ui->infoPanel->activeInHierarchy());
+        info.Set("name", ui->infoNameText ? Value(ui->infoNameText->text) : Value());
+        info.Set("law", ui->infoLawText ? Value(ui->infoLawText->text) : Value());
+        info.Set("tickets", ui->infoTicketText ? Value(ui->infoTicketText->text) : Value());
+        v.Set("info", std::move(info));
+    }
+    return v;
+}
+}  // namespace
+
+void RegisterEnforcementConsole() {
+    Console::AddCommand("tap", "tap OBJECT",
+                        "taps an object through the camera and the pointer, as a player would (the camera turns to "
+                        "it first when it is off screen)", Tap);
+    Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
+    Console::AddCommand("click", "click WIDGET | click option ACTION",
+                        "clicks a shown, usable button by its object name or label, or the option button that now "
+                        "shows that action", Click);
+    StateReport::AddSection("interaction", DescribeInteraction);
+}
