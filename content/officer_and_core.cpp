@@ -1,6 +1,10 @@
 #include "content/officer_and_core.h"
 
+#include "content/data_files.h"
 #include "content/interaction_content.h"
+#include "progression/cars_upgrades.h"
+#include "progression/rank_table.h"
+#include "progression/stat_manager.h"
 
 #include "content/result_panels_content.h"
 
@@ -193,6 +197,15 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     SceneObject* helicopterControls = nullptr;
     BuildHud(w, core.ui, core.gameManager, helicopterControls);
     core.helicopterControls = helicopterControls;
+
+    // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.
+    static RankScriptebleObject ranks;
+    static CarsScriptebleObject vehicles;
+    static const bool loaded = LoadRankTable(LoadDataFile, ranks) & LoadCarsCatalogue(LoadDataFile, vehicles);
+    (void)loaded;
+    auto* stats = object->AddComponent<StatManager>();
+    stats->rankSO = &ranks;
+    stats->carsSO = &vehicles;
 
     auto* spawn = object->AddComponent<SpawnManager>();
     spawn->spawnPoints = setup.spawnPoints;
