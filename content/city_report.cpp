@@ -1,5 +1,7 @@
 #include "content/city_report.h"
 
+#include "platform/ui.h"
+
 #include <algorithm>
 
 #include "content/traffic_watch.h"
@@ -164,7 +166,45 @@ Value Traffic(World& w) {
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
 
-// The result panels: which are open, what they say and which offers are on screen.
+std::string LabelOf(const Button& b) {
+    const Text* t = b.gameObject()->GetComponentInChildren<Text>(true);
+    return t ? t->text : std::string();
+}
+
+// Every shown panel of every canvas (the canvas's shown children), with its shown texts and buttons.
+Value ShownPanels(World& w) {
+    Value panels = Value::MakeObject();
+    std::vector<Canvas*> canvases;
+    w.FindObjectsOfType(canvases);
+    for (Canvas* canvas : canvases) {
+        for (Transform* child : canvas->transform().children()) {
+            SceneObject* panel = child->gameObject();
+            if (!panel->activeInHierarchy()) continue;
+            Value entry = Value::MakeObject();
+            Value texts = Value::MakeArray();
+            std::vector<Text*> found;
+            panel->GetComponentsInChildren(found);
+            for (Text* t : found)
+                if (!t->text.empty()) texts.Append(t->text);
+            entry.Set("texts", std::move(texts));
+            Value buttons = Value::MakeArray();
+            std::vector<Button*> controls;
+            panel->GetComponentsInChildren(controls);
+            for (Button* b : controls) {
+                Value button = Value::MakeObject();
+                button.Set("name", b->gameObject()->name);
+                button.Set("label", LabelOf(*b));
+                button.Set("usable", b->IsInteractable());
+                buttons.Append(std::move(button));
+            }
+            entry.Set("buttons", std::move(buttons));
+            panels.Set(panel->name, std::move(entry));
+        }
+    }
+    return panels;
+}
+
+// The shown panels, and the result panels: which are open, what they say and which offers are on screen.
 Value Ui(World& w) {
     Value v = Value::MakeObject();
     auto* ui = w.FindObjectOfType<UIManager>(true);
@@ -197,6 +237,7 @@ Value Ui(World& w) {
     v.Set("respawn", std::move(respawn));
     v.Set("noVideoShown", Shown(ui->adsIsNotRdyInLose));
     v.Set("timeScale", Time::timeScale());
+    v.Set("panels", ShownPanels(w));
     return v;
 }
 }  // namespace

@@ -214,3 +214,82 @@ void RegisterEnforcementConsole() {
                         "shows that action", Click);
     StateReport::AddSection("interaction", DescribeInteraction);
 }
+
+// ---------------------------------------------------------------- pause screen, rank-up pop-up, bars
+
+#include "core/scene_management.h"
+#include "progression/stat_manager.h"
+
+namespace {
+Button* PanelButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position) {
+    auto* image = Place<Image>(w, parent, name, anchor, position, {220, 56});
+    image->color = UIManager::kButtonGrey;
+    auto* button = image->gameObject()->AddComponent<Button>();
+    button->normalColor = UIManager::kButtonGrey;
+    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, label)->color = {0.05f, 0.05f, 0.1f, 1};
+    return button;
+}
+
+Slider* Bar(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position) {
+    auto* track = Place<Image>(w, parent, name, anchor, position, {360, 18});
+    track->color = {0.2f, 0.2f, 0.25f, 1};
+    auto* slider = track->gameObject()->AddComponent<Slider>();
+    slider->interactable = false;  // a read-out, not a control
+    return slider;
+}
+}  // namespace
+
+void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const RankScriptebleObject* ranks, SceneObject* hud) {
+    ui->rankScriptebleObject = ranks;
+    for (int i = 1; i <= 8; ++i) ui->rankSprites.push_back("rank_badge_" + std::to_string(i));
+
+    // The pause screen: money, experience and the rank, over a dimmed city.
+    auto* pause = Place<Image>(w, hud, "PausePanel", {0.5f, 0.5f}, {0, 0}, {520, 420});
+    pause->color = {0.05f, 0.07f, 0.12f, 0.92f};
+    ui->pausePanel = pause->gameObject();
+    Label(w, ui->pausePanel, "Title", {0.5f, 1}, {0, -36}, "PAUSED");
+    ui->pauseCashtext = Label(w, ui->pausePanel, "CashText", {0.5f, 1}, {0, -90}, "");
+    ui->pauseExpText = Label(w, ui->pausePanel, "ExpText", {0.5f, 1}, {0, -130}, "");
+    ui->pauseRankImage = Place<Image>(w, ui->pausePanel, "RankImage", {0.5f, 1}, {-150, -190}, {64, 64});
+    ui->pauseRankText = Label(w, ui->pausePanel, "RankText", {0.5f, 1}, {40, -190}, "");
+    ui->sliderExpOnPause = Bar(w, ui->pausePanel, "ExpBar", {0.5f, 1}, {0, -250});
+    ui->expOnPauseText = Label(w, ui->pausePanel, "ExpProgress", {0.5f, 1}, {0, -280}, "");
+    PanelButton(w, ui->pausePanel, "ResumeButton", "RESUME (Esc)", {0.5f, 0}, {-120, 50})->onClick.Add([ui] {
+        ui->UpdatePauseStats(false);
+    });
+    PanelButton(w, ui->pausePanel, "MenuButton", "MAIN MENU", {0.5f, 0}, {120, 50})->onClick.Add([ui] {
+        ui->UpdatePauseStats(false);
+        if (ui->sceneManagement) ui->sceneManagement->GoMenu();
+    });
+    ui->pausePanel->SetActive(false);
+    PanelButton(w, hud, "PauseButton", "PAUSE", {1, 1}, {-120, -40})->onClick.Add([ui] { ui->UpdatePauseStats(true); });
+
+    // The rank-up pop-up, opened by the rank watcher when the total reaches a new rank.
+    auto* popup = Place<Image>(w, hud, "RankUpPanel", {0.5f, 0.5f}, {0, 0}, {520, 420});
+    popup->color = {0.08f, 0.1f, 0.2f, 0.95f};
+    ui->suitOnNextRankPanel = popup->gameObject();
+    Label(w, ui->suitOnNextRankPanel, "Title", {0.5f, 1}, {0, -36}, "RANK UP!");
+    ui->currentRangText = Label(w, ui->suitOnNextRankPanel, "RankName", {0.5f, 1}, {0, -80}, "");
+    ui->policemanNextSuitImage = Place<Image>(w, ui->suitOnNextRankPanel, "SuitImage", {0.5f, 1}, {0, -170}, {110, 130});
+    ui->sliderExpOnSuit = Bar(w, ui->suitOnNextRankPanel, "ExpBar", {0.5f, 0}, {0, 150});
+    ui->expOnSuit = Label(w, ui->suitOnNextRankPanel, "ExpProgress", {0.5f, 0}, {0, 125}, "");
+    ui->expNeedToRankUpSuit = Label(w, ui->suitOnNextRankPanel, "ExpNeeded", {0.5f, 0}, {0, 95}, "");
+    PanelButton(w, ui->suitOnNextRankPanel, "RankUpOkButton", "GREAT!", {0.5f, 0}, {0, 40})->onClick.Add([ui, stats] {
+        ui->CongratulationPanelActivate(false);
+        if (stats) stats->CloseRankUp();
+    });
+    ui->suitOnNextRankPanel->SetActive(false);
+    if (stats) {
+        stats->rankUpPanel = ui->suitOnNextRankPanel;
+        stats->unlockedUniformSprite = ui->policemanNextSuitImage;
+        stats->rankUp.Add([ui](int) { ui->CongratulationPanelActivate(true); });
+    }
+
+    // The vehicle health bar (missions that damage the car) and the map panel, both hidden at first.
+    ui->hpSlider = Bar(w, hud, "HpSlider", {0.5f, 1}, {0, -130});
+    ui->hpSlider->gameObject()->SetActive(false);
+    auto* map = Place<Image>(w, hud, "MapPanel", {0, 0}, {170, 170}, {300, 300});
+    map->color = {0.1f, 0.15f, 0.1f, 0.85f};
+    ui->mapPanel = map->gameObject();
+    ui->mapPanel->SetActive(false);
+}

@@ -206,6 +206,7 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     auto* stats = object->AddComponent<StatManager>();
     stats->rankSO = &ranks;
     stats->carsSO = &vehicles;
+    if (SceneObject* hud = w.Find("HUD")) BuildPlayScreenPanels(w, core.ui, stats, &ranks, hud);
 
     auto* spawn = object->AddComponent<SpawnManager>();
     spawn->spawnPoints = setup.spawnPoints;

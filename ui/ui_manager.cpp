@@ -121,7 +121,13 @@ void UIManager::AwakeInteraction() {
 }
 
 void UIManager::UpdateInteractionKeys() {
-    if (interactionMNG && ActionDown(world().input, GameAction::Pause)) interactionMNG->HideOptions();
+    if (!ActionDown(world().input, GameAction::Pause)) return;
+    // Escape closes the options first; with nothing open it opens or closes the pause screen.
+    if (interactionMNG && interactionMNG->optionsShown()) {
+        interactionMNG->HideOptions();
+        return;
+    }
+    if (pausePanel) UpdatePauseStats(!pausePanel->activeSelf());
 }
 
 void UIManager::UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets) {

@@ -3,11 +3,16 @@
 // Widgets are scene data; this component only shows, hides and fills them.
 #include <string>
 
+#include <string>
+#include <vector>
+
 #include "platform/scene.h"
 #include "platform/sequence.h"
 #include "platform/ui.h"
 
 class Button;
+class Slider;
+struct RankScriptebleObject;
 class GameManager;
 class InteractionManager;
 class PoliceCar;
@@ -136,7 +141,38 @@ public:
     void AfterRespawnWithSavedPos();
     void RespawnStandardPos();
 
+    // ---- Pause screen, rank-up pop-up, vehicle health bar, map (ui/hud_panels.cpp) ----
+    SceneObject* pausePanel = nullptr;
+    Text* pauseCashtext = nullptr;
+    Text* pauseExpText = nullptr;
+    Image* pauseRankImage = nullptr;
+    Text* pauseRankText = nullptr;
+    std::vector<std::string> rankSprites;  ///< eight rank badges, index 0 to 7
+    Slider* sliderExpOnPause = nullptr;
+    Text* expOnPauseText = nullptr;
+    SceneObject* suitOnNextRankPanel = nullptr;
+    Image* policemanNextSuitImage = nullptr;
+    Text* expOnSuit = nullptr;
+    Text* currentRangText = nullptr;
+    Text* expNeedToRankUpSuit = nullptr;
+    Slider* sliderExpOnSuit = nullptr;
+    SceneObject* mapPanel = nullptr;
+    Slider* hpSlider = nullptr;
+    const RankScriptebleObject* rankScriptebleObject = nullptr;  ///< scene data: the rank ladder
+
+    // Rank id 1..8 from the stored experience (0 for a negative total), as the pause screen reads it.
+    int GetCurrentRankID() const;
+    std::string GetPlayerSprite(int id) const;
+    void UpdatePauseStats(bool state);
+    void CongratulationPanelActivate(bool state);
+    void UpdateSuitPopUp();
+    void SetHpSlider(float maxHp);
+    void UpdateHpSlider(float currentHp);
+    void ActivateDiactivateHpSlider(bool state);
+    void ActivateDeactivateMap(bool state);
+
 private:
+    std::string ProgressText(int id, int experience) const;
     Sequence WaitToContinue(Text* text, SceneObject* button, SceneObject* hidden);
     void ReopenArrestOffers();
     void ResetArrestPanel();
