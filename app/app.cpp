@@ -68,6 +68,10 @@ int RunApp(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (flags.helpConsole) {
+        // The game's own commands and object words join the table when its content registers.
+        Log::SetConsoleEnabled(false);
+        World world(WorldOptions{});
+        RegisterContent(world);
         std::cout << Console::HelpText();
         return 0;
     }

@@ -4,7 +4,9 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "traffic/citizen_script.h"
 #include "traffic/interaction_manager.h"
+#include "traffic/traffic_car.h"
 #include "traffic/radar_script.h"
 #include "ui/ui_manager.h"
 
@@ -204,6 +206,8 @@ Value DescribeInteraction(World& w) {
 }
 }  // namespace
 
+void RegisterScriptSelectors();
+
 void RegisterEnforcementConsole() {
     Console::AddCommand("tap", "tap OBJECT",
                         "taps an object through the camera and the pointer, as a player would (the camera turns to "
@@ -213,6 +217,7 @@ void RegisterEnforcementConsole() {
                         "clicks a shown, usable button by its object name or label, or the option button that now "
                         "shows that action", Click);
     StateReport::AddSection("interaction", DescribeInteraction);
+    RegisterScriptSelectors();
 }
 
 // ---------------------------------------------------------------- pause screen, rank-up pop-up, bars
@@ -292,4 +297,44 @@ void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const Ra
     map->color = {0.1f, 0.15f, 0.1f, 0.85f};
     ui->mapPanel = map->gameObject();
     ui->mapPanel->SetActive(false);
+}
+
+// ---------------------------------------------------------------- object words for scripts
+
+#include <limits>
+
+namespace {
+template <class Pick>
+TrafficCar* NearestCar(World& w, Pick&& pick) {
+    SceneObject* player = w.FindWithTag("Player");
+    const Vector3 from = player ? player->transform.position() : Vector3{};
+    std::vector<TrafficCar*> cars;
+    w.FindObjectsOfType(cars);
+    TrafficCar* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (TrafficCar* car : cars) {
+        if (!pick(*car)) continue;
+        const float d = Vector3::Distance(car->transform().position(), from);
+        if (d < bestDistance) { bestDistance = d; best = car; }
+    }
+    return best;
+}
+}  // namespace
+
+void RegisterScriptSelectors() {
+    Console::AddObjectSelector("reported", [](World& w) -> SceneObject* {
+        // A wanted car on the move: one standing in a jam would keep a script waiting.
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
+            return c.enemyCar && !c.CompareTag("PoliceCar") && c.moveCar && c.speed > 10.0f;
+        });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("pulled-over", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) { return c.isPulledOver; });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("pulled-over-driver", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) { return c.isPulledOver && c.driverScript; });
+        return car ? car->driverScript->gameObject() : nullptr;
+    });
 }

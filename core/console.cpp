@@ -29,6 +29,11 @@ std::map<std::string, Command, std::less<>>& Commands() {
     return commands;
 }
 
+std::map<std::string, Console::ObjectSelector, std::less<>>& Selectors() {
+    static std::map<std::string, Console::ObjectSelector, std::less<>> selectors;
+    return selectors;
+}
+
 // Lines logged since the last `log` command.
 LogCapture& ConsoleLog() {
     static LogCapture capture;
@@ -258,6 +263,8 @@ Console::Console(World& world) : world_(world) {
     ConsoleLog();
 }
 
+void Console::AddObjectSelector(std::string word, ObjectSelector selector) { Selectors()[std::move(word)] = std::move(selector); }
+
 void Console::AddCommand(std::string name, std::string usage, std::string help, Handler handler) {
     Commands()[std::move(name)] = Command{std::move(usage), std::move(help), std::move(handler)};
 }
@@ -268,7 +275,9 @@ std::string Console::HelpText() {
     s << "Console commands (one per line; # starts a comment):\n";
     for (const auto& [name, cmd] : Commands()) s << "  " << cmd.usage << "\n      " << cmd.help << "\n";
     s << "Paths index the state report with dots: player.position.1, traffic.cars.0.speed.\n"
-         "Where a command takes an object: an id from the report, an object name, or 'nearest TAG'.\n"
+         "Where a command takes an object: an id from the report, an object name, 'nearest TAG'";
+    for (const auto& [word, selector] : Selectors()) s << ", " << word;
+    s << ".\n"
          "Exit codes of a script: 0 all expectations held, 1 an expectation failed, 2 a bad line.\n";
     return s.str();
 }
@@ -375,6 +384,7 @@ SceneObject* Console::ResolveObject(const std::vector<std::string>& args, size_t
         return best;
     }
     if (used) *used = 1;
+    if (auto it = Selectors().find(args[first]); it != Selectors().end()) return it->second(world_);
     long long id = 0;
     if (ParseInt(args[first], id) && id > 0)
         if (SceneObject* o = world_.FindById(static_cast<std::uint64_t>(id))) return o;

@@ -27,6 +27,10 @@ public:
 
     explicit Console(World& world);
 
+    // A word that names an object where a command takes one ("reported" for a wanted car, say).
+    using ObjectSelector = std::function<SceneObject*(World&)>;
+    static void AddObjectSelector(std::string word, ObjectSelector selector);
+
     // Commands of later subsystems join the same table.
     static void AddCommand(std::string name, std::string usage, std::string help, Handler handler);
     static std::string HelpText();
@@ -45,7 +49,8 @@ public:
     static bool Compare(const Value& actual, std::string_view op, const Value& expected, bool& valid);
     // A literal: integer, real, "quoted", true, false, null, or a bare word as a string.
     static Value ParseLiteral(std::string_view text);
-    // An object by report id, by name, or "nearest TAG" (nearest to the officer, else to the origin).
+    // An object by report id, by name, "nearest TAG" (nearest to the officer, else to the origin), or a
+    // selector word added by a subsystem.
     SceneObject* ResolveObject(const std::vector<std::string>& args, size_t first, size_t* used = nullptr);
 
     static std::vector<std::string> SplitWords(std::string_view line, bool& ok);
