@@ -166,11 +166,6 @@ Value Traffic(World& w) {
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
 
-std::string LabelOf(const Button& b) {
-    const Text* t = b.gameObject()->GetComponentInChildren<Text>(true);
-    return t ? t->text : std::string();
-}
-
 // Every shown panel of every canvas (the canvas's shown children), with its shown texts and buttons.
 Value ShownPanels(World& w) {
     Value panels = Value::MakeObject();
@@ -193,7 +188,7 @@ Value ShownPanels(World& w) {
             for (Button* b : controls) {
                 Value button = Value::MakeObject();
                 button.Set("name", b->gameObject()->name);
-                button.Set("label", LabelOf(*b));
+                button.Set("label", ButtonLabel(*b));
                 button.Set("usable", b->IsInteractable());
                 buttons.Append(std::move(button));
             }

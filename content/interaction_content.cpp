@@ -137,11 +137,6 @@ Result TapScreen(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
-std::string LabelOf(const Button& b) {
-    const Text* t = b.gameObject()->GetComponentInChildren<Text>(true);
-    return t ? t->text : std::string();
-}
-
 Result Click(Console::Context& c, const Args& a) {
     if (a.size() == 2 && a[0] == "option") {
         auto* manager = c.world.FindObjectOfType<InteractionManager>();
@@ -164,7 +159,7 @@ Result Click(Console::Context& c, const Args& a) {
     std::vector<Button*> buttons;
     c.world.FindObjectsOfType(buttons);
     for (Button* b : buttons) {
-        if (b->gameObject()->name != a[0] && LabelOf(*b) != a[0]) continue;
+        if (b->gameObject()->name != a[0] && ButtonLabel(*b) != a[0]) continue;
         if (!b->IsInteractable()) continue;
         b->Click();
         c.world.Frame();

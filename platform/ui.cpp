@@ -373,3 +373,8 @@ void UIEventSystem::ReleaseAll() {
         if (auto* button = dynamic_cast<Button*>(Live(p))) --button->pressCount_;
     presses_.clear();
 }
+
+std::string ButtonLabel(const Button& button) {
+    const Text* t = button.gameObject()->GetComponentInChildren<Text>(true);
+    return t ? t->text : std::string();
+}

@@ -157,6 +157,8 @@ private:
 // The topmost shown widget under the pixel that takes the pointer (raycastTarget, under a canvas, no group
 // above it with blocksRaycasts off), or null. A non-interactable group still blocks: it only silences controls.
 Widget* UIHitTest(World& world, Vector2 screenPixel);
+// The text of the button's label (the first text among its children), empty without one.
+std::string ButtonLabel(const Button& button);
 bool IsPointerOverUI(World& world, Vector2 screenPixel);
 // A widget as the presenter draws it: where, and how opaque its canvas groups make it.
 struct DrawnWidget {
