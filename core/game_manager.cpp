@@ -211,6 +211,15 @@ void GameManager::EnterVehicle(bool) {
     if (aroundCar && canEnterCar) EnterCarPart(!inCar);
 }
 
+void GameManager::ShowSirenAndHorn() {
+    // The siren and horn buttons are usable, and the siren button shown, exactly when the vehicle has a siren.
+    const bool siren = carScript && carScript->hasSiren;
+    if (!uiMNG) return;
+    for (Button* b : {uiMNG->sirenButton, uiMNG->hornButton})
+        if (b) b->interactable = siren;
+    if (uiMNG->sirenButton) uiMNG->sirenButton->gameObject()->SetActive(siren);
+}
+
 void GameManager::PutWheelOnHands() {
     // The instrument wheel is optional: while the scene has none, only the slot selector is reset.
     if (!inventoryController) inventoryController = world().FindObjectOfType<SlotSelector>(true);
@@ -265,12 +274,7 @@ void GameManager::EnterCarPart(bool state) {
     if (!carController) return;
 
     carScript = carObj->GetComponent<PoliceCar>();
-    const bool siren = carScript && carScript->hasSiren;
-    if (uiMNG) {
-        for (Button* b : {uiMNG->sirenButton, uiMNG->hornButton})
-            if (b) b->interactable = siren;
-        if (uiMNG->sirenButton) uiMNG->sirenButton->gameObject()->SetActive(siren);
-    }
+    ShowSirenAndHorn();
     if (virtualCam) {
         virtualCam->follow = &carObj->transform;
         virtualCam->lookAt = &carObj->transform;
@@ -410,13 +414,8 @@ void GameManager::EnterMotorcyclePart(bool state) {
     canEnterCar = state;
 
     carScript = motorcycleObj->GetComponent<PoliceCar>();
-    const bool siren = carScript && carScript->hasSiren;
-    if (uiMNG) {
-        for (Button* b : {uiMNG->sirenButton, uiMNG->hornButton})
-            if (b) b->interactable = siren;
-        if (uiMNG->sirenButton) uiMNG->sirenButton->gameObject()->SetActive(siren);
-        uiMNG->InCarUI(true, true);
-    }
+    ShowSirenAndHorn();
+    if (uiMNG) uiMNG->InCarUI(true, true);
 }
 
 void GameManager::EnterHelicopterPart(bool state) {

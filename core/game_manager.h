@@ -101,6 +101,7 @@ private:
     Sequence CarEntrySequence();
     Sequence CarExitSequence();
     void PutWheelOnHands();
+    void ShowSirenAndHorn();
     void SetOnFootControls(bool usable, float alpha);
     void SetOfficerRiding(bool riding);
     SequenceHandle carSequence_;
