@@ -9,6 +9,7 @@
 
 #include "content/content.h"
 #include "core/console.h"
+#include "frontend/window_presenter.h"
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -27,6 +28,7 @@ struct Flags {
     std::string dataDir;
     std::string platform;
     bool helpConsole = false;
+    WindowOptions window;
 };
 
 int RunHeadless(World& world, const Flags& flags) {
@@ -65,6 +67,12 @@ int RunApp(int argc, char** argv) {
     cli.add_option("--data-dir", flags.dataDir, "Folder for preferences, the save file and the log");
     cli.add_option("--platform", flags.platform, "Pretend to be a platform: android, ios or other");
     cli.add_flag("--help-console", flags.helpConsole, "List the console commands and exit");
+    cli.add_option("--width", flags.window.width, "Window: width in pixels")->check(CLI::Range(320, 7680))->capture_default_str();
+    cli.add_option("--height", flags.window.height, "Window: height in pixels")->check(CLI::Range(240, 4320))->capture_default_str();
+    cli.add_flag("--fullscreen", flags.window.fullscreen, "Window: fill the screen");
+    cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
+    cli.add_option("--screenshot", flags.window.screenshotPath, "Window: render --frames frames, write this PNG and exit");
+    cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")->check(CLI::PositiveNumber)->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
     if (flags.helpConsole) {
@@ -74,11 +82,6 @@ int RunApp(int argc, char** argv) {
         RegisterContent(world);
         std::cout << Console::HelpText();
         return 0;
-    }
-    if (!flags.headless) {
-        std::cerr << "police-patrol: this build has no desktop window yet; run it with --headless "
-                     "(see --help).\n";
-        return 2;
     }
     DevicePlatform platform = DevicePlatform::Other;
     if (!flags.platform.empty() && !ParseDevicePlatform(flags.platform, platform)) {
@@ -99,7 +102,12 @@ int RunApp(int argc, char** argv) {
     world.device().SetURLOpener([](const std::string&, std::string&) { return true; });
     RegisterContent(world);
 
-    const int code = flags.script.empty() ? RunHeadless(world, flags) : RunScript(world, flags);
+    int code = 0;
+    if (!flags.headless) {
+        code = RunWindow(world, flags.window);
+    } else {
+        code = flags.script.empty() ? RunHeadless(world, flags) : RunScript(world, flags);
+    }
     Log::OpenFile("");
     return code;
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The desktop presenter: a window on the world, real-time stepping, SDL input, drawing and sound.
+#include <string>
+
+class World;
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool showFps = false;          ///< print the frame time once a second
+    std::string screenshotPath;    ///< when set: render `frames` frames, write a PNG and return
+    int frames = 120;
+};
+
+/// Opens the window and runs the world until the player quits. The world's content is registered and
+/// nothing is loaded yet. Returns the process exit code (0, or 2 when no window could be opened).
+int RunWindow(World& world, const WindowOptions& options);
