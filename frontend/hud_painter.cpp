@@ -155,6 +155,28 @@ bool PaintIcon(ImDrawList& draw, std::string_view sprite, const Box& box, ImU32 
     return false;
 }
 
+// Liang-Barsky: shortens the segment to the box; false when nothing of it is inside.
+bool ClipSegment(ImVec2& a, ImVec2& b, ImVec2 lo, ImVec2 hi) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    float t0 = 0.0f, t1 = 1.0f;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x - lo.x, hi.x - a.x, a.y - lo.y, hi.y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const ImVec2 start = a;
+    a = {start.x + dx * t0, start.y + dy * t0};
+    b = {start.x + dx * t1, start.y + dy * t1};
+    return true;
+}
+
 float Luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 }  // namespace
 
@@ -357,7 +379,7 @@ void HudPainter::PaintText(ImDrawList& draw, const Text& text, const Rect& rect,
         const ImVec2 at{x, y + lineHeights_[static_cast<size_t>(line)] - w.size};
         // A halo against the city behind: dark around light text, light around dark text.
         const float o = std::max(1.0f, w.size * 0.06f);
-        const Color halo = Luminance(run.color) < 0.4f ? Color{1, 1, 1, 0.35f * run.color.a} : Color{0, 0, 0, 0.8f * run.color.a};
+        const Color halo = Luminance(run.color) < 0.2f ? Color{1, 1, 1, 0.35f * run.color.a} : Color{0, 0, 0, 0.8f * run.color.a};
         const ImU32 haloCol = ToU32(halo);
         const ImVec2 offsets[4] = {{-o, -o}, {o, -o}, {-o, o}, {o, o}};
         for (const ImVec2& d : offsets) draw.AddText(font_, w.size, {at.x + d.x, at.y + d.y}, haloCol, begin, end);
@@ -403,22 +425,19 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
     const float k = box.width() / mapSpan;  // pixels per metre; north (+z) is up
     const ImVec2 c = box.center();
     const auto toScreen = [&](float x, float z) { return ImVec2{c.x + (x - centre.x) * k, c.y - (z - centre.z) * k}; };
-    const float halfX = box.width() * 0.5f / k + 5.0f, halfZ = box.height() * 0.5f / k + 5.0f;
     const float inset = 3.0f * scale;
 
     draw.PushClipRect({box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}, true);
     RefreshLanes(world);
     const ImU32 laneCol = ToU32({0.62f, 0.64f, 0.68f, 0.9f}, alpha);
     const float laneThickness = std::max(2.0f, 3.0f * scale);
+    const ImVec2 clipMin{box.min.x + inset, box.min.y + inset}, clipMax{box.max.x - inset, box.max.y - inset};
     for (const Lane& lane : lanes_) {
         for (int i = lane.first; i + 1 < lane.first + lane.count; ++i) {
-            const Vector2 a = lanePoints_[static_cast<size_t>(i)] - Vector2{centre.x, centre.z};
-            const Vector2 b = lanePoints_[static_cast<size_t>(i + 1)] - Vector2{centre.x, centre.z};
-            if ((a.x < -halfX && b.x < -halfX) || (a.x > halfX && b.x > halfX) || (a.y < -halfZ && b.y < -halfZ) ||
-                (a.y > halfZ && b.y > halfZ))
-                continue;
-            draw.AddLine(toScreen(a.x + centre.x, a.y + centre.z), toScreen(b.x + centre.x, b.y + centre.z), laneCol,
-                         laneThickness);
+            const Vector2 a = lanePoints_[static_cast<size_t>(i)], b = lanePoints_[static_cast<size_t>(i + 1)];
+            ImVec2 from = toScreen(a.x, a.y), to = toScreen(b.x, b.y);
+            // Cut to the panel here rather than leaving it to the scissor: the city is far bigger than the map.
+            if (ClipSegment(from, to, clipMin, clipMax)) draw.AddLine(from, to, laneCol, laneThickness);
         }
     }
 
