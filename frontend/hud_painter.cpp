@@ -144,7 +144,12 @@ bool PaintIcon(ImDrawList& draw, std::string_view sprite, const Box& box, ImU32 
             const float r = (i % 2 == 0 ? 0.45f : 0.2f) * s;
             points[i] = {c.x + std::cos(a) * r, c.y + std::sin(a) * r};
         }
+        // Without anti-aliasing on the fan: the fringes of neighbouring triangles would show as seams.
+        const ImDrawListFlags flags = draw.Flags;
+        draw.Flags &= ~ImDrawListFlags_AntiAliasedFill;
         for (int i = 0; i < 10; ++i) draw.AddTriangleFilled(c, points[i], points[(i + 1) % 10], col);
+        draw.Flags = flags;
+        draw.AddPolyline(points, 10, col, ImDrawFlags_Closed, 1.0f);
         return true;
     }
     if (ContainsNoCase(sprite, "male") || ContainsNoCase(sprite, "uniform") || ContainsNoCase(sprite, "officer")) {
@@ -417,12 +422,16 @@ void HudPainter::RefreshLanes(World& world) {
 }
 
 void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, float alpha, float scale, float screenH) {
-    const Box box = ToBox(rect, screenH);
+    const Box panel = ToBox(rect, screenH);
     if (mapSpan <= 0.0f) return;
+    // A panel sliding in from the edge shows its map in the part on screen.
+    const Box box{{std::max(panel.min.x, 0.0f), std::max(panel.min.y, 0.0f)},
+                  {std::min(panel.max.x, static_cast<float>(screenW_)), std::min(panel.max.y, screenH)}};
+    if (box.width() <= 0.0f || box.height() <= 0.0f) return;
     const SceneObject* officer = world.FindWithTag(officerTag);
     const SceneObject* car = world.FindWithTag(policeCarTag);
     const Vector3 centre = officer ? officer->transform.position() : car ? car->transform.position() : Vector3{};
-    const float k = box.width() / mapSpan;  // pixels per metre; north (+z) is up
+    const float k = panel.width() / mapSpan;  // pixels per metre; north (+z) is up
     const ImVec2 c = box.center();
     const auto toScreen = [&](float x, float z) { return ImVec2{c.x + (x - centre.x) * k, c.y - (z - centre.z) * k}; };
     const float inset = 3.0f * scale;
@@ -430,7 +439,8 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
     draw.PushClipRect({box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}, true);
     RefreshLanes(world);
     const ImU32 laneCol = ToU32({0.62f, 0.64f, 0.68f, 0.9f}, alpha);
-    const float laneThickness = std::max(2.0f, 3.0f * scale);
+    // About a lane wide, so the two lanes of a street merge into one road.
+    const float laneThickness = std::max(2.0f * scale, 4.0f * k);
     const ImVec2 clipMin{box.min.x + inset, box.min.y + inset}, clipMax{box.max.x - inset, box.max.y - inset};
     for (const Lane& lane : lanes_) {
         for (int i = lane.first; i + 1 < lane.first + lane.count; ++i) {
@@ -468,7 +478,7 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
         const ImVec2 dir = len > 1e-4f ? ImVec2{f.x / len, -f.z / len} : ImVec2{0, -1};
         const ImVec2 side{-dir.y, dir.x};
         const ImVec2 at = toScreen(centre.x, centre.z);
-        const float r = 8.0f * scale;
+        const float r = 10.0f * scale;
         ImVec2 arrow[3] = {{at.x + dir.x * r, at.y + dir.y * r},
                            {at.x - dir.x * r * 0.6f + side.x * r * 0.7f, at.y - dir.y * r * 0.6f + side.y * r * 0.7f},
                            {at.x - dir.x * r * 0.6f - side.x * r * 0.7f, at.y - dir.y * r * 0.6f - side.y * r * 0.7f}};
@@ -476,7 +486,7 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
         draw.AddPolyline(arrow, 3, ToU32({0, 0, 0, 0.8f}, alpha), ImDrawFlags_Closed, std::max(1.0f, scale));
     }
     draw.PopClipRect();
-    draw.AddRect(box.min, box.max, ToU32({1, 1, 1, 0.5f}, alpha), std::min(8.0f * scale, box.width() * 0.25f), 0,
+    draw.AddRect(panel.min, panel.max, ToU32({1, 1, 1, 0.5f}, alpha), std::min(8.0f * scale, panel.width() * 0.25f), 0,
                  std::max(1.0f, 2.0f * scale));
 }
 

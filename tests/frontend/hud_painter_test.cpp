@@ -484,3 +484,16 @@ TEST(HudPainter, KeyHintsFollowWhatTheOfficerIsDoing) {
     painter.showKeyHints = false;
     EXPECT_TRUE(s.Paint(1280, 720, painter).empty());
 }
+
+TEST(HudPainter, AMapPanelPartlyOffScreenCentresTheOfficerInItsVisiblePart) {
+    MapScene s;
+    s.map->anchoredPosition.x = 0.0f;  // where the panel starts its slide in: half past the left edge
+    const auto verts = s.Paint();
+    const Bounds officer = BoundsOf(verts, 255, 217, 51);
+    ASSERT_GT(officer.count, 0);
+    EXPECT_NEAR((officer.minX + officer.maxX) / 2, 75.0f, 2.0f);
+    const Bounds street = BoundsOf(verts, 158, 163, 173);
+    ASSERT_GT(street.count, 0);
+    EXPECT_GE(street.minX, -2.0f);
+    EXPECT_LE(street.maxX, 152.0f);
+}
