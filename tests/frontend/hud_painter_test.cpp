@@ -21,6 +21,7 @@ class ImGuiFrame {
 public:
     ImGuiFrame(float width, float height) : context_(ImGui::CreateContext()) {
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // no settings file left behind
         io.DisplaySize = {width, height};
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels = nullptr;
