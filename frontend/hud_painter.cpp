@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "platform/character_kit.h"
 #include "platform/lane_network.h"
 #include "platform/map_marker.h"
 #include "platform/world.h"
@@ -227,6 +228,7 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
     if (showKeyHints) PaintKeyHints(world, draw, width, height);
     CollectDrawnWidgets(world, screenW_, screenH_, widgets_);
     for (const DrawnWidget& drawn : widgets_) PaintWidget(world, draw, drawn, height);
+    PaintJoystick(world, draw, height);
 }
 
 float HudPainter::ScaleOf(const Widget& widget) const {
@@ -553,4 +555,32 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
         draw.AddText(font_, size, labelAt, IM_COL32(240, 240, 240, 255), h.label.data(), h.label.data() + h.label.size());
         x += chip;
     }
+}
+
+// ---------------------------------------------------------------- touch joystick
+
+Rect HudPainter::JoystickArea(int screenW, int screenH) {
+    // Scaled like the game's canvases, halfway between width and height of a 1280x720 layout.
+    const float s = std::sqrt(std::max(1.0f, static_cast<float>(screenW)) / 1280.0f *
+                              std::max(1.0f, static_cast<float>(screenH)) / 720.0f);
+    const float radius = 90.0f * s, margin = 50.0f * s;
+    return {margin, margin, 2 * radius, 2 * radius};
+}
+
+void HudPainter::PaintJoystick(World& world, ImDrawList& draw, float height) {
+    if (joystickName.empty() || !world.Find(joystickName)) return;
+    const Rect area = JoystickArea(screenW_, screenH_);
+    const ImVec2 c = ToBox(area, height).center();
+    const float r = area.width * 0.5f;
+    draw.AddCircleFilled(c, r, IM_COL32(20, 24, 36, 90), 48);
+    draw.AddCircle(c, r, IM_COL32(240, 240, 245, 170), 48, std::max(1.5f, r * 0.03f));
+    Vector2 v;
+    if (const SceneObject* officer = world.FindWithTag(officerTag))
+        if (const CharacterInput* input = officer->GetComponent<CharacterInput>()) v = input->joystick;
+    const float length = v.magnitude();
+    if (length > 1.0f) v = v / length;
+    // Up on the stick is forward: screen y runs down.
+    const ImVec2 knob{c.x + v.x * r * 0.6f, c.y - v.y * r * 0.6f};
+    draw.AddCircleFilled(knob, r * 0.38f, IM_COL32(240, 240, 245, 200), 32);
+    draw.AddCircle(knob, r * 0.38f, IM_COL32(0, 0, 0, 120), 32, std::max(1.0f, r * 0.02f));
 }

@@ -28,6 +28,7 @@ public:
     std::string policeCarTag = "PoliceCar";
     std::string vehicleControlsName = "VehicleButtons";      ///< shown while the officer drives
     std::string helicopterControlsName = "HelicopterControls";
+    std::string joystickName = "MoveJoystick";                ///< shown in the touch scheme
     float mapSpan = 160.0f;       ///< metres across the map panel's width
     bool showKeyHints = true;
     ImFont* font = nullptr;       ///< null: ImGui's current font
@@ -40,6 +41,9 @@ public:
     void Paint(World& world, ImDrawList& draw, float width, float height);
     // What the key hints show now, from the scene's state.
     HudMode ModeOf(World& world) const;
+    // Where the on-screen joystick's ring lies (pixels, origin bottom left), for the window to read
+    // touches in the same place the ring is drawn.
+    static Rect JoystickArea(int screenW, int screenH);
 
 private:
     struct Lane {
@@ -51,6 +55,7 @@ private:
     void PaintText(ImDrawList& draw, const Text& text, const Rect& rect, float alpha, float scale, float screenH);
     void PaintMap(World& world, ImDrawList& draw, const Rect& rect, float alpha, float scale, float screenH);
     void PaintKeyHints(World& world, ImDrawList& draw, float width, float height);
+    void PaintJoystick(World& world, ImDrawList& draw, float height);
     void RefreshLanes(World& world);
     float ScaleOf(const Widget& widget) const;
 

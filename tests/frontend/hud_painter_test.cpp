@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/hud_painter.h"
+#include "platform/character_kit.h"
 #include "platform/device.h"
 #include "platform/lane_network.h"
 #include "platform/map_marker.h"
@@ -497,4 +498,40 @@ TEST(HudPainter, AMapPanelPartlyOffScreenCentresTheOfficerInItsVisiblePart) {
     ASSERT_GT(street.count, 0);
     EXPECT_GE(street.minX, -2.0f);
     EXPECT_LE(street.maxX, 152.0f);
+}
+
+TEST(HudPainter, TheTouchJoystickShowsWithItsPanelAndItsKnobFollowsTheStick) {
+    Scene s;
+    SceneObject* officer = s.world.CreateObject("Officer");
+    officer->tag = "Player";
+    auto* input = officer->AddComponent<CharacterInput>();
+    SceneObject* panel = s.world.CreateObject("MoveJoystick");
+    panel->SetActive(false);
+    HudPainter painter;
+    painter.showKeyHints = false;
+    EXPECT_TRUE(s.Paint(1280, 720, painter).empty());
+
+    panel->SetActive(true);
+    const Rect area = HudPainter::JoystickArea(1280, 720);
+    EXPECT_EQ(area, (Rect{50, 50, 180, 180}));
+    EXPECT_EQ(HudPainter::JoystickArea(2560, 1440), (Rect{100, 100, 360, 360}));
+    const auto knobCentre = [&] {
+        // The knob is the brightest fill: its vertices carry alpha 200.
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const ImDrawVert& v : s.Paint(1280, 720, painter))
+            if (SameRgb(v.col, 240, 240, 245) && Unpack(v.col).a == 200) {
+                minX = std::min(minX, v.pos.x);
+                maxX = std::max(maxX, v.pos.x);
+                minY = std::min(minY, v.pos.y);
+                maxY = std::max(maxY, v.pos.y);
+            }
+        return ImVec2{(minX + maxX) / 2, (minY + maxY) / 2};
+    };
+    const ImVec2 rest = knobCentre();
+    EXPECT_NEAR(rest.x, 140.0f, 1.0f);
+    EXPECT_NEAR(rest.y, 720.0f - 140.0f, 1.0f);
+    input->joystick = {1.0f, 0.0f};
+    EXPECT_NEAR(knobCentre().x, 140.0f + 54.0f, 1.0f);
+    input->joystick = {0.0f, 3.0f};  // beyond the ring: held at its edge
+    EXPECT_NEAR(knobCentre().y, 720.0f - 140.0f - 54.0f, 1.0f);
 }
