@@ -281,10 +281,11 @@ void HudPainter::PaintImage(ImDrawList& draw, const Image& image, const Rect& re
     }
     box.max.x = box.min.x + box.width() * fill;
     draw.AddRectFilled(box.min, box.max, col, rounding);
-    if (hovered) {
-        draw.AddRect(box.min, box.max, ToU32({1, 1, 1, 0.8f}, alpha), rounding, 0, std::max(1.0f, 2.0f * scale));
-    } else if (live && button->isPressed()) {
+    // Held reads as pushed in; under the pointer as lit.
+    if (live && button->isPressed()) {
         draw.AddRect(box.min, box.max, ToU32({0, 0, 0, 0.6f}, alpha), rounding, 0, std::max(1.0f, 3.0f * scale));
+    } else if (hovered) {
+        draw.AddRect(box.min, box.max, ToU32({1, 1, 1, 0.8f}, alpha), rounding, 0, std::max(1.0f, 2.0f * scale));
     }
 }
 

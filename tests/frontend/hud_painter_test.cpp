@@ -340,10 +340,19 @@ TEST(HudPainter, AButtonLightsUpUnderThePointerAndDarkensWhilePressed) {
     EXPECT_GT(TwoButtons::BackgroundOf(hovered, true).r, idle + 10);
     EXPECT_NEAR(TwoButtons::BackgroundOf(hovered, false).r, idle, 1) << "only the button under the pointer";
 
+    const auto litEdge = [](const std::vector<ImDrawVert>& verts) {
+        int n = 0;
+        for (const ImDrawVert& v : verts) n += SameRgb(v.col, 255, 255, 255) && Unpack(v.col).a == 204 && v.pos.x < 640;
+        return n;
+    };
+    EXPECT_GT(litEdge(hovered), 0);
+
     s.world.input.SetMouseButton(0, true);
     s.world.Frame();
     ASSERT_TRUE(s.left->isPressed());
-    EXPECT_LT(TwoButtons::BackgroundOf(s.Paint(), true).r, idle);
+    const auto pressed = s.Paint();
+    EXPECT_LT(TwoButtons::BackgroundOf(pressed, true).r, idle);
+    EXPECT_EQ(litEdge(pressed), 0) << "held, it looks pushed in rather than lit";
 
     // A button nobody can press does not answer the pointer.
     s.world.input.SetMouseButton(0, false);
