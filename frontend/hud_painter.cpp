@@ -224,9 +224,9 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
         for (const Transform* t = &hit->transform(); t && !hovered_; t = t->parent())
             if (const Selectable* s = t->gameObject()->GetComponent<Selectable>(); s && s->isActiveAndEnabled()) hovered_ = s;
 
+    CollectDrawnWidgets(world, screenW_, screenH_, widgets_);
     // Under the widgets, so an open panel covers the hints.
     if (showKeyHints) PaintKeyHints(world, draw, width, height);
-    CollectDrawnWidgets(world, screenW_, screenH_, widgets_);
     for (const DrawnWidget& drawn : widgets_) PaintWidget(world, draw, drawn, height);
     PaintJoystick(world, draw, height);
 }
@@ -495,6 +495,19 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
 
 // ---------------------------------------------------------------- key hints
 
+bool HudPainter::HintsOverlapWidgets(ImVec2 min, ImVec2 max, float screenH) const {
+    const float screenArea = static_cast<float>(screenW_) * screenH;
+    for (const DrawnWidget& d : widgets_) {
+        // Only what is seen counts: plain layout widgets are invisible, and screen-wide backdrops cover
+        // the hints on purpose.
+        if (d.alpha <= 0.0f || d.rect.width * d.rect.height > screenArea * 0.5f) continue;
+        if (!dynamic_cast<const Image*>(d.widget) && !dynamic_cast<const Text*>(d.widget)) continue;
+        const Box b = ToBox(d.rect, screenH);
+        if (b.min.x < max.x && b.max.x > min.x && b.min.y < max.y && b.max.y > min.y) return true;
+    }
+    return false;
+}
+
 void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, float height) {
     const HudMode mode = ModeOf(world);
     if (mode != hintsMode_ || (hints_.empty() && mode != HudMode::None)) {
@@ -527,8 +540,18 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
     for (int r = 0; r < rows; ++r) widest = std::max(widest, rowWidths[r]);
 
     const float stripH = static_cast<float>(rows) * rowHeight + static_cast<float>(rows - 1) * rowGap;
-    const ImVec2 stripMin{(width - widest) * 0.5f - pad * 2, height - stripH - pad * 3};
-    draw.AddRectFilled(stripMin, {(width + widest) * 0.5f + pad * 2, height - pad}, IM_COL32(10, 12, 20, 150), 6.0f * s);
+    // Along the bottom, or along the top when the bottom is taken by buttons; the widgets cover it otherwise.
+    const float left = (width - widest) * 0.5f - pad * 2, right = (width + widest) * 0.5f + pad * 2;
+    ImVec2 stripMin{left, height - stripH - pad * 3};
+    ImVec2 stripMax{right, height - pad};
+    if (HintsOverlapWidgets(stripMin, stripMax, height)) {
+        const ImVec2 topMin{left, pad}, topMax{right, pad * 3 + stripH};
+        if (!HintsOverlapWidgets(topMin, topMax, height)) {
+            stripMin = topMin;
+            stripMax = topMax;
+        }
+    }
+    draw.AddRectFilled(stripMin, stripMax, IM_COL32(10, 12, 20, 150), 6.0f * s);
 
     int row = 0;
     x = 0.0f;

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 
 struct ImDrawList;
+struct ImVec2;
 struct ImFont;
 struct ImFontAtlas;
 class MapMarker;
@@ -56,6 +57,7 @@ private:
     void PaintMap(World& world, ImDrawList& draw, const Rect& rect, float alpha, float scale, float screenH);
     void PaintKeyHints(World& world, ImDrawList& draw, float width, float height);
     void PaintJoystick(World& world, ImDrawList& draw, float height);
+    bool HintsOverlapWidgets(ImVec2 min, ImVec2 max, float screenH) const;
     void RefreshLanes(World& world);
     float ScaleOf(const Widget& widget) const;
 

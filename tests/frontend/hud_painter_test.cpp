@@ -544,3 +544,19 @@ TEST(HudPainter, TheTouchJoystickShowsWithItsPanelAndItsKnobFollowsTheStick) {
     input->joystick = {0.0f, 3.0f};  // beyond the ring: held at its edge
     EXPECT_NEAR(knobCentre().y, 720.0f - 140.0f - 54.0f, 1.0f);
 }
+
+TEST(HudPainter, KeyHintsMoveToTheTopWhenButtonsTakeTheBottom) {
+    Scene s;
+    s.world.CreateObject("Officer")->tag = "Player";
+    const auto hintsTop = [&] {
+        const Bounds b = BoundsOf(s.Paint(), 240, 240, 240);
+        return b.count > 0 ? b.minY : -1.0f;
+    };
+    EXPECT_GT(hintsTop(), 600.0f);
+    Image* bar = s.Add("BottomBar", nullptr, {{0.5f, 0}, {0, 0}, {800, 60}, {0.5f, 0}}, kGreen);
+    EXPECT_LT(hintsTop(), 100.0f);
+    // A full-screen backdrop does not push them about: it covers them.
+    bar->gameObject()->SetActive(false);
+    s.Add("Backdrop", nullptr, {{0.5f, 0.5f}, {}, {1280, 720}}, {0, 0, 0, 0.7f});
+    EXPECT_GT(hintsTop(), 600.0f);
+}
