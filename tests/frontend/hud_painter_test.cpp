@@ -560,3 +560,39 @@ TEST(HudPainter, KeyHintsMoveToTheTopWhenButtonsTakeTheBottom) {
     s.Add("Backdrop", nullptr, {{0.5f, 0.5f}, {}, {1280, 720}}, {0, 0, 0, 0.7f});
     EXPECT_GT(hintsTop(), 600.0f);
 }
+
+TEST(HudPainter, TheHudFontDrawsTextAtTheTextsOwnSize) {
+    const auto glyphHeight = [](bool hudFont) {
+        Scene s;
+        auto* t = s.Add<Text>("Label", nullptr, {{0.5f, 0.5f}, {}, {600, 100}}, kWhite);
+        t->text = "HIH";
+        t->fontSize = 40;
+        ImGuiContext* context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {1280, 720};
+        HudPainter painter;
+        if (hudFont) {
+            painter.font = HudPainter::AddFont(*io.Fonts);
+            EXPECT_NE(painter.font, nullptr);
+        }
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::NewFrame();
+        painter.Paint(s.world, *ImGui::GetBackgroundDrawList(), 1280, 720);
+        ImGui::Render();
+        std::vector<ImDrawVert> verts;
+        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        verts.assign(list->VtxBuffer.Data, list->VtxBuffer.Data + list->VtxBuffer.Size);
+        ImGui::DestroyContext(context);
+        const Bounds b = BoundsOf(verts, 255, 255, 255, 255);
+        return b.maxY - b.minY;
+    };
+    // Capitals stand most of the font size tall, whichever face draws them.
+    for (const bool hudFont : {false, true}) {
+        const float height = glyphHeight(hudFont);
+        EXPECT_GT(height, 40.0f * 0.5f) << hudFont;
+        EXPECT_LT(height, 40.0f * 1.05f) << hudFont;
+    }
+}
