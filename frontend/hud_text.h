@@ -4,6 +4,7 @@
 // Understood: <color=#RRGGBB>, <color=#RRGGBBAA>, <color=NAME> (the usual colour names), </color>,
 // <b>, </b>, <i>, </i>, <size=N>, </size>. A tag that is not one of these stays in the text as written,
 // so a stray '<' in a name is never lost.
+// Italic is kept on the run for whoever can slant it; the HUD draws it upright.
 #include <string_view>
 #include <vector>
 
