@@ -387,18 +387,26 @@ TEST(HudPainter, ImagesDrawOnlyTheirFilledShare) {
 }
 
 TEST(HudPainter, SpritesItRecognisesBecomeIconsInsideTheirRect) {
-    for (const char* sprite : {"icon_pause", "arrow_left", "siren", "horn", "car", "radar", "rank_badge_3"}) {
+    // Whether any vertex of the picture lies at the rect's top left corner, where a plain rectangle reaches.
+    const auto paintSprite = [](const char* sprite, Bounds& bounds) {
         Scene s;
         Image* icon = s.Add("Icon", nullptr, {{0, 0}, {100, 100}, {80, 80}, {0, 0}}, kGreen);
         icon->sprite = sprite;
-        const Bounds b = BoundsOf(s.Paint(), 0, 255, 0);
+        const auto verts = s.Paint();
+        bounds = BoundsOf(verts, 0, 255, 0);
+        for (const ImDrawVert& v : verts)
+            if (Unpack(v.col).a > 0 && std::abs(v.pos.x - 100.0f) < 6.0f && std::abs(v.pos.y - 540.0f) < 6.0f) return true;
+        return false;
+    };
+    Bounds b;
+    EXPECT_TRUE(paintSprite("photo_01", b)) << "a picture it does not know is a plain rectangle";
+    for (const char* sprite : {"icon_pause", "arrow_left", "siren", "horn", "car", "radar", "rank_badge_3"}) {
+        EXPECT_FALSE(paintSprite(sprite, b)) << sprite << " should be a shape, not the rectangle";
         ASSERT_GT(b.count, 0) << sprite;
         EXPECT_GE(b.minX, 99.0f) << sprite;
         EXPECT_LE(b.maxX, 181.0f) << sprite;
         EXPECT_GE(b.minY, 720.0f - 181.0f) << sprite;
         EXPECT_LE(b.maxY, 720.0f - 99.0f) << sprite;
-        // An icon is a shape, not the plain rectangle: it leaves a corner of the rect empty.
-        EXPECT_FALSE(b.minX < 101.0f && b.minY < 541.0f && b.maxX > 179.0f && b.maxY > 619.0f && b.count <= 8) << sprite;
     }
 }
 
