@@ -1,0 +1,19 @@
+#pragma once
+// The keys the HUD lists for what the player is doing now, read from the game's one table of keys.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_bindings.h"
+
+enum class HudMode { None, OnFoot, Vehicle, Helicopter };
+
+struct KeyHint {
+    std::string keys;        ///< "WASD", "Shift", "Esc", "Mouse"
+    std::string_view label;  ///< "move", "siren"
+};
+
+// A key as short as a hint strip wants it: "Shift", "Ctrl", "Esc", "Up".
+std::string_view ShortKeyName(Key key);
+// The hints for a mode, in reading order (cleared first). None gives none.
+void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out);
