@@ -127,7 +127,11 @@ Value Traffic(World& w) {
         c.Set("hasInteracted", car->hasInteracted);
         c.Set("hasChecked", car->hasChecked);
         c.Set("speedTested", car->speedTested);
+        c.Set("isPullingNow", car->isPullingNow);
+        c.Set("headingForSpot", car->canBePulledOver);
+        c.Set("isParking", car->isParking);
         c.Set("isPulledOver", car->isPulledOver);
+        c.Set("brake", car->brake);
         c.Set("moveCar", car->moveCar);
         c.Set("currentState", StateName(car->currentState));
         c.Set("driving", car->enabled());
