@@ -108,7 +108,7 @@ Value Traffic(World& w) {
     Value v = Value::MakeObject();
     auto* manager = w.FindObjectOfType<CarManagerOptimized>(true);
     if (!manager) return v;
-    int active = 0, moving = 0, pulledOver = 0, reported = 0, pulledOverReported = 0;
+    int active = 0, moving = 0, pulledOver = 0, reported = 0, pulledOverReported = 0, speedTested = 0;
     Value cars = Value::MakeArray();
     for (std::size_t i = 0; i < manager->carInstances.size(); ++i) {
         const SceneObject* object = manager->carInstances[i]->gameObject();
@@ -120,6 +120,7 @@ Value Traffic(World& w) {
         if (car->moveCar && car->enabled()) ++moving;
         if (car->isPulledOver) ++pulledOver;
         if (car->isPulledOver && car->enemyCar) ++pulledOverReported;
+        if (car->speedTested) ++speedTested;
         Value c = Value::MakeObject();
         c.Set("id", static_cast<long long>(object->id()));
         c.Set("position", object->transform.position());
@@ -145,6 +146,7 @@ Value Traffic(World& w) {
     v.Set("pulledOver", pulledOver);
     v.Set("reported", reported);
     v.Set("pulledOverReported", pulledOverReported);
+    v.Set("speedTested", speedTested);
     v.Set("markers", static_cast<int>(manager->enemyPins.size()));
     v.Set("startupDone", manager->startupDone());
     int negative = 0;
