@@ -108,7 +108,7 @@ Value Traffic(World& w) {
     Value v = Value::MakeObject();
     auto* manager = w.FindObjectOfType<CarManagerOptimized>(true);
     if (!manager) return v;
-    int active = 0, moving = 0, pulledOver = 0, reported = 0;
+    int active = 0, moving = 0, pulledOver = 0, reported = 0, pulledOverReported = 0, speedTested = 0;
     Value cars = Value::MakeArray();
     for (std::size_t i = 0; i < manager->carInstances.size(); ++i) {
         const SceneObject* object = manager->carInstances[i]->gameObject();
@@ -119,6 +119,8 @@ Value Traffic(World& w) {
         ++active;
         if (car->moveCar && car->enabled()) ++moving;
         if (car->isPulledOver) ++pulledOver;
+        if (car->isPulledOver && car->enemyCar) ++pulledOverReported;
+        if (car->speedTested) ++speedTested;
         Value c = Value::MakeObject();
         c.Set("id", static_cast<long long>(object->id()));
         c.Set("position", object->transform.position());
@@ -127,7 +129,11 @@ Value Traffic(World& w) {
         c.Set("hasInteracted", car->hasInteracted);
         c.Set("hasChecked", car->hasChecked);
         c.Set("speedTested", car->speedTested);
+        c.Set("isPullingNow", car->isPullingNow);
+        c.Set("headingForSpot", car->canBePulledOver);
+        c.Set("isParking", car->isParking);
         c.Set("isPulledOver", car->isPulledOver);
+        c.Set("brake", car->brake);
         c.Set("moveCar", car->moveCar);
         c.Set("currentState", StateName(car->currentState));
         c.Set("driving", car->enabled());
@@ -139,6 +145,8 @@ Value Traffic(World& w) {
     v.Set("moving", moving);
     v.Set("pulledOver", pulledOver);
     v.Set("reported", reported);
+    v.Set("pulledOverReported", pulledOverReported);
+    v.Set("speedTested", speedTested);
     v.Set("markers", static_cast<int>(manager->enemyPins.size()));
     v.Set("startupDone", manager->startupDone());
     int negative = 0;
@@ -158,6 +166,15 @@ Value Traffic(World& w) {
         v.Set("longestStillSeconds", longestStill);
         v.Set("wentOnAfterStand", wentOnAfterStand);
         v.Set("wentOnAtGreen", wentOnAtGreen);
+    }
+    v.Set("refills", manager->refills);
+    if (manager->lastRefill.time >= 0.0) {
+        Value refill = Value::MakeObject();
+        refill.Set("lane", manager->lastRefill.lane);
+        refill.Set("carsBefore", manager->lastRefill.carsBefore);
+        refill.Set("clearance", manager->lastRefill.clearance);
+        refill.Set("secondsAgo", Time::time() - manager->lastRefill.time);
+        v.Set("lastRefill", std::move(refill));
     }
     v.Set("cars", std::move(cars));
     return v;

@@ -13,6 +13,7 @@
 namespace {
 using Actions = InteractionManager::Actions;
 constexpr int kOptionButtons = 5;
+constexpr Color kRadarLit{0.35f, 1.0f, 0.45f, 1};  // a fresh reading; it dims to white
 
 template <class W>
 W* Place(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size) {
@@ -29,6 +30,16 @@ Text* Label(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vec
     t->text = text;
     t->raycastTarget = false;
     return t;
+}
+
+Button* HudButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
+                  Vector2 size) {
+    auto* image = Place<Image>(w, parent, name, anchor, position, size);
+    image->color = UIManager::kButtonGrey;
+    auto* button = image->gameObject()->AddComponent<Button>();
+    button->normalColor = UIManager::kButtonGrey;
+    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, label)->color = {0.05f, 0.05f, 0.1f, 1};
+    return button;
 }
 
 Button* OptionButton(World& w, SceneObject* panel, int index) {
@@ -71,16 +82,32 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
     ui->infoLawText = Label(w, ui->infoPanel, "LawText", {0.5f, 1}, {0, -75}, "");
     ui->infoTicketText = Label(w, ui->infoPanel, "TicketText", {0.5f, 1}, {0, -120}, "");
 
+    // The radar: a switch on the play screen shows its panel; the panel's aim button measures the car
+    // under the aiming dot in the middle of the screen, and its unit buttons pick km/h or mph.
+    manager->radarAimLayer = LayerMaskOf(CityLayers::Cars);
     auto* radarPanel = Place<Image>(w, hud, "RadarPanel", {0.5f, 1}, {0, -70}, {260, 90});
     radarPanel->color = {0.05f, 0.05f, 0.05f, 0.8f};
     manager->radarPanel = radarPanel->gameObject();
     radar->numbersText = Label(w, manager->radarPanel, "Numbers", {0.5f, 0.5f}, {0, 10}, "0");
-    radar->kmhText = Label(w, manager->radarPanel, "KmH", {0.25f, 0}, {0, 18}, "km/h");
-    radar->mphText = Label(w, manager->radarPanel, "Mph", {0.75f, 0}, {0, 18}, "mph");
+    radar->numbersText->color = kRadarLit;
+    Button* kmh = HudButton(w, manager->radarPanel, "KmHButton", "", {0.25f, 0}, {0, 18}, {110, 28});
+    Button* mph = HudButton(w, manager->radarPanel, "MphButton", "", {0.75f, 0}, {0, 18}, {110, 28});
+    radar->kmhText = kmh->GetComponentInChildren<Text>();
+    radar->kmhText->text = "km/h";
+    radar->mphText = mph->GetComponentInChildren<Text>();
+    radar->mphText->text = "mph";
+    kmh->onClick.Add([radar] { radar->ChangeMode(true); });
+    mph->onClick.Add([radar] { radar->ChangeMode(false); });
+    HudButton(w, manager->radarPanel, "AimButton", "Measure", {0.5f, 0}, {0, -30}, {180, 46})->onClick.Add(
+        manager, &InteractionManager::UseRadarMobile);
+    HudButton(w, hud, "RadarButton", "Radar", {0, 1}, {110, -110}, {180, 50})->onClick.Add([ui, manager] {
+        ui->EnableRadar(!(manager->radarPanel && manager->radarPanel->activeSelf()));
+    });
 }
 
 // ---------------------------------------------------------------- console and report
 
+#include <charconv>
 #include <cmath>
 
 #include "core/console.h"
@@ -189,6 +216,17 @@ Value DescribeInteraction(World& w) {
         }
     }
     v.Set("options", std::move(options));
+    if (const RadarScript* radar = manager->radarScript) {
+        Value r = Value::MakeObject();
+        r.Set("shown", manager->radarPanel && manager->radarPanel->activeInHierarchy());
+        const std::string shown = radar->numbersText ? radar->numbersText->text : std::string();
+        long long reading = 0;
+        const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
+        r.Set("reading", ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown));
+        r.Set("unit", radar->KM_Mode ? "km/h" : "mph");
+        r.Set("lit", radar->numbersText && !(radar->numbersText->color == Color{1, 1, 1, 1}));
+        v.Set("radar", std::move(r));
+    }
     if (auto* ui = manager->uiMNG) {
         Value info = Value::MakeObject();
         info.Set("shown", ui->infoPanel && ui->infoPanel->activeInHierarchy());
@@ -321,6 +359,12 @@ void RegisterScriptSelectors() {
         // A wanted car on the move: one standing in a jam would keep a script waiting.
         TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
             return c.enemyCar && !c.CompareTag("PoliceCar") && c.moveCar && c.speed > 10.0f;
+        });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("moving-car", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
+            return !c.CompareTag("PoliceCar") && c.moveCar && c.enabled() && c.speed > 10.0f;
         });
         return car ? car->gameObject() : nullptr;
     });

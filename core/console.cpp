@@ -90,7 +90,9 @@ Result Wait(Console::Context& c, const Args& a) {
         return c.console.Error(c, "usage: wait SECONDS | wait until PATH OP VALUE within SECONDS");
     double seconds = 0;
     if (!ParseDouble(a[5], seconds) || seconds < 0) return c.console.Error(c, "bad time '" + a[5] + "'");
-    const Value expected = Console::ParseLiteral(a[3]);
+    Value expected;
+    std::string error;
+    if (!c.console.ResolveOperand(a[3], expected, error)) return c.console.Error(c, error);
     const int frames = static_cast<int>(std::ceil(seconds / c.world.options().frameStep));
     Value actual;
     for (int i = 0; i <= frames; ++i) {
@@ -163,7 +165,9 @@ Result LogCommand(Console::Context& c, const Args& a) {
 
 Result Expect(Console::Context& c, const Args& a) {
     if (a.size() != 3 || !IsOperator(a[1])) return c.console.Error(c, "usage: expect PATH OP VALUE");
-    const Value expected = Console::ParseLiteral(a[2]);
+    Value expected;
+    std::string error;
+    if (!c.console.ResolveOperand(a[2], expected, error)) return c.console.Error(c, error);
     Value actual;
     if (!c.console.ReadPath(a[0], actual)) {
         // An absent value reads as null, so `expect x == null` checks that it is not there.
@@ -175,6 +179,15 @@ Result Expect(Console::Context& c, const Args& a) {
     bool valid = false;
     if (Console::Compare(actual, a[1], expected, valid) && valid) return Result::Ok;
     return c.console.Fail(c, "expect " + a[0] + " " + a[1] + " " + Show(expected) + ": actual " + Show(actual));
+}
+
+Result Remember(Console::Context& c, const Args& a) {
+    if (a.size() != 2 || a[0].empty() || a[0].find_first_of("$+-") != std::string::npos)
+        return c.console.Error(c, "usage: remember NAME PATH");
+    Value v;
+    if (!c.console.ReadPath(a[1], v)) return c.console.Fail(c, "remember " + a[0] + ": nothing at " + a[1]);
+    c.console.Remember(a[0], std::move(v));
+    return Result::Ok;
 }
 
 Result Print(Console::Context& c, const Args& a) {
@@ -249,6 +262,9 @@ struct BuiltIns {
                             "checks a value of the state report; OP is == != < <= > >= contains; "
                             "count(PATH) is the length of an array", Expect);
         Console::AddCommand("print", "print TEXT", "prints the text", Print);
+        Console::AddCommand("remember", "remember NAME PATH",
+                            "keeps the value at PATH; expect and wait take $NAME, or sums like $NAME+$OTHER or "
+                            "$NAME+1, where they take a VALUE", Remember);
         Console::AddCommand("key", "key NAME down|up|press",
                             "holds, releases or taps a key (a tap lasts one frame) from the next frame on", KeyCommand);
         Console::AddCommand("find", "find TAG|NAME", "lists the active objects with that tag or name: id, name, position", Find);
@@ -314,6 +330,68 @@ Value Console::ParseLiteral(std::string_view text) {
     if (ParseInt(text, i)) return Value(i);
     if (ParseDouble(text, r)) return Value(r);
     return Value(text);
+}
+
+void Console::Remember(const std::string& name, Value value) {
+    for (auto& [n, v] : remembered_)
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    remembered_.emplace_back(name, std::move(value));
+}
+
+bool Console::ResolveOperand(std::string_view text, Value& out, std::string& error) const {
+    if (text.empty() || text.front() == '"' || text.find('$') == std::string_view::npos) {
+        out = ParseLiteral(text);
+        return true;
+    }
+    auto lookup = [this](std::string_view name) -> const Value* {
+        for (const auto& [n, v] : remembered_)
+            if (n == name) return &v;
+        return nullptr;
+    };
+    // A lone name keeps the remembered value as it is, text or number.
+    if (text.front() == '$' && text.find_first_of("+-", 1) == std::string_view::npos) {
+        const Value* v = lookup(text.substr(1));
+        if (!v) {
+            error = "nothing remembered as " + std::string(text.substr(1));
+            return false;
+        }
+        out = *v;
+        return true;
+    }
+    double sum = 0;
+    bool allIntegers = true;
+    size_t i = 0;
+    double sign = 1;
+    while (i <= text.size()) {
+        const size_t end = std::min(text.find_first_of("+-", i + 1), text.size());
+        std::string_view term = text.substr(i, end - i);
+        double value = 0;
+        if (!term.empty() && term.front() == '$') {
+            const Value* v = lookup(term.substr(1));
+            if (!v) {
+                error = "nothing remembered as " + std::string(term.substr(1));
+                return false;
+            }
+            if (v->isNumber()) value = v->AsReal();
+            else if (!v->isString() || !ParseDouble(v->AsString(), value)) {
+                error = std::string(term) + " is " + Show(*v) + ", not a number";
+                return false;
+            }
+        } else if (!ParseDouble(term, value)) {
+            error = "'" + std::string(term) + "' in " + std::string(text) + " is not a number";
+            return false;
+        }
+        allIntegers = allIntegers && value == std::trunc(value);
+        sum += sign * value;
+        if (end >= text.size()) break;
+        sign = text[end] == '-' ? -1 : 1;
+        i = end + 1;
+    }
+    out = allIntegers ? Value(static_cast<long long>(sum)) : Value(sum);
+    return true;
 }
 
 bool Console::ReadPath(std::string_view path, Value& out) {

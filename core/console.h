@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/value.h"
@@ -49,6 +50,11 @@ public:
     static bool Compare(const Value& actual, std::string_view op, const Value& expected, bool& valid);
     // A literal: integer, real, "quoted", true, false, null, or a bare word as a string.
     static Value ParseLiteral(std::string_view text);
+    // The value side of expect and wait: a literal, or $NAME (a value kept by `remember`), or a sum such as
+    // $money+$reward or $count+1, whose terms must read as numbers (texts like "15" do). False with a
+    // message on an unknown name or a term that is not a number.
+    bool ResolveOperand(std::string_view text, Value& out, std::string& error) const;
+    void Remember(const std::string& name, Value value);
     // An object by report id, by name, "nearest TAG" (nearest to the officer, else to the origin), or a
     // selector word added by a subsystem.
     SceneObject* ResolveObject(const std::vector<std::string>& args, size_t first, size_t* used = nullptr);
@@ -59,4 +65,5 @@ private:
     World& world_;
     std::ostream* err_ = nullptr;
     int failures_ = 0;
+    std::vector<std::pair<std::string, Value>> remembered_;
 };

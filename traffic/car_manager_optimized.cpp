@@ -5,6 +5,7 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
+#include "platform/game_time.h"
 #include "platform/lane_network.h"
 #include "platform/log.h"
 #include "platform/map_marker.h"
@@ -128,16 +129,24 @@ bool CarManagerOptimized::CheckSpawnAvailability(const WaypointContainer* contai
     return true;
 }
 
-void CarManagerOptimized::SpawnOneCar() {
+TrafficCar* CarManagerOptimized::SpawnOneCar() {
     WaypointContainer* c = SearchForPath();
-    if (!c || !CheckSpawnAvailability(c)) return;
+    if (!c || !CheckSpawnAvailability(c)) return nullptr;
     Transform* first = c->Point(0);
+    const int before = c->carCount;
+    float clearance = std::numeric_limits<float>::max();
+    for (const Transform* car : carInstances)
+        if (car->gameObject()->activeInHierarchy())
+            clearance = std::min(clearance, Vector3::Distance(car->position(), first->position()));
+    TrafficCar* spawned = nullptr;
     if (c->carCount == 0) {
-        SpawnOn(c, first->position(), first->rotation());
+        spawned = SpawnOn(c, first->position(), first->rotation());
         if (intenseTraffic && c->carCount == 1) SpawnSecondIfRoom(c);
     } else if (c->carCount == 1 && intenseTraffic) {
-        SpawnOn(c, first->position(), first->rotation());
+        spawned = SpawnOn(c, first->position(), first->rotation());
     }
+    if (spawned) pendingRefill_ = {spawned, c->gameObject()->name, before, clearance, Time::time()};
+    return spawned;
 }
 
 void CarManagerOptimized::CheckCarsState() {
@@ -162,7 +171,10 @@ void CarManagerOptimized::CheckCarsState() {
 
 void CarManagerOptimized::SpawnDisabledCars() {
     for (std::size_t i = 0; i < carInstances.size(); ++i)
-        if (!carInstances[i]->gameObject()->activeSelf()) SpawnOneCar();
+        if (!carInstances[i]->gameObject()->activeSelf() && SpawnOneCar()) {
+            ++refills;
+            lastRefill = pendingRefill_;
+        }
 }
 
 void CarManagerOptimized::CheckCarDistance() {

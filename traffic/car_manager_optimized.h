@@ -33,6 +33,17 @@ public:
     Transform* policeCar = nullptr;
     GameManager* GM = nullptr;
 
+    // Cars the 3-second refill has put back on the lanes, and the latest of them, kept for inspection.
+    int refills = 0;
+    struct Refill {
+        const TrafficCar* car = nullptr;
+        std::string lane;
+        int carsBefore = 0;     ///< cars the lane counted before
+        float clearance = 0.0f; ///< metres from its spawn point to the nearest other car then
+        double time = -1.0;     ///< game seconds; negative before the first refill
+    };
+    Refill lastRefill;
+
     static constexpr const char* kCarTag = "Car";
     static constexpr const char* kEnemyPinPath = "Other/IconEnemy";
     static constexpr float kFreeSpaceRadius = 5.0f;  ///< metres around a segment's first point
@@ -48,8 +59,8 @@ public:
     WaypointContainer* SearchForPath() const;
     // True when no collider of a traffic car is within 5 m of the container's first point.
     bool CheckSpawnAvailability(const WaypointContainer* container) const;
-    // One spawn attempt on the first free segment in range.
-    void SpawnOneCar();
+    // One spawn attempt on the first free segment in range; the car put on a lane, or null.
+    TrafficCar* SpawnOneCar();
     // Recycles every active car beyond the spawn radius (every 0.1 s).
     void CheckCarsState();
     // One spawn attempt per inactive car of the fleet (every 3 s).
@@ -72,5 +83,6 @@ private:
     Vector3 OfficerPosition() const;
 
     bool startupDone_ = false;
+    Refill pendingRefill_;  // the latest spawn on a lane, whichever call made it
     mutable std::vector<class Collider*> overlaps_;  // reused by the free-space test
 };

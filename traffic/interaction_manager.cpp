@@ -479,7 +479,7 @@ void InteractionManager::UseRadarMobile() {
     Vector3 origin, direction;
     cam->ScreenPointToRay(screen * 0.5f, screen, origin, direction);
     RaycastHit hit;
-    if (!Physics::Raycast(origin, direction, hit, maxInteractDist, kRadarAimMask)) return;
+    if (!Physics::Raycast(origin, direction, hit, maxInteractDist, radarAimLayer)) return;
     if (hit.collider->gameObject()->tag != "Car") return;
     clickedObj = hit.collider->gameObject()->GetComponentInParent<ClickableObject>();
     clickedCar = clickedObj ? clickedObj->GetComponentInParent<TrafficCar>() : nullptr;

@@ -34,7 +34,6 @@ public:
         int id = 0;              ///< its index in its list, set on creation
     };
 
-    static constexpr std::uint32_t kRadarAimMask = 1u << 8;
     static constexpr int kArrestReward = 15;    ///< money and experience of an arrest
     static constexpr int kEvacuateReward = 20;  ///< money and experience won or lost by a tow
 
@@ -45,6 +44,7 @@ public:
     std::vector<Button*> optionButtons;
     std::vector<Text*> optionTexts;  ///< each button's label, found when first active
     float maxInteractDist = 40.0f;   ///< metres, reach of taps and of the radar aim
+    std::uint32_t radarAimLayer = 1u << 8;  ///< what the radar aim sees: the traffic cars' layer (scene data)
     std::vector<Option> optionsCar, optionsDriver, optionsCitizen, optionsParkedCar;
     int maxAdmissibleViolations = 3;  ///< from this many an arrest is allowed
     Actions appliedAction = Actions::Nothing;

@@ -22,6 +22,13 @@ constexpr float kSpotReach = 1.5f;       // metres: close enough to the pull-ove
 constexpr float kYieldOffset = 3.5f;     // metres to the right while yielding or rolling in
 constexpr int kStepsPerScan = 6;         // physics steps between probe scans
 const char* const kWheelSuffix = "_Collider";
+// The kerb stretch that must be clear for a pull-over, in the car's frame: spheres along the kerb line
+// from beside the car's front to just past the spot.
+constexpr float kKerbFrom = 1.0f;
+constexpr float kKerbPast = 2.5f;
+constexpr float kKerbStep = 1.5f;
+constexpr float kKerbRadius = 1.2f;
+constexpr float kKerbHeight = 0.85f;
 }  // namespace
 
 void TrafficCar::Awake() {
@@ -248,9 +255,25 @@ bool TrafficCar::MayPullOverHere() const {
     return currentNode == last || (currentNode > 0 && currentNode < last);
 }
 
+bool TrafficCar::KerbIsFree() const {
+    // Parked cars and cars already pulled over stand in the kerb strip. A spot behind or inside one of
+    // them is never reached: the probes see the car there and hold the brake for good.
+    const Transform& self = transform();
+    for (float z = kKerbFrom; z <= pulledFactor.z + kKerbPast; z += kKerbStep) {
+        const Vector3 at = self.TransformPoint({pulledFactor.x, kKerbHeight, z});
+        Physics::OverlapSphere(at, kKerbRadius, kerbHits_, detectLayer);
+        for (const Collider* c : kerbHits_)
+            if (!c->CompareTag("Stop") && c->GetComponentInParent<TrafficCar>() != this) return false;
+    }
+    return true;
+}
+
 Sequence TrafficCar::PullOverSequence() {
-    co_await WaitUntil([this] { return MayPullOverHere(); });
-    co_await WaitSeconds(1.0f);
+    // The spot is taken a second after the car may stop, so the kerb is checked again then.
+    do {
+        co_await WaitUntil([this] { return MayPullOverHere() && KerbIsFree(); });
+        co_await WaitSeconds(1.0f);
+    } while (!KerbIsFree());
     canBePulledOver = true;
     pulledPosition = transform().position() + transform().TransformDirection(pulledFactor);
     distanceCheck = true;

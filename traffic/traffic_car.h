@@ -10,6 +10,7 @@
 #include "platform/scene.h"
 
 class CitizenScript;
+class Collider;
 class EnterExitCar;
 class Renderer;
 class Rigidbody;
@@ -173,5 +174,8 @@ private:
     Sequence ChangeLanesSequence();
     Sequence PullOverSequence();
     bool MayPullOverHere() const;
+    // Nothing stands in the kerb strip between the car and its would-be spot.
+    bool KerbIsFree() const;
     Rigidbody* body_ = nullptr;
+    mutable std::vector<Collider*> kerbHits_;
 };

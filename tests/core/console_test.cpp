@@ -78,3 +78,31 @@ TEST(Console, ComparesNumbersWithFloatNoiseAndStringsAndArrays) {
     EXPECT_TRUE(Console::Compare(Value(true), "==", Value(true), valid));
     EXPECT_FALSE(Console::Compare(Value(true), "==", Value("true"), valid));
 }
+
+TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
+    TestWorld world;
+    RegisterContent(world);
+    ScriptRun ok = RunScriptText(world,
+                                 "pref set TotalMoney 100\npref set PlayerOfficer \"15\"\n"
+                                 "remember money prefs.TotalMoney\nremember shown prefs.PlayerOfficer\n"
+                                 "expect prefs.PlayerOfficer == $shown\n"
+                                 "pref set TotalMoney 115\nexpect prefs.TotalMoney == $money+$shown\n"
+                                 "expect prefs.TotalMoney == $money+15\nexpect prefs.TotalMoney > $money\n"
+                                 "expect prefs.TotalMoney == $shown+$money-$shown+15\n"
+                                 "wait until prefs.TotalMoney >= $money+15 within 0.1\n");
+    EXPECT_EQ(ok.code, 0) << ok.err;
+
+    struct Case { const char* script; int code; const char* errContains; };
+    for (Case c : {Case{"pref set TotalMoney 1\nremember m prefs.TotalMoney\nexpect prefs.TotalMoney == $m+1\n", 1,
+                        "expect prefs.TotalMoney == 2: actual 1"},
+                   Case{"expect scene == $never\n", 2, "nothing remembered as never"},
+                   Case{"load GameScene\nremember s scene\nexpect scene == $s+1\n", 2, "$s is \"GameScene\", not a number"},
+                   Case{"remember x nowhere.at.all\n", 1, "remember x: nothing at nowhere.at.all"},
+                   Case{"remember $x scene\n", 2, "usage: remember NAME PATH"}}) {
+        TestWorld w;
+        RegisterContent(w);
+        ScriptRun r = RunScriptText(w, c.script);
+        EXPECT_EQ(r.code, c.code) << c.script;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    }
+}

@@ -194,6 +194,28 @@ TEST(CarManagerOptimized, RefillBringsBackACarReturnedToThePool) {
     EXPECT_EQ(t.CarsAt({kSpawn + 50, 0, 0}), 1);
 }
 
+TEST(CarManagerOptimized, TheRefillRecordsWhereItPutACarAndRecyclingDoesNotCount) {
+    Traffic t(1, {{{10, 0, 0}}, {{kSpawn + 50, 0, 0}}}, 0.0f, true);
+    t.RunStartUp();
+    EXPECT_LT(t.manager->lastRefill.time, 0.0);
+    // The officer walks off: the car falls out of range and is recycled onto the far lane, no refill.
+    t.officer->transform.SetPosition({kSpawn + 200, 0, 0});
+    t.world.AdvanceGameSeconds(0.5);
+    EXPECT_EQ(t.CarsAt({kSpawn + 50, 0, 0}), 1);
+    EXPECT_EQ(t.manager->refills, 0);
+    // An arrest takes the car out; the next 3-second refill puts it back and says where.
+    SceneObject* car = t.manager->carInstances[0]->gameObject();
+    t.pool->ReturnToPool("Car", car);
+    t.world.AdvanceGameSeconds(3.0);
+    ASSERT_EQ(t.manager->refills, 1);
+    const auto& refill = t.manager->lastRefill;
+    EXPECT_EQ(refill.car, car->GetComponent<TrafficCar>());
+    EXPECT_TRUE(car->activeSelf());
+    EXPECT_EQ(refill.carsBefore, 1);  // the lane still counted the car that left it
+    EXPECT_GE(refill.clearance, CarManagerOptimized::kFreeSpaceRadius);
+    EXPECT_GT(refill.time, 0.5);
+}
+
 TEST(CarManagerOptimized, CarsYieldNearThePoliceCarOnlyWhileTheSirenSounds) {
     Traffic t(2, {{{10, 0, 0}}, {{200, 0, 0}}});
     SceneObject* police = t.world.CreateObject("PoliceCar");

@@ -11,6 +11,7 @@
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
 #include "traffic/clickable_object.h"
+#include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 
 namespace {
@@ -29,6 +30,14 @@ SceneObject* MakeTarget(World& w, const char* tag, Vector3 at, Vector3 size, Cli
 }
 
 // A camera looking down +z at a car with its driver's body sitting inside it, and a pedestrian to the right.
+SceneObject* MakeBox(World& w, Vector3 at, Vector3 size, int layer) {
+    SceneObject* o = w.CreateObject("Box");
+    o->layer = layer;
+    o->transform.SetPosition(at);
+    o->AddComponent<BoxCollider>()->size = size;
+    return o;
+}
+
 struct Street {
     TestWorld world;
     InteractionManager* manager = nullptr;
@@ -222,5 +231,40 @@ TEST(InteractionManager, APressOverTheInterfaceTapsNothing) {
     s.TapCar();
     EXPECT_FALSE(s.manager->optionsShown());
     EXPECT_EQ(s.manager->interactsWith, Type::Nothing);
+}
+
+TEST(InteractionManager, TheRadarAimMeasuresTheCarInTheMiddleOfTheScreen) {
+    constexpr int kCarLayer = 9;
+    struct Case {
+        const char* name;
+        std::uint32_t aimLayer;
+        float range;       ///< the radar's; the car's near side is 8 m from the camera
+        bool blocker;      ///< an untagged box on the aim layer between camera and car
+        const char* shown;
+    };
+    for (const Case& c : {Case{"measured", 1u << kCarLayer, 60, false, "50"},
+                          Case{"layer not aimed at", 1u << 8, 60, false, "0"},
+                          Case{"out of range", 1u << kCarLayer, 5, false, "0"},
+                          Case{"something else in the way", 1u << kCarLayer, 60, true, "0"}}) {
+        Street s;
+        RadarScript* radar = nullptr;
+        {
+            World::BuildScope scope(s.world);
+            radar = s.manager->gameObject()->AddComponent<RadarScript>();
+            radar->numbersText = s.world.CreateObject("Numbers")->AddComponent<Text>();
+            radar->maxDistance = c.range;
+            if (c.blocker) MakeBox(s.world, {0, 1, -5}, {1, 1, 0.2f}, kCarLayer);
+        }
+        s.car->gameObject()->layer = kCarLayer;
+        s.manager->radarAimLayer = c.aimLayer;
+        s.manager->radarScript = radar;  // added after the manager woke
+        s.Begin();
+        s.car->speed = 25.0f;
+        s.manager->UseRadarMobile();
+        EXPECT_EQ(radar->numbersText->text, c.shown) << c.name;
+        const bool measured = std::string(c.shown) != "0";
+        EXPECT_EQ(s.car->speedTested, measured) << c.name;
+        EXPECT_EQ(s.manager->clickedCar, measured || std::string(c.name) == "out of range" ? s.car : nullptr) << c.name;
+    }
 }
 }  // namespace

@@ -334,6 +334,66 @@ TEST(TrafficCar, NoSpotWhileTheTargetIsNear) {
     EXPECT_FALSE(car.canBePulledOver);
 }
 
+struct KerbCase {
+    const char* name;
+    Vector3 at;       ///< obstacle centre, in the car's frame
+    const char* tag;  ///< "Stop": a stop volume, which a pulling car drives through
+    bool finds;
+};
+
+class TrafficCarKerb : public ::testing::TestWithParam<KerbCase> {};
+
+TEST_P(TrafficCarKerb, ASpotNeedsAFreeKerbUpToIt) {
+    TestWorld world;
+    TrafficCar& car = MakeBareCar(world);
+    car.detectLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Stop);
+    car.Init(MakeContainer(world, "TS-05", {{0, 0, 0}, {0, 0, 60}, {0, 0, 90}})->gameObject());
+    const bool stop = std::string(GetParam().tag) == "Stop";
+    MakeBox(world, GetParam().at, stop ? Vector3{10, 2, 1} : Vector3{1.8f, 1.0f, 4.3f},
+            stop ? CityLayers::Stop : CityLayers::Cars, GetParam().tag);
+    world.Frame();
+    car.PullOverCar();
+    world.AdvanceGameSeconds(1.5);
+    EXPECT_EQ(car.canBePulledOver, GetParam().finds);
+    EXPECT_TRUE(car.isPullingNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, TrafficCarKerb,
+                         ::testing::Values(KerbCase{"ParkedOnTheSpot", {3.5f, 0.85f, 10}, "ParkedCar", false},
+                                           KerbCase{"ParkedBesideTheCar", {3.5f, 0.85f, 2}, "ParkedCar", false},
+                                           KerbCase{"ParkedPastTheSpot", {3.5f, 0.85f, 19}, "ParkedCar", true},
+                                           KerbCase{"ParkedBehind", {3.5f, 0.85f, -6}, "ParkedCar", true},
+                                           KerbCase{"CarAheadInTheLane", {0, 0.85f, 8}, "Car", true},
+                                           KerbCase{"StopVolumeAcrossTheKerb", {2, 0.85f, 8}, "Stop", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Parked cars fill much of the kerb strip; a car told to pull over drives past them to a free stretch
+// instead of braking behind one for good.
+TEST(TrafficCar, PullsOverPastARowOfParkedCars) {
+    TestWorld world;
+    MakeBox(world, {0, -0.5f, 150}, {20, 1, 600}, CityLayers::Ground);
+    WaypointContainer* lane = MakeContainer(world, "TS-05", {{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}});
+    lane->successors = {lane};
+    SceneObject* obj = BuildTrafficCar(world, TrafficCarSetup());
+    obj->transform.SetPosition({0, 0.05f, 0});
+    auto* car = obj->GetComponent<TrafficCar>();
+    world.Frame();
+    car->Init(lane->gameObject());
+    world.AdvanceGameSeconds(6);
+    const float orderedAt = obj->transform.position().z;
+    constexpr int kParked = 5;
+    constexpr float kSpacing = 6.5f;
+    for (int i = 0; i < kParked; ++i)
+        MakeBox(world, {3.5f, 0.85f, orderedAt + 4.0f + kSpacing * static_cast<float>(i)}, {1.8f, 1.0f, 4.3f},
+                CityLayers::Cars, "ParkedCar");
+    car->PullOverCar();
+    world.AdvanceGameSeconds(20);
+    ASSERT_TRUE(car->isPulledOver);
+    const Vector3 at = obj->transform.position();
+    EXPECT_GT(at.x, 2.0f);  // in the kerb strip
+    EXPECT_GT(at.z, orderedAt + 4.0f + kSpacing * (kParked - 1));
+}
+
 TEST(TrafficCar, PullingOverAPulledOverCarOnlyMarksIt) {
     TestWorld world;
     TrafficCar& car = MakeBareCar(world);
