@@ -130,10 +130,19 @@ void FadeEnds(std::vector<float>& s, int inSamples, int outSamples) {
 // the last one is the one that would have followed it.
 void FoldLoop(std::vector<float>& s, int loopSamples) {
     const int overhang = static_cast<int>(s.size()) - loopSamples;
+    // Like material (a steady tone) fades linearly, unlike material (noise) at equal power; either law
+    // used on the other kind swells or dips at every turn of the loop.
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (int i = 0; i < overhang; ++i) {
+        ab += static_cast<double>(s[i]) * s[loopSamples + i];
+        aa += static_cast<double>(s[i]) * s[i];
+        bb += static_cast<double>(s[loopSamples + i]) * s[loopSamples + i];
+    }
+    const bool alike = aa > 0.0 && bb > 0.0 && ab / std::sqrt(aa * bb) > 0.5;
     for (int i = 0; i < overhang; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(overhang);
-        const float a = 0.25f * kTwoPi * u;  // equal power: most loops are noise-like
-        const float in = std::sin(a), out = std::cos(a);
+        const float in = alike ? u : std::sin(0.25f * kTwoPi * u);
+        const float out = alike ? 1.0f - u : std::cos(0.25f * kTwoPi * u);
         s[i] = s[i] * in + s[loopSamples + i] * out;
     }
     s.resize(loopSamples);
@@ -449,21 +458,21 @@ struct Entry {
 
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = {
-        {{"siren", 2.4f, true}, Siren, 0.7f},
+        {{"siren", 2.4f, true}, Siren, 0.45f},
         {{"distant_siren", 4.0f, false}, DistantSiren, 0.5f},
-        {{"horn", 0.5f, true}, Horn, 0.7f},
+        {{"horn", 0.5f, true}, Horn, 0.5f},
         {{"radar_beep", 0.12f, false}, RadarBeep, 0.5f},
         {{"pistol_shot", 0.6f, false}, PistolShot, 0.95f},
-        {{"radio_noise", 6.0f, true}, RadioNoise, 0.5f},
-        {{"radio_chatter", 12.0f, true}, [](Canvas& c) { RadioVoice(c, 0.6f, false); }, 0.6f},
-        {{"police_radio", 8.0f, true}, [](Canvas& c) { RadioVoice(c, 0.85f, false); }, 0.65f},
-        {{"radio_mission_start", 3.0f, false}, [](Canvas& c) { RadioVoice(c, 1.0f, true); }, 0.7f},
+        {{"radio_noise", 6.0f, true}, RadioNoise, 0.6f},
+        {{"radio_chatter", 12.0f, true}, [](Canvas& c) { RadioVoice(c, 0.6f, false); }, 0.8f},
+        {{"police_radio", 8.0f, true}, [](Canvas& c) { RadioVoice(c, 0.85f, false); }, 0.8f},
+        {{"radio_mission_start", 3.0f, false}, [](Canvas& c) { RadioVoice(c, 1.0f, true); }, 0.85f},
         {{"city_ambience", 20.0f, true}, CityAmbience, 0.5f},
         {{"menu_theme", 32.0f, true}, MenuTheme, 0.6f},
         {{"dog_bark", 1.2f, false}, DogBark, 0.6f},
-        {{"car_alarm", 3.0f, false}, CarAlarm, 0.55f},
+        {{"car_alarm", 3.0f, false}, CarAlarm, 0.45f},
         {{"rotor", 1.0f, true}, Rotor, 0.7f},
-        {{"engine", 1.0f, true}, Engine, 0.6f},
+        {{"engine", 1.0f, true}, Engine, 0.5f},
         {{"footsteps", 1.0f, false}, Footsteps, 0.5f},
         {{"footstep", 0.35f, false}, Footsteps, 0.5f},
         {{"door", 0.8f, false}, Door, 0.7f},
