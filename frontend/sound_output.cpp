@@ -48,10 +48,11 @@ bool SoundOutput::Open() {
     Impl& m = *impl_;
     if (m.device) return true;
     if (m.failed) return false;
+    // A machine without a sound card is no fault of the game: the reason is told once, as information.
     m.failed = true;  // until the device runs
     if (!m.audioInitialised) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Log::Warning(std::string("No sound: the audio system did not start (") + SDL_GetError() + ")");
+            Log::Info(std::string("No sound: the audio system did not start (") + SDL_GetError() + ")");
             return false;
         }
         m.audioInitialised = true;
@@ -73,7 +74,7 @@ bool SoundOutput::Open() {
     SDL_AudioSpec have;
     m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!m.device) {
-        Log::Warning(std::string("No sound: the audio device did not open (") + SDL_GetError() + ")");
+        Log::Info(std::string("No sound: the audio device did not open (") + SDL_GetError() + ")");
         return false;
     }
     // Made before the device runs, so no sound is synthesised while the first frames play.

@@ -237,7 +237,7 @@ TEST(SoundMixer, APositionalSourceIsPannedAndSoftenedByDistance) {
         {{0, 0, -6}, 1.0f, 1.0f},     // behind, near: no side to favour
         {{4, 0, 0}, 0.3f, 1.0f},      // to the right
         {{-4, 0, 0}, 1.0f, 0.3f},     // to the left
-        {{0, 0, 24}, 0.5f, 0.5f},     // twice the near distance ahead
+        {{0, 0, 2 * SoundMixer::kNearDistance}, 0.5f, 0.5f},  // twice the near distance ahead
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.z);
