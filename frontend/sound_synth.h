@@ -48,7 +48,8 @@ public:
     void Preload();
     // The samples for the clip, synthesised on first use; null for a clip with no name.
     const std::vector<float>* Get(const AudioClip& clip);
-    // Keeps these samples for the clip instead of synthesising them (a later call replaces nothing).
+    // Keeps these samples for the clip instead of synthesising them; a clip the bank already holds
+    // stays as it is and is returned.
     const std::vector<float>* Store(const AudioClip& clip, std::vector<float> samples);
     int clipCount() const;
 
