@@ -49,6 +49,12 @@ struct Display {
                       << "); run it on a desktop, under xvfb-run, or with --headless\n";
             return false;
         }
+        // Without a display SDL falls back to drivers that show nothing: fine for a screenshot, not for play.
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!hidden && (driver == "offscreen" || driver == "dummy")) {
+            std::cerr << "police-patrol: no display to open a window on; run it on a desktop, under xvfb-run, or with --headless\n";
+            return false;
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
