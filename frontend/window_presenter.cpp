@@ -132,6 +132,14 @@ public:
         return dt;
     }
 
+    // Sleeps off what is left of this frame's share of a second, for drivers whose vsync does not wait
+    // (a virtual display would otherwise spin at a thousand frames a second).
+    void Pace(int framesPerSecond) const {
+        const double budget = 1.0 / framesPerSecond;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        if (spent + 0.001 < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
 private:
     bool print_;
     Uint64 last_;
@@ -211,6 +219,8 @@ int RunWindow(World& world, const WindowOptions& options) {
             }
         }
         SDL_GL_SwapWindow(display.window);
+        const int target = world.device().targetFrameRate();
+        clock.Pace(target > 0 ? target : 60);
     }
     return 0;
 }
