@@ -60,7 +60,7 @@ struct Display {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // drawable pixels equal pointer pixels
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (hidden) flags |= SDL_WINDOW_HIDDEN;  // a screenshot needs no window on the desktop
         window = SDL_CreateWindow("Police Patrol", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
