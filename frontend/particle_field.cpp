@@ -81,5 +81,11 @@ void ParticleField::Update(World& world, float realSeconds) {
         seen = emitted;
         if (fresh > 0) Spawn(s->kind, s->transform().position(), fresh);
     }
+    // Systems that are gone stop being remembered, so a long session does not collect them.
+    if (seen_.size() > systems.size() + 256) {
+        std::map<std::uint64_t, int> live;
+        for (ParticleSystem* s : systems) live[s->gameObject()->id()] = seen_[s->gameObject()->id()];
+        seen_.swap(live);
+    }
     Step(realSeconds);
 }

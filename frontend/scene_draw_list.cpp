@@ -140,6 +140,9 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
         for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
     }
 
+    // Figures gone for a few seconds (pooled, destroyed, another scene) drop their stride.
+    if (frame_ % 300 == 0) std::erase_if(motion_, [&](const auto& entry) { return entry.second.frame < frame_ - 300; });
+
     std::vector<Outline*> highlighted;
     world.FindObjectsOfType(highlighted);
     for (const Outline* o : highlighted) {
