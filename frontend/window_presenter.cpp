@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "frontend/key_map.h"
+#include "frontend/menu_start.h"
 #include "frontend/renderer3d.h"
 #include "frontend/scene_draw_list.h"
 #include "frontend/sdl_input.h"
 #include "platform/device.h"
 #include "platform/log.h"
-#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace {
@@ -87,20 +87,6 @@ struct Display {
 
     void DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
 };
-
-// The menu starts the city through its own play button when it has one, as a click would.
-void StartFromMenu(World& world) {
-    std::vector<Button*> buttons;
-    world.FindObjectsOfType(buttons);
-    for (Button* b : buttons) {
-        const std::string_view name = b->gameObject()->name;
-        if (b->IsInteractable() && (name.find("Play") != std::string_view::npos || name.find("Start") != std::string_view::npos)) {
-            b->Click();
-            return;
-        }
-    }
-    world.LoadScene("GameScene");
-}
 
 bool WriteScreenshot(const std::string& path, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -178,7 +164,7 @@ int RunWindow(World& world, const WindowOptions& options) {
             if (!screenshot) feeder.Handle(e, world.input, width, height);
             if (!screenshot && e.type == SDL_KEYDOWN && !e.key.repeat && world.activeSceneName() == "Menu" &&
                 (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE))
-                StartFromMenu(world);
+                StartCityFromMenu(world);
         }
         feeder.Flush(world.input);
 
@@ -188,7 +174,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         world.Frame(dt);
 
         if (screenshot && !menuLeft && world.activeSceneName() == "Menu") {
-            StartFromMenu(world);
+            StartCityFromMenu(world);
             menuLeft = true;
         }
 
