@@ -17,7 +17,7 @@ bool StartCityFromMenu(World& world) {
             return true;
         }
     }
-    if (world.LoadScene("GameScene")) return true;
+    if (world.HasScene("GameScene")) return world.LoadScene("GameScene");
     Log::Warning("Menu: no play button and no city scene to start");
     return false;
 }

@@ -40,5 +40,6 @@ TEST(MenuStart, WithNeitherNothingHappensAndItSaysSo) {
     TestWorld world;
     EXPECT_FALSE(StartCityFromMenu(world));
     EXPECT_EQ(world.activeSceneName(), "");
-    EXPECT_TRUE(world.log.Contains("no play button", LogLevel::Warning));
+    EXPECT_TRUE(world.log.Contains("Menu: no play button and no city scene to start", LogLevel::Warning));
+    EXPECT_EQ(world.log.Count(LogLevel::Error), 0);
 }
