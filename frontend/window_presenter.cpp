@@ -1,8 +1,212 @@
 #include "frontend/window_presenter.h"
 
-#include <iostream>
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <stb_image_write.h>
 
-int RunWindow(World&, const WindowOptions&) {
-    std::cerr << "police-patrol: this build has no desktop window yet; run it with --headless (see --help).\n";
-    return 2;
+#include <algorithm>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "frontend/key_map.h"
+#include "frontend/menu_start.h"
+#include "frontend/renderer3d.h"
+#include "frontend/scene_draw_list.h"
+#include "frontend/sdl_input.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace {
+constexpr double kMaxFrameSeconds = 0.1;       // a stall (a drag of the window, a breakpoint) is not a leap
+constexpr double kScreenshotStep = 1.0 / 60.0;  // screenshots step a fixed time so they repeat exactly
+constexpr int kMaxFramesToCity = 900;          // start-up and menu before a screenshot gives up waiting
+
+// The SDL window with its GL context and ImGui; torn down in reverse.
+struct Display {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool imgui = false;
+
+    ~Display() {
+        if (imgui) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    bool Open(const WindowOptions& o, bool hidden) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+            std::cerr << "police-patrol: cannot open a window (" << SDL_GetError()
+                      << "); run it on a desktop, under xvfb-run, or with --headless\n";
+            return false;
+        }
+        // Without a display SDL falls back to drivers that show nothing: fine for a screenshot, not for play.
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!hidden && (driver == "offscreen" || driver == "dummy")) {
+            std::cerr << "police-patrol: no display to open a window on; run it on a desktop, under xvfb-run, or with --headless\n";
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // drawable pixels equal pointer pixels
+        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (hidden) flags |= SDL_WINDOW_HIDDEN;  // a screenshot needs no window on the desktop
+        window = SDL_CreateWindow("Police Patrol", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        if (!window) {
+            std::cerr << "police-patrol: cannot open a window (" << SDL_GetError() << ")\n";
+            return false;
+        }
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            std::cerr << "police-patrol: no OpenGL 3.3 core context (" << SDL_GetError() << ")\n";
+            return false;
+        }
+        SDL_GL_MakeCurrent(window, context);
+        // Screenshots render as fast as they can; play waits for the display.
+        SDL_GL_SetSwapInterval(hidden ? 0 : 1);
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // the HUD has no windows whose places need keeping
+        ImGui_ImplSDL2_InitForOpenGL(window, context);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        imgui = true;
+        return true;
+    }
+
+    void DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+};
+
+bool WriteScreenshot(const std::string& path, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows start at the bottom, PNG's at the top.
+    stbi_flip_vertically_on_write(1);
+    return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
+}
+
+class FrameClock {
+public:
+    explicit FrameClock(bool print) : print_(print), last_(SDL_GetPerformanceCounter()) {}
+    // Real seconds since the previous call.
+    double Tick() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        last_ = now;
+        if (print_) {
+            sum_ += dt;
+            ++frames_;
+            if (sum_ >= 1.0) {
+                std::cerr << FrameTimeLine(sum_ / frames_) << "\n";
+                sum_ = 0.0;
+                frames_ = 0;
+            }
+        }
+        return dt;
+    }
+
+    // Sleeps off what is left of this frame's share of a second, for drivers whose vsync does not wait
+    // (a virtual display would otherwise spin at a thousand frames a second).
+    void Pace(int framesPerSecond) const {
+        const double budget = 1.0 / framesPerSecond;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        if (spent + 0.001 < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
+private:
+    bool print_;
+    Uint64 last_;
+    double sum_ = 0.0;
+    int frames_ = 0;
+};
+}  // namespace
+
+int RunWindow(World& world, const WindowOptions& options) {
+    const bool screenshot = !options.screenshotPath.empty();
+    Display display;
+    if (!display.Open(options, screenshot)) return 2;
+    Renderer3D renderer;
+    if (!renderer.Init()) {
+        std::cerr << "police-patrol: the OpenGL renderer could not start (see the log)\n";
+        return 2;
+    }
+    SceneDrawList drawList;
+    SdlInputFeeder feeder;
+    FrameClock clock(options.showFps);
+    world.LoadScene(0);
+
+    double presentationTime = 0.0;
+    int cityFrames = 0, framesToCity = 0;
+    bool menuLeft = false;
+    for (bool running = true; running;) {
+        int width = 0, height = 0;
+        display.DrawableSize(width, height);
+        world.device().SetScreenSize(width, height);
+
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_QUIT) running = false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feeder.ReleaseAll(world.input);
+            if (!screenshot) feeder.Handle(e, world.input, width, height);
+            if (!screenshot && e.type == SDL_KEYDOWN && !e.key.repeat && world.activeSceneName() == "Menu" &&
+                (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE))
+                StartCityFromMenu(world);
+        }
+        feeder.Flush(world.input);
+
+        const double measured = clock.Tick();
+        const double dt = screenshot ? kScreenshotStep : std::min(measured, kMaxFrameSeconds);
+        presentationTime += dt;
+        world.Frame(dt);
+
+        if (screenshot && !menuLeft && world.activeSceneName() == "Menu") {
+            StartCityFromMenu(world);
+            menuLeft = true;
+        }
+
+        const CameraView view = MainCameraView(world);
+        drawList.Collect(world, view, presentationTime, static_cast<float>(dt));
+        renderer.Draw(drawList, view, width, height);
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        // HUD: hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
+        ImGui::Render();
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // Sound: sound.Update(world);  (with `SoundOutput sound; sound.Open();` before the loop)
+
+        if (screenshot) {
+            // The frames count from the city on, so the picture shows traffic under way.
+            if (world.activeSceneName() == "GameScene") ++cityFrames;
+            else ++framesToCity;
+            if (cityFrames >= options.frames || framesToCity >= kMaxFramesToCity) {
+                if (cityFrames < options.frames) Log::Warning("Screenshot: the city never loaded; taking the picture anyway");
+                if (!WriteScreenshot(options.screenshotPath, width, height)) {
+                    std::cerr << "police-patrol: cannot write " << options.screenshotPath << "\n";
+                    return 1;
+                }
+                std::cout << options.screenshotPath << "\n";
+                return 0;
+            }
+        }
+        SDL_GL_SwapWindow(display.window);
+        const int target = world.device().targetFrameRate();
+        clock.Pace(target > 0 ? target : 60);
+    }
+    return 0;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// Everything the 3D pass draws this frame, gathered from the scene's presentation state: renderers as
+// their looks, outlines round highlighted objects, line strips and particles. No OpenGL here.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "frontend/particle_field.h"
+#include "frontend/scene_looks.h"
+
+class World;
+
+struct CameraView {
+    bool valid = false;       ///< false while no camera is shown (loading screens, the menu)
+    Vector3 position;
+    Quaternion rotation;
+    float fieldOfView = 60.0f;
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+
+    Mat4 ViewProjection(float aspect) const;
+};
+
+// The pose of the main camera, or an invalid view.
+CameraView MainCameraView(World& world);
+
+class SceneDrawList {
+public:
+    static constexpr float kDrawDistance = 300.0f;  ///< metres; the fog has closed in by then
+
+    // Rebuilds the lists. realSeconds is the length of the frame shown (figures and particles move on it).
+    void Collect(World& world, const CameraView& view, double realTime, float realSeconds);
+
+    std::vector<DrawPart> opaque;
+    std::vector<DrawPart> transparent;  ///< alpha below one: glass, particles
+    std::vector<DrawPart> outlines;     ///< shells round highlighted objects, drawn back faces only
+    const ParticleField& particles() const { return particles_; }
+
+private:
+    struct Motion {
+        Vector3 last;
+        float speed = 0.0f;
+        float phase = 0.0f;
+        std::int64_t frame = -1;
+    };
+    LookState FigureState(const Renderer& r, double realTime, float realSeconds, std::int64_t frame);
+    void AddLines(World& world);
+    void AddParticles(const CameraView& view);
+
+    std::map<std::uint64_t, Motion> motion_;
+    ParticleField particles_;
+    std::vector<DrawPart> scratch_;
+    std::int64_t frame_ = 0;
+};

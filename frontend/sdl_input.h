@@ -1,0 +1,28 @@
+#pragma once
+// Feeds SDL's keyboard, mouse, touch and gamepad events into the platform's input, once per frame.
+#include <array>
+#include <map>
+
+#include "platform/input.h"
+
+union SDL_Event;
+
+class SdlInputFeeder {
+public:
+    // One event; heights turn SDL's top-left pixels into the game's bottom-left ones.
+    void Handle(const SDL_Event& event, Input& input, int windowWidth, int windowHeight);
+    // After the frame's events: hands over the touches and ages their phases for the next frame.
+    void Flush(Input& input);
+    // Window lost focus: nothing stays held.
+    void ReleaseAll(Input& input);
+
+private:
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    void SetKeyboard(Input& input, Key key, bool held);
+    void SetPad(Input& input, Key key, bool held);
+    void OnAxis(Input& input, int axis, int value);
+    void OnButton(Input& input, int button, bool held);
+
+    std::array<bool, kKeys> keyboard_{}, pad_{};
+    std::map<long long, Touch> touches_;
+};

@@ -1,0 +1,163 @@
+#include "frontend/sdl_input.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/key_bindings.h"
+
+namespace {
+constexpr int kWidth = 800, kHeight = 600;
+
+SDL_Event KeyEvent(SDL_Keycode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event PadButton(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    return e;
+}
+
+SDL_Event PadAxis(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+struct Feed {
+    SdlInputFeeder feeder;
+    Input input;
+    void Send(const SDL_Event& e) { feeder.Handle(e, input, kWidth, kHeight); }
+    void EndFrame() {
+        feeder.Flush(input);
+        input.BeginFrame();
+    }
+};
+}  // namespace
+
+TEST(SdlInput, KeysAreHeldFromDownToUpAndRepeatsChangeNothing) {
+    Feed f;
+    f.Send(KeyEvent(SDLK_w, true));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetKeyDown(Key::W));
+    f.Send(KeyEvent(SDLK_w, true, true));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetKey(Key::W));
+    EXPECT_FALSE(f.input.GetKeyDown(Key::W));
+    f.Send(KeyEvent(SDLK_w, false));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetKeyUp(Key::W));
+    EXPECT_FALSE(f.input.GetKey(Key::W));
+}
+
+TEST(SdlInput, ThePointerCountsFromTheBottomLeft) {
+    Feed f;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 100;
+    move.motion.y = 50;
+    f.Send(move);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 120;
+    press.button.y = 500;
+    f.Send(press);
+    f.EndFrame();
+    EXPECT_EQ(f.input.mousePosition(), (Vector2{120, 100}));
+    EXPECT_TRUE(f.input.GetMouseButtonDown(0));
+
+    // Mouse events SDL makes up from touches are left to the touch path.
+    SDL_Event fromTouch = press;
+    fromTouch.type = SDL_MOUSEBUTTONUP;
+    fromTouch.button.which = SDL_TOUCH_MOUSEID;
+    f.Send(fromTouch);
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetMouseButton(0));
+}
+
+TEST(SdlInput, FingersBecomeTouchesThatBeginMoveRestAndEnd) {
+    Feed f;
+    f.Send(Finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f));
+    f.EndFrame();
+    ASSERT_EQ(f.input.touchCount(), 1);
+    EXPECT_EQ(f.input.GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(f.input.GetTouch(0).position, (Vector2{200, 150}));
+
+    f.EndFrame();
+    EXPECT_EQ(f.input.GetTouch(0).phase, TouchPhase::Stationary);
+
+    f.Send(Finger(SDL_FINGERMOTION, 7, 0.5f, 0.75f));
+    f.EndFrame();
+    EXPECT_EQ(f.input.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(f.input.GetTouch(0).deltaPosition, (Vector2{200, 0}));
+
+    f.Send(Finger(SDL_FINGERUP, 7, 0.5f, 0.75f));
+    f.EndFrame();
+    ASSERT_EQ(f.input.touchCount(), 1);
+    EXPECT_EQ(f.input.GetTouch(0).phase, TouchPhase::Ended);
+    f.EndFrame();
+    EXPECT_EQ(f.input.touchCount(), 0);
+}
+
+TEST(SdlInput, TheGamepadPressesTheKeysOfTheActions) {
+    Feed f;
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -30000));
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000));  // inside the dead zone
+    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, true));
+    f.EndFrame();
+    EXPECT_TRUE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveLeft));
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveRight));
+    EXPECT_TRUE(ActionDown(f.input, GameAction::EnterExit));
+
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, false));
+    f.Send(PadButton(SDL_CONTROLLER_BUTTON_Y, true));
+    f.EndFrame();
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_TRUE(ActionDown(f.input, GameAction::Siren));
+}
+
+TEST(SdlInput, AKeyStaysHeldWhileTheKeyboardOrThePadStillHoldsIt) {
+    Feed f;
+    const Key forward = BindingOf(GameAction::MoveForward).keys[0];
+    f.Send(KeyEvent(SDLK_w, true));
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -30000));
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetKey(forward));
+    f.Send(KeyEvent(SDLK_w, false));
+    f.EndFrame();
+    EXPECT_FALSE(f.input.GetKey(forward));
+}
+
+TEST(SdlInput, ReleasingAllLetsGoOfKeysAndCancelsTouches) {
+    Feed f;
+    f.Send(KeyEvent(SDLK_LSHIFT, true));
+    f.Send(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+    f.EndFrame();
+    f.feeder.ReleaseAll(f.input);
+    f.EndFrame();
+    EXPECT_FALSE(f.input.GetKey(Key::LeftShift));
+    ASSERT_EQ(f.input.touchCount(), 1);
+    EXPECT_EQ(f.input.GetTouch(0).phase, TouchPhase::Canceled);
+    f.EndFrame();
+    EXPECT_EQ(f.input.touchCount(), 0);
+}
