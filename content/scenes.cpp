@@ -66,11 +66,51 @@ void BuildFirstScene(World& w) {
     AddLoadingScreen(w, "Menu");
 }
 
+// The menu screen: the title and one button into the city, which Return presses too.
+void AddMenuScreen(World& w, SceneManagement* scenes) {
+    SceneObject* screen = w.CreateObject("MenuCanvas");
+    auto* canvas = screen->AddComponent<Canvas>();
+    canvas->referenceResolution = {1280, 720};
+    canvas->matchWidthOrHeight = 0.5f;
+    w.CreateObject("EventSystem")->AddComponent<UIEventSystem>();
+
+    Text* title = AddText(w, &screen->transform, "Title", "Police Patrol");
+    title->fontSize = 64;
+    title->anchoredPosition = {0, 150};
+    title->sizeDelta = {900, 90};
+    title->raycastTarget = false;
+    Text* line = AddText(w, &screen->transform, "Tagline", "Patrol the city, stop cars, write tickets, make arrests.");
+    line->fontSize = 26;
+    line->anchoredPosition = {0, 80};
+    line->sizeDelta = {900, 40};
+    line->raycastTarget = false;
+
+    SceneObject* play = w.CreateObject("PlayButton", &screen->transform);
+    auto* image = play->AddComponent<Image>();
+    image->color = {0.16f, 0.35f, 0.75f, 1};
+    image->sizeDelta = {320, 72};
+    image->anchoredPosition = {0, -40};
+    auto* button = play->AddComponent<Button>();
+    button->normalColor = image->color;
+    button->shortcut = Key::Return;
+    button->onClick.Add([scenes] { scenes->LoadGame(); });
+    Text* label = AddText(w, &play->transform, "Label", "Start Patrol");
+    label->sizeDelta = {320, 72};
+    label->fontSize = 32;
+    label->raycastTarget = false;
+    Text* hint = AddText(w, &screen->transform, "Hint", "Click the button or press Enter");
+    hint->fontSize = 20;
+    hint->anchoredPosition = {0, -110};
+    hint->sizeDelta = {900, 30};
+    hint->raycastTarget = false;
+}
+
 void BuildMenu(World& w) {
     AddAudio(w);
     SceneObject* menu = w.CreateObject("MenuManager");
-    menu->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
-    AddText(w, &menu->transform, "Title", "Police Patrol");
+    auto* scenes = menu->AddComponent<SceneManagement>();
+    scenes->screenManager = AddLoadingScreen(w);
+    AddMenuScreen(w, scenes);
     AddWallet(w, &menu->transform);
 }
 

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/hud_painter.h"
 #include "frontend/key_map.h"
 #include "frontend/menu_start.h"
 #include "frontend/renderer3d.h"
 #include "frontend/scene_draw_list.h"
 #include "frontend/sdl_input.h"
+#include "frontend/sound_output.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -143,6 +145,11 @@ int RunWindow(World& world, const WindowOptions& options) {
         std::cerr << "police-patrol: the OpenGL renderer could not start (see the log)\n";
         return 2;
     }
+    HudPainter hud;
+    hud.font = HudPainter::AddFont(*ImGui::GetIO().Fonts);
+    // Declared after the display, so the audio device closes before SDL quits. Screenshots are silent.
+    SoundOutput sound;
+    if (!screenshot) sound.Open();
     SceneDrawList drawList;
     SdlInputFeeder feeder;
     FrameClock clock(options.showFps);
@@ -162,9 +169,6 @@ int RunWindow(World& world, const WindowOptions& options) {
             if (e.type == SDL_QUIT) running = false;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feeder.ReleaseAll(world.input);
             if (!screenshot) feeder.Handle(e, world.input, width, height);
-            if (!screenshot && e.type == SDL_KEYDOWN && !e.key.repeat && world.activeSceneName() == "Menu" &&
-                (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE))
-                StartCityFromMenu(world);
         }
         feeder.Flush(world.input);
 
@@ -185,10 +189,10 @@ int RunWindow(World& world, const WindowOptions& options) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        // HUD: hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
+        hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        // Sound: sound.Update(world);  (with `SoundOutput sound; sound.Open();` before the loop)
+        sound.Update(world);
 
         if (screenshot) {
             // The frames count from the city on, so the picture shows traffic under way.
