@@ -76,6 +76,11 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
             return;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // touches arrive as fingers
+            if (looking_) {
+                // The pointer stays where it was; only the view turns.
+                input.AddMouseMotion({static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)});
+                return;
+            }
             input.SetMousePosition({static_cast<float>(e.motion.x), static_cast<float>(height - e.motion.y)});
             return;
         case SDL_MOUSEBUTTONDOWN:
@@ -83,6 +88,13 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
             if (e.button.which == SDL_TOUCH_MOUSEID) return;
             const int b = MouseButtonIndex(e.button.button);
             if (b < 0) return;
+            if (b == 1) {
+                // The right button held captures the mouse for looking around; the left one taps.
+                looking_ = e.type == SDL_MOUSEBUTTONDOWN;
+                SDL_SetRelativeMouseMode(looking_ ? SDL_TRUE : SDL_FALSE);
+                input.SetMouseButton(b, looking_);
+                return;
+            }
             input.SetMousePosition({static_cast<float>(e.button.x), static_cast<float>(height - e.button.y)});
             input.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
             return;
@@ -141,5 +153,7 @@ void SdlInputFeeder::ReleaseAll(Input& input) {
     keyboard_.fill(false);
     pad_.fill(false);
     for (auto& [id, t] : touches_) t.phase = TouchPhase::Canceled;
+    if (looking_) SDL_SetRelativeMouseMode(SDL_FALSE);
+    looking_ = false;
     input.ReleaseAll();
 }

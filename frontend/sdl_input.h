@@ -13,7 +13,7 @@ public:
     void Handle(const SDL_Event& event, Input& input, int windowWidth, int windowHeight);
     // After the frame's events: hands over the touches and ages their phases for the next frame.
     void Flush(Input& input);
-    // Window lost focus: nothing stays held.
+    // Window lost focus: nothing stays held, and the mouse is let go.
     void ReleaseAll(Input& input);
 
 private:
@@ -25,4 +25,5 @@ private:
 
     std::array<bool, kKeys> keyboard_{}, pad_{};
     std::map<long long, Touch> touches_;
+    bool looking_ = false;  // right button held: mouse motion turns the view
 };

@@ -153,6 +153,8 @@ int RunWindow(World& world, const WindowOptions& options) {
     SceneDrawList drawList;
     SdlInputFeeder feeder;
     FrameClock clock(options.showFps);
+    // The mouse points at cars and buttons; it turns the view only while the right button is held.
+    world.input.SetPointerMovesLook(false);
     world.LoadScene(0);
 
     double presentationTime = 0.0;

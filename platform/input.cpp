@@ -111,7 +111,8 @@ void Input::BeginFrame() {
         mouseHeld_[i] = pendingMouse_[i];
         if (clickQueued_[i]) { clickQueued_[i] = false; pendingMouse_[i] = false; }
     }
-    mouseDelta_ = pendingMouse2_ - mouse_;
+    mouseDelta_ = (pointerMovesLook_ ? pendingMouse2_ - mouse_ : Vector2{}) + pendingMotion_;
+    pendingMotion_ = {};
     mouse_ = pendingMouse2_;
     touches_ = pendingTouches_;
     // Touches that ended are gone next frame; the rest become stationary unless moved again.

@@ -53,6 +53,11 @@ public:
     void SetMouseButton(int button, bool held);
     void ClickMouse(int button);
     void SetMousePosition(Vector2 pixels);
+    // Look motion that does not move the pointer (a presenter's captured mouse), in pixels.
+    void AddMouseMotion(Vector2 pixels) { pendingMotion_ = pendingMotion_ + pixels; }
+    // Whether moving the pointer also counts as look motion; a window that looks with a held button
+    // turns it off, so pointing at a car to tap it does not turn the camera.
+    void SetPointerMovesLook(bool on) { pointerMovesLook_ = on; }
     void SetTouches(std::vector<Touch> touches) { pendingTouches_ = std::move(touches); }
     void ReleaseAll();
 
@@ -67,6 +72,7 @@ private:
 
     std::array<bool, kKeys> held_{}, down_{}, up_{}, pendingHeld_{}, pressQueued_{};
     std::array<bool, kButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
-    Vector2 mouse_, pendingMouse2_, mouseDelta_;
+    Vector2 mouse_, pendingMouse2_, mouseDelta_, pendingMotion_;
+    bool pointerMovesLook_ = true;
     std::vector<Touch> touches_, pendingTouches_;
 };

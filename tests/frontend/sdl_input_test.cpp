@@ -161,3 +161,40 @@ TEST(SdlInput, ReleasingAllLetsGoOfKeysAndCancelsTouches) {
     f.EndFrame();
     EXPECT_EQ(f.input.touchCount(), 0);
 }
+
+TEST(SdlInput, PointingDoesNotTurnTheViewButARightDragDoes) {
+    Feed f;
+    f.input.SetPointerMovesLook(false);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 300;
+    move.motion.y = 200;
+    f.Send(move);
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
+    EXPECT_NE(f.input.mousePosition(), (Vector2{0, 0}));
+
+    SDL_Event hold{};
+    hold.type = SDL_MOUSEBUTTONDOWN;
+    hold.button.button = SDL_BUTTON_RIGHT;
+    f.Send(hold);
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.xrel = 12;
+    drag.motion.yrel = 5;
+    f.Send(drag);
+    f.Send(drag);
+    f.EndFrame();
+    // Both drags add up; SDL's y grows downwards, the game's upwards. The pointer stays put.
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{24, -10}));
+    EXPECT_EQ(f.input.mousePosition(), (Vector2{300, 400}));
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
+
+    SDL_Event release = hold;
+    release.type = SDL_MOUSEBUTTONUP;
+    f.Send(release);
+    f.Send(drag);
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
+}
