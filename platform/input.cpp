@@ -74,13 +74,31 @@ bool Input::anyKeyDown() const {
     return false;
 }
 
+void Input::SetKey(Key k, bool held) {
+    const size_t i = Index(k);
+    if (!held && pendingHeld_[i] && !held_[i]) {
+        pressQueued_[i] = true;
+        return;
+    }
+    if (held) pressQueued_[i] = false;  // pressed again: held from now on
+    pendingHeld_[i] = held;
+}
+
 void Input::PressKey(Key k) {
     pendingHeld_[Index(k)] = true;
     pressQueued_[Index(k)] = true;
 }
 
 void Input::SetMouseButton(int button, bool held) {
-    if (InRange(button)) pendingMouse_[static_cast<size_t>(button)] = held;
+    if (!InRange(button)) return;
+    const auto b = static_cast<size_t>(button);
+    // Down and up between two frames is still a click: the frame sees it held once.
+    if (!held && pendingMouse_[b] && !mouseHeld_[b]) {
+        clickQueued_[b] = true;
+        return;
+    }
+    if (held) clickQueued_[b] = false;
+    pendingMouse_[b] = held;
 }
 
 void Input::ClickMouse(int button) {
@@ -94,6 +112,7 @@ void Input::SetMousePosition(Vector2 pixels) { pendingMouse2_ = pixels; }
 void Input::ReleaseAll() {
     pendingHeld_.fill(false);
     pendingMouse_.fill(false);
+    clickQueued_.fill(false);
     pendingTouches_.clear();
 }
 

@@ -48,7 +48,8 @@ public:
     bool anyKeyDown() const;
 
     // Feeding, for presenters and scripts. Changes show in the next frame's edges.
-    void SetKey(Key k, bool held) { pendingHeld_[Index(k)] = held; }
+    // A key or button let go before any frame saw it held still gives that frame its press.
+    void SetKey(Key k, bool held);
     void PressKey(Key k);  // down in the next frame, up in the one after
     void SetMouseButton(int button, bool held);
     void ClickMouse(int button);
