@@ -56,7 +56,7 @@ void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
         case HudMode::OnFoot:
             Add(out, MoveKeys(), "move");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Run))), "run");
-            Add(out, "Mouse", "look");
+            Add(out, "Right-drag", "look");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "enter");
             Add(out, "Click", "tap");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::ToggleControls))), "touch");
@@ -67,6 +67,7 @@ void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Brake))), "brake");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Siren))), "siren");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Horn))), "horn");
+            Add(out, "Click", "tap a car");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "exit");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
             return;
