@@ -154,6 +154,7 @@ struct PhysicsSystem::Impl {
     std::vector<Rigidbody*> pendingBodies;
     std::vector<Rigidbody*> pendingVehicles;
     uint32_t layerMasks[32];
+    uint64_t syncedMoves = ~uint64_t{0};  // Transform::watchedMoveCount() at the last SyncMoved
 
     std::vector<Collider*> gathered;
     std::vector<WheelCollider*> gatheredWheels;
@@ -190,6 +191,7 @@ struct PhysicsSystem::Impl {
     }
 
     void MakeLive(uint32_t index) {
+        if (SceneObject* object = owners[index].object) object->transform.WatchMoves();
         owners[index].live = true;
         owners[index].liveSlot = live.size();
         live.push_back(index);
@@ -488,6 +490,11 @@ struct PhysicsSystem::Impl {
     // ---- every step ----
 
     void SyncMoved() {
+        // Every owner's transform is watched: when no watched transform moved since the last pass, only
+        // the layers can have changed (a query after another query of the same step, the usual case).
+        const uint64_t moves = Transform::watchedMoveCount();
+        const bool anyMoved = moves != syncedMoves;
+        syncedMoves = moves;
         for (uint32_t i : live) {
             Owner& o = owners[i];
             const int layer = ClampLayer(o.object->layer);
@@ -496,6 +503,7 @@ struct PhysicsSystem::Impl {
                 sim.SetLayer(o.body, layer);
                 sim.SetCollidesWith(o.body, layerMasks[layer]);
             }
+            if (!anyMoved) continue;
             const uint64_t version = o.object->transform.version();
             if (version == o.version) continue;
             o.version = version;

@@ -65,6 +65,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (watched_)
+        for (Transform* t = parent_; t && !t->watched_; t = t->parent_) t->watched_ = true;
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -120,6 +122,10 @@ bool Transform::IsChildOf(const Transform* other) const {
     for (const Transform* t = this; t; t = t->parent_)
         if (t == other) return true;
     return false;
+}
+
+void Transform::WatchMoves() {
+    for (Transform* t = this; t && !t->watched_; t = t->parent_) t->watched_ = true;
 }
 
 std::uint64_t Transform::version() const {

@@ -80,10 +80,18 @@ public:
 
     // Changes every time this transform or one of its parents is moved by code.
     std::uint64_t version() const;
+    // From now on moves of this transform and of its parents (present and future) count in
+    // watchedMoveCount(): a system that mirrors a few transforms learns cheaply that none of them moved.
+    void WatchMoves();
+    // Moves and reparentings of watched transforms, of every world, since the program started.
+    static std::uint64_t watchedMoveCount() { return watchedMoves_; }
 
 private:
     friend class World;
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        if (watched_) ++watchedMoves_;
+    }
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
@@ -92,6 +100,8 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
     std::uint64_t version_ = 0;
+    bool watched_ = false;  // this or one of its children is watched; a parent of a watched one is too
+    static inline std::uint64_t watchedMoves_ = 0;
 };
 
 class SceneObject {

@@ -129,6 +129,7 @@ World::~World() {
     impl_->sequences.clear();
     impl_->owned.clear();
     impl_->systems.clear();
+    systemSlots_.clear();
     ownedSystems_.clear();
     impl_->saveFile.reset();
     impl_->prefs.reset();
@@ -641,6 +642,16 @@ Device& World::device() {
 void World::AddSystem(EngineSystem* system) {
     if (system && std::find(impl_->systems.begin(), impl_->systems.end(), system) == impl_->systems.end())
         impl_->systems.push_back(system);
+}
+
+std::size_t World::NextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+void World::RememberSystem(std::size_t slot, EngineSystem* system) const {
+    if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = system;
 }
 
 void World::RemoveSystem(EngineSystem* system) { std::erase(impl_->systems, system); }
