@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -85,8 +86,13 @@ double RssMegabytes() {
 }
 
 // Kept out of line so `valgrind --tool=callgrind --toggle-collect='*TimedCityFrames*'` sees only steady frames.
+// PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make.
 [[gnu::noinline]] void TimedCityFrames(World& world, benchmark::State& state) {
+    const char* trace = std::getenv("PP_TRACE_ALLOCS");
+    const bool tracing = trace && *trace == '1';
+    if (tracing) SetAllocationTrace(true);
     for (auto _ : state) world.Frame();
+    if (tracing) SetAllocationTrace(false);
 }
 
 [[gnu::noinline]] double BaselineFrames(World& world, long long frames) {

@@ -154,7 +154,8 @@ struct PhysicsSystem::Impl {
     std::vector<Rigidbody*> pendingBodies;
     std::vector<Rigidbody*> pendingVehicles;
     uint32_t layerMasks[32];
-    uint64_t syncedMoves = ~uint64_t{0};  // Transform::watchedMoveCount() at the last SyncMoved
+    uint64_t syncedMoves = ~uint64_t{0};   // Transform::watchedMoveCount() at the last SyncMoved
+    uint64_t syncedLayers = ~uint64_t{0};  // Layer::writeCount() then
 
     std::vector<Collider*> gathered;
     std::vector<WheelCollider*> gatheredWheels;
@@ -490,11 +491,15 @@ struct PhysicsSystem::Impl {
     // ---- every step ----
 
     void SyncMoved() {
-        // Every owner's transform is watched: when no watched transform moved since the last pass, only
-        // the layers can have changed (a query after another query of the same step, the usual case).
+        // Every owner's transform is watched and every layer write counted: a query after another query
+        // of the same step, the usual case, finds nothing to do.
         const uint64_t moves = Transform::watchedMoveCount();
+        const uint64_t layerWrites = Layer::writeCount();
         const bool anyMoved = moves != syncedMoves;
+        const bool anyLayer = layerWrites != syncedLayers;
+        if (!anyMoved && !anyLayer) return;
         syncedMoves = moves;
+        syncedLayers = layerWrites;
         for (uint32_t i : live) {
             Owner& o = owners[i];
             const int layer = ClampLayer(o.object->layer);

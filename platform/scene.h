@@ -104,6 +104,27 @@ private:
     static inline std::uint64_t watchedMoves_ = 0;
 };
 
+// An object's layer. It reads and assigns as an int; every write is counted, so a system that mirrors
+// the layers of many objects can tell at a glance that none changed.
+class Layer {
+public:
+    constexpr Layer(int value = 0) : value_(value) {}
+    Layer(const Layer& other) : value_(other.value_) {}
+    Layer& operator=(int value) {
+        value_ = value;
+        ++writes_;
+        return *this;
+    }
+    Layer& operator=(const Layer& other) { return *this = other.value_; }
+    operator int() const { return value_; }
+    // Layer writes of every object of every world since the program started.
+    static std::uint64_t writeCount() { return writes_; }
+
+private:
+    int value_;
+    static inline std::uint64_t writes_ = 0;
+};
+
 class SceneObject {
 public:
     SceneObject(World& world, std::uint64_t id, std::string name);
@@ -113,7 +134,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    Layer layer = 0;
     Transform transform{this};
 
     World& world() const { return *world_; }

@@ -176,6 +176,73 @@ TEST(Transform, ChildFollowsParentAndKeepsWorldPoseWhenReparented) {
     EXPECT_NEAR(child->transform.InverseTransformPoint({12, 0, 15}).z, 15.0f, 1e-4f);
 }
 
+TEST(Transform, WatchedMovesCountMovesOfAWatchedTransformAndItsParentsOnly) {
+    TestWorld world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* mid = world.CreateObject("mid", &root->transform);
+    SceneObject* watched = world.CreateObject("watched", &mid->transform);
+    SceneObject* child = world.CreateObject("child", &watched->transform);
+    SceneObject* other = world.CreateObject("other");
+    watched->transform.WatchMoves();
+    struct Case { const char* what; Transform* moved; bool counts; };
+    const Case cases[] = {{"the watched one", &watched->transform, true},
+                          {"its parent", &mid->transform, true},
+                          {"its root", &root->transform, true},
+                          {"its child", &child->transform, false},
+                          {"an unrelated object", &other->transform, false}};
+    for (const Case& c : cases) {
+        const auto before = Transform::watchedMoveCount();
+        c.moved->SetPosition(c.moved->position() + Vector3{1, 0, 0});
+        EXPECT_EQ(Transform::watchedMoveCount() != before, c.counts) << c.what;
+    }
+    // Taken under a new parent: the move counts, and so do the new parent's moves from then on.
+    auto before = Transform::watchedMoveCount();
+    watched->transform.SetParent(&other->transform);
+    EXPECT_NE(Transform::watchedMoveCount(), before);
+    before = Transform::watchedMoveCount();
+    other->transform.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    EXPECT_NE(Transform::watchedMoveCount(), before);
+}
+
+TEST(SceneObject, EveryLayerWriteIsCounted) {
+    TestWorld world;
+    SceneObject* a = world.CreateObject("a");
+    SceneObject* b = world.CreateObject("b");
+    auto before = Layer::writeCount();
+    a->layer = 7;
+    EXPECT_EQ(Layer::writeCount(), before + 1);
+    b->layer = a->layer;
+    EXPECT_EQ(Layer::writeCount(), before + 2);
+    EXPECT_EQ(b->layer, 7);
+    const int read = b->layer;
+    EXPECT_EQ(read, 7);
+    EXPECT_EQ(Layer::writeCount(), before + 2);
+}
+
+TEST(World, SystemsAreFoundAgainAndBelongToTheirOwnWorld) {
+    struct Counter : EngineSystem {
+        explicit Counter(World&) {}
+        int steps = 0;
+        void PhysicsStep(float) override { ++steps; }
+    };
+    Counter* first = nullptr;
+    {
+        TestWorld world;
+        EXPECT_EQ(world.FindSystem<Counter>(), nullptr);
+        first = &world.GetOrCreateSystem<Counter>();
+        EXPECT_EQ(world.FindSystem<Counter>(), first);
+        EXPECT_EQ(&world.GetOrCreateSystem<Counter>(), first);
+        world.RunFrames(3);
+        EXPECT_EQ(first->steps, world.time.physicsStepCount);
+    }
+    // A later world starts without the first world's system, even if it lands at the same address.
+    TestWorld world;
+    EXPECT_EQ(world.FindSystem<Counter>(), nullptr);
+    Counter& second = world.GetOrCreateSystem<Counter>();
+    world.RunFrames(1);
+    EXPECT_EQ(second.steps, world.time.physicsStepCount);
+}
+
 TEST(Events, RunInOrderOfAddingAndRefuseTheSameMemberTwice) {
     struct Listener {
         Journal* j;
