@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -86,23 +87,48 @@ double RssMegabytes() {
 }
 
 // Kept out of line so `valgrind --tool=callgrind --toggle-collect='*TimedCityFrames*'` sees only steady frames.
+// Each frame is timed on its own: the medians resist the other work of a shared machine, and the slowest
+// frames show as a percentile.
+struct FrameTimes {
+    std::vector<double> seconds;
+    double Total() const {
+        double sum = 0;
+        for (double s : seconds) sum += s;
+        return sum;
+    }
+    double Percentile(double p) const {
+        if (seconds.empty()) return 0;
+        std::vector<double> sorted = seconds;
+        const auto k = static_cast<std::ptrdiff_t>(p * static_cast<double>(sorted.size() - 1));
+        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+        return sorted[static_cast<std::size_t>(k)];
+    }
+};
+
 // PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make.
-[[gnu::noinline]] void TimedCityFrames(World& world, benchmark::State& state) {
+[[gnu::noinline]] void TimedCityFrames(World& world, benchmark::State& state, FrameTimes& times) {
     const char* trace = std::getenv("PP_TRACE_ALLOCS");
     const bool tracing = trace && *trace == '1';
     if (tracing) SetAllocationTrace(true);
-    for (auto _ : state) world.Frame();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        world.Frame();
+        times.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
     if (tracing) SetAllocationTrace(false);
 }
 
-[[gnu::noinline]] double BaselineFrames(World& world, long long frames) {
-    const auto start = Clock::now();
-    for (long long i = 0; i < frames; ++i) world.Frame();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+[[gnu::noinline]] void BaselineFrames(World& world, long long frames, FrameTimes& times) {
+    for (long long i = 0; i < frames; ++i) {
+        const auto start = Clock::now();
+        world.Frame();
+        times.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
 }
 
 // One physics step per frame. The state loop times the city with its logic; after it the logic is
-// switched off and as many frames of the bare bodies are timed in the same world.
+// switched off and as many frames of the bare bodies are timed in the same world. The ratio compares
+// the median frames.
 void CityFrame(benchmark::State& state, int fleet) {
     LogCapture quiet;
     SetTrafficOptions(ScaledTraffic(fleet));
@@ -115,10 +141,11 @@ void CityFrame(benchmark::State& state, int fleet) {
     const int active = ActiveTrafficCars(world);
 
     const auto stepsBefore = world.time.physicsStepCount;
+    FrameTimes logic, physics;
+    logic.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    physics.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
     const long long allocationsBefore = AllocationCount();
-    const auto start = Clock::now();
-    TimedCityFrames(world, state);
-    const double logicSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    TimedCityFrames(world, state, logic);
     const long long allocations = AllocationCount() - allocationsBefore;
     const double steps = static_cast<double>(world.time.physicsStepCount - stepsBefore);
 
@@ -126,18 +153,22 @@ void CityFrame(benchmark::State& state, int fleet) {
     world.RunFrames(10);
     const long long frames = static_cast<long long>(state.iterations());
     const long long baselineAllocationsBefore = AllocationCount();
-    const double physicsSeconds = BaselineFrames(world, frames);
+    BaselineFrames(world, frames, physics);
 
     const double n = static_cast<double>(frames);
+    const double logicMedian = logic.Percentile(0.5), physicsMedian = physics.Percentile(0.5);
     state.counters["fleet"] = fleet;
     state.counters["active_cars"] = active;
-    state.counters["steps_per_frame"] = steps / static_cast<double>(frames);
+    state.counters["steps_per_frame"] = steps / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
     state.counters["physics_allocs_per_frame"] = static_cast<double>(AllocationCount() - baselineAllocationsBefore) / n;
-    state.counters["logic_us"] = logicSeconds / n * 1e6;
-    state.counters["physics_us"] = physicsSeconds / n * 1e6;
-    state.counters["ratio_vs_physics"] = physicsSeconds > 0.0 ? logicSeconds / physicsSeconds : 0.0;
-    state.counters["us_per_car"] = active > 0 ? logicSeconds / n * 1e6 / active : 0.0;
+    state.counters["logic_us"] = logic.Total() / n * 1e6;
+    state.counters["physics_us"] = physics.Total() / n * 1e6;
+    state.counters["logic_median_us"] = logicMedian * 1e6;
+    state.counters["physics_median_us"] = physicsMedian * 1e6;
+    state.counters["ratio_vs_physics"] = physicsMedian > 0.0 ? logicMedian / physicsMedian : 0.0;
+    state.counters["p99_over_median"] = logicMedian > 0.0 ? logic.Percentile(0.99) / logicMedian : 0.0;
+    state.counters["us_per_car"] = active > 0 ? logicMedian * 1e6 / active : 0.0;
     state.counters["rss_mb"] = RssMegabytes();
     state.counters["peak_rss_mb"] = PeakRssMegabytes();
     SetTrafficOptions({});
