@@ -79,6 +79,7 @@ struct World::Impl {
     std::vector<DelayedDestroy> delayedDestroys;
 
     std::vector<std::unique_ptr<SequenceRecord>> sequences;
+    std::vector<std::unique_ptr<SequenceRecord>> spareRecords;  // of ended sequences, for the next ones
     std::uint64_t nextSequenceId = 1;
     bool sequencesDirty = false;
 
@@ -664,7 +665,14 @@ SequenceHandle World::StartSequence(Component* owner, Sequence sequence) {
         Log::Warning("Sequence not started: '" + owner->name() + "' is inactive");
         return {};
     }
-    auto rec = std::make_unique<SequenceRecord>();
+    std::unique_ptr<SequenceRecord> rec;
+    if (impl_->spareRecords.empty()) {
+        rec = std::make_unique<SequenceRecord>();
+    } else {
+        rec = std::move(impl_->spareRecords.back());
+        impl_->spareRecords.pop_back();
+        *rec = SequenceRecord{};
+    }
     rec->id = impl_->nextSequenceId++;
     rec->owner = owner;
     rec->handle = sequence.Release();
@@ -751,7 +759,15 @@ void World::RunSequences(bool physicsOnly) {
         }
     }
     if (impl_->sequencesDirty) {
-        std::erase_if(list, [](const std::unique_ptr<SequenceRecord>& r) { return r->finished; });
+        // The running ones keep their order; ended records become spares for the next sequences.
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->finished)
+                impl_->spareRecords.push_back(std::move(list[i]));
+            else
+                list[kept++] = std::move(list[i]);
+        }
+        list.resize(kept);
         impl_->sequencesDirty = false;
     }
 }
