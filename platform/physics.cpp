@@ -153,6 +153,11 @@ struct PhysicsSystem::Impl {
     std::vector<Collider*> pendingColliders;
     std::vector<Rigidbody*> pendingBodies;
     std::vector<Rigidbody*> pendingVehicles;
+    std::vector<Collider*> flushColliders;
+    std::vector<Rigidbody*> flushBodies, flushVehicles;
+    std::vector<Collider*> scratchColliders, scratchParts;
+    std::vector<BodyId> scratchBodies;
+    bool flushing = false;
     uint32_t layerMasks[32];
     uint64_t syncedMoves = ~uint64_t{0};   // Transform::watchedMoveCount() at the last SyncMoved
     uint64_t syncedLayers = ~uint64_t{0};  // Layer::writeCount() then
@@ -264,23 +269,33 @@ struct PhysicsSystem::Impl {
     }
 
     void Flush() {
+        // The processing reaches no hook, so nothing should flush from inside; if it ever did, the
+        // outer rounds take what it marked.
+        if (flushing) return;
+        flushing = true;
+        FlushRoundsNow();
+        flushing = false;
+    }
+
+    void FlushRoundsNow() {
         for (int round = 0; round < FlushRounds; ++round) {
             if (pendingColliders.empty() && pendingBodies.empty() && pendingVehicles.empty()) return;
-            std::vector<Collider*> colliders;
-            colliders.swap(pendingColliders);
-            for (Collider* c : colliders) {
+            // The lists trade places with kept scratch lists, so marking in a steady game allocates nothing.
+            flushColliders.clear();
+            flushColliders.swap(pendingColliders);
+            for (Collider* c : flushColliders) {
                 c->pending_ = false;
                 ProcessCollider(c);
             }
-            std::vector<Rigidbody*> bodies;
-            bodies.swap(pendingBodies);
-            for (Rigidbody* rb : bodies) {
+            flushBodies.clear();
+            flushBodies.swap(pendingBodies);
+            for (Rigidbody* rb : flushBodies) {
                 rb->pending_ = false;
                 ProcessBody(rb);
             }
-            std::vector<Rigidbody*> vehicles;
-            vehicles.swap(pendingVehicles);
-            for (Rigidbody* rb : vehicles) {
+            flushVehicles.clear();
+            flushVehicles.swap(pendingVehicles);
+            for (Rigidbody* rb : flushVehicles) {
                 if (rb->owner_ >= 0) BuildVehicle(static_cast<uint32_t>(rb->owner_));
             }
         }
@@ -339,9 +354,11 @@ struct PhysicsSystem::Impl {
 
     // The parts of one body never touch each other.
     void IgnoreWithinBody(Rigidbody* rb, BodyId body) {
-        std::vector<BodyId> parts;
+        std::vector<BodyId>& parts = scratchBodies;
+        parts.clear();
         if (rb->owner_ >= 0 && owners[static_cast<uint32_t>(rb->owner_)].live) parts.push_back(owners[static_cast<uint32_t>(rb->owner_)].body);
-        std::vector<Collider*> colliders;
+        std::vector<Collider*>& colliders = scratchColliders;
+        colliders.clear();
         rb->gameObject()->GetComponentsInChildren(colliders, false);
         for (Collider* c : colliders) {
             if (c->owner_ < 0) continue;
@@ -359,7 +376,8 @@ struct PhysicsSystem::Impl {
             Owner& old = owners[static_cast<uint32_t>(rb->owner_)];
             velocity = sim.GetLinearVelocity(old.body);
             angular = sim.GetAngularVelocity(old.body);
-            std::vector<Collider*> parts = old.shapes;
+            std::vector<Collider*>& parts = scratchParts;
+            parts = old.shapes;
             Retire(static_cast<uint32_t>(rb->owner_));
             rb->owner_ = -1;
             for (Collider* c : parts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -71,6 +72,8 @@ struct World::Impl {
     bool hookListsDirty = false;
     bool liveDirty = false;
     std::vector<Component*> pendingStarts;
+    std::deque<std::vector<Transform*>> activationCopies;  // a deque: deeper levels never move shallower ones
+    size_t activationDepth = 0;
     std::vector<Component*> pendingWake;
     int buildDepth = 0;
 
@@ -280,12 +283,17 @@ void World::ActivateHierarchy(SceneObject* object, bool active) {
             StopSequencesOf(c);
         }
     }
-    // A hook may have changed the hierarchy; walk a copy.
-    std::vector<Transform*> children = object->transform.children();
-    for (Transform* child : children) {
-        SceneObject* co = child->gameObject();
+    // A hook may have changed the hierarchy; walk a copy, kept per depth so it allocates only once.
+    const size_t depth = impl_->activationDepth++;
+    if (impl_->activationCopies.size() <= depth) impl_->activationCopies.emplace_back();
+    std::vector<Transform*>& children = impl_->activationCopies[depth];
+    children = object->transform.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        SceneObject* co = children[i]->gameObject();
         if (co->activeSelf_ && !co->destroyed_) ActivateHierarchy(co, active);
     }
+    children.clear();
+    --impl_->activationDepth;
 }
 
 // ---------------------------------------------------------------- the frame
