@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -19,6 +20,8 @@
 #include "content/content.h"
 #include "content/traffic_watch.h"
 #include "platform/log.h"
+#include "platform/navigation_system.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/parked_car.h"
@@ -27,6 +30,7 @@
 namespace {
 // The start-up fill yields once per lane and once per parking place; this covers it with room to settle.
 constexpr int kSettleFrames = 1200;
+constexpr int kNavigationFrames = 100000;  // a bound only: the build takes about a second
 constexpr int kDefaultFleet = 40;
 constexpr int kDefaultParked = 24;
 
@@ -105,6 +109,37 @@ struct FrameTimes {
     }
 };
 
+// Two systems on either side of the physics system time its steps inside the city's own frames: the
+// simulation there is exactly the one the logic drives, so frame time over physics time is the logic's
+// overhead without a second, differently moving set of bodies.
+struct PhysicsStepClock {
+    struct Mark : EngineSystem {
+        PhysicsStepClock* clock = nullptr;
+        bool end = false;
+        void PhysicsStep(float) override {
+            const auto now = Clock::now();
+            if (end)
+                clock->seconds += std::chrono::duration<double>(now - clock->started).count();
+            else
+                clock->started = now;
+        }
+    };
+    Mark before, after;
+    Clock::time_point started;
+    double seconds = 0;
+
+    void Install(World& world) {
+        PhysicsSystem* physics = world.FindSystem<PhysicsSystem>();
+        if (!physics) return;
+        before.clock = after.clock = this;
+        after.end = true;
+        world.RemoveSystem(physics);
+        world.AddSystem(&before);
+        world.AddSystem(physics);
+        world.AddSystem(&after);
+    }
+};
+
 // PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make.
 [[gnu::noinline]] void TimedCityFrames(World& world, benchmark::State& state, FrameTimes& times) {
     const char* trace = std::getenv("PP_TRACE_ALLOCS");
@@ -127,9 +162,11 @@ struct FrameTimes {
 }
 
 // One physics step per frame. The state loop times the city with its logic; after it the logic is
-// switched off and as many frames of the bare bodies are timed in the same world. The ratio compares
-// the median frames.
+// switched off and as many frames of the bare bodies are timed in the same world. ratio_vs_physics
+// compares the median frames of the two; ratio_vs_own_physics_step compares the logic frames with the
+// physics steps inside them.
 void CityFrame(benchmark::State& state, int fleet) {
+    PhysicsStepClock physicsClock;  // outlives the world that lists it
     LogCapture quiet;
     SetTrafficOptions(ScaledTraffic(fleet));
     WorldOptions worldOptions;
@@ -138,15 +175,24 @@ void CityFrame(benchmark::State& state, int fleet) {
     RegisterContent(world);
     world.LoadScene("GameScene");
     world.RunFrames(kSettleFrames);
+    // The navigation mesh builds on a worker thread (about a second) and is installed by the first frame
+    // after it is done; steady frames come after. Waiting before that frame keeps the frame count, and so
+    // the measured state of the city, the same from run to run.
+    if (auto* navigation = world.FindSystem<NavigationSystem>()) {
+        if (navigation->building()) std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (int i = 0; i < kNavigationFrames && navigation->building(); ++i) world.Frame();
+    }
     const int active = ActiveTrafficCars(world);
 
     const auto stepsBefore = world.time.physicsStepCount;
     FrameTimes logic, physics;
     logic.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
     physics.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    physicsClock.Install(world);
     const long long allocationsBefore = AllocationCount();
     TimedCityFrames(world, state, logic);
     const long long allocations = AllocationCount() - allocationsBefore;
+    const double physicsInLogicFrames = physicsClock.seconds;
     const double steps = static_cast<double>(world.time.physicsStepCount - stepsBefore);
 
     SwitchLogicOff(world);
@@ -167,6 +213,8 @@ void CityFrame(benchmark::State& state, int fleet) {
     state.counters["logic_median_us"] = logicMedian * 1e6;
     state.counters["physics_median_us"] = physicsMedian * 1e6;
     state.counters["ratio_vs_physics"] = physicsMedian > 0.0 ? logicMedian / physicsMedian : 0.0;
+    state.counters["physics_step_in_logic_frames_us"] = physicsInLogicFrames / n * 1e6;
+    state.counters["ratio_vs_own_physics_step"] = physicsInLogicFrames > 0.0 ? logic.Total() / physicsInLogicFrames : 0.0;
     state.counters["p99_over_median"] = logicMedian > 0.0 ? logic.Percentile(0.99) / logicMedian : 0.0;
     state.counters["us_per_car"] = active > 0 ? logicMedian * 1e6 / active : 0.0;
     state.counters["rss_mb"] = RssMegabytes();
