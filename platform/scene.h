@@ -89,9 +89,11 @@ public:
 private:
     friend class World;
     void Touch() {
-        ++version_;
+        version_ = ++touchClock_;
         if (watched_) ++watchedMoves_;
     }
+    // The world pose, computed once per version of the chain of parents.
+    void UpdatePose() const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
@@ -99,9 +101,14 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
-    std::uint64_t version_ = 0;
+    std::uint64_t version_ = 0;  // the touch clock at its last move: a chain's newest is its version
     bool watched_ = false;  // this or one of its children is watched; a parent of a watched one is too
+    mutable std::uint64_t poseVersion_ = ~std::uint64_t{0};  // of the cached pose; never a real version
+    mutable Vector3 cachedPosition_;
+    mutable Quaternion cachedRotation_;
+    mutable Vector3 cachedScale_;
     static inline std::uint64_t watchedMoves_ = 0;
+    static inline std::uint64_t touchClock_ = 0;
 };
 
 // An object's layer. It reads and assigns as an int; every write is counted, so a system that mirrors

@@ -176,6 +176,45 @@ TEST(Transform, ChildFollowsParentAndKeepsWorldPoseWhenReparented) {
     EXPECT_NEAR(child->transform.InverseTransformPoint({12, 0, 15}).z, 15.0f, 1e-4f);
 }
 
+// World poses are cached per version of the chain of parents: every way the chain can change must show.
+TEST(Transform, WorldPoseFollowsEveryChangeOfItsChainOfParents) {
+    TestWorld world;
+    SceneObject* a = world.CreateObject("a");
+    SceneObject* b = world.CreateObject("b");
+    SceneObject* mid = world.CreateObject("mid", &a->transform);
+    SceneObject* leaf = world.CreateObject("leaf", &mid->transform);
+    a->transform.SetPosition({10, 0, 0});
+    b->transform.SetPosition({0, 0, 50});
+    leaf->transform.SetLocalPosition({1, 0, 0});  // the newest move of the whole scene
+    EXPECT_NEAR(leaf->transform.position().x, 11.0f, 1e-4f);
+
+    // Without keeping the world pose: under b the leaf stands at b plus its local offset.
+    const auto before = leaf->transform.version();
+    leaf->transform.SetParent(&b->transform, false);
+    EXPECT_NE(leaf->transform.version(), before);
+    EXPECT_NEAR(leaf->transform.position().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.position().z, 50.0f, 1e-4f);
+
+    // A grandparent turns and scales: position, rotation and scale of the grandchild follow.
+    leaf->transform.SetParent(&mid->transform, false);
+    a->transform.SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    a->transform.SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(leaf->transform.position().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.position().z, -2.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.forward().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.lossyScale().y, 2.0f, 1e-4f);
+
+    // The middle moves in world space; the leaf goes along, and writing the leaf's world position puts
+    // it exactly there.
+    mid->transform.SetPosition({0, 5, 0});
+    EXPECT_NEAR(leaf->transform.position().y, 5.0f, 1e-4f);
+    leaf->transform.SetPosition({3, 4, 5});
+    const Vector3 p = leaf->transform.position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+}
+
 TEST(Transform, WatchedMovesCountMovesOfAWatchedTransformAndItsParentsOnly) {
     TestWorld world;
     SceneObject* root = world.CreateObject("root");
