@@ -190,10 +190,21 @@ struct PhysicsSystem::Impl {
         }
         Owner& o = owners[index];
         const uint32_t generation = o.generation + 1;
-        o = Owner{};
+        Reset(o);
         o.generation = generation == 0 ? 1 : generation;
         o.kind = kind;
         return index;
+    }
+
+    // A fresh owner in the slot; its lists keep their storage, so pooled cars coming back allocate less.
+    static void Reset(Owner& o) {
+        std::vector<Collider*> shapes = std::move(o.shapes);
+        std::vector<WheelCollider*> wheels = std::move(o.wheels);
+        shapes.clear();
+        wheels.clear();
+        o = Owner{};
+        o.shapes = std::move(shapes);
+        o.wheels = std::move(wheels);
     }
 
     void MakeLive(uint32_t index) {
@@ -225,7 +236,7 @@ struct PhysicsSystem::Impl {
     void Free(uint32_t index) {
         Owner& o = owners[index];
         const uint32_t generation = o.generation;
-        o = Owner{};
+        Reset(o);
         o.generation = generation;
         freeOwners.push_back(index);
     }

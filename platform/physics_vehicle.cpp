@@ -223,8 +223,7 @@ void PhysicsWorld::Impl::DestroyVehicleAt(uint32_t index) {
     Vehicle& v = vehicles[index];
     if (v.body != None) bodies[v.body].vehicle = None;
     v.vehicle.reset();
-    v.raycaster.reset();
-    v.wheels.clear();
+    v.wheels.clear();  // the raycaster and the lists keep their storage for the slot's next vehicle
     v.body = None;
     v.alive = false;
     freeVehicles.push_back(index);
@@ -303,7 +302,11 @@ VehicleId PhysicsWorld::CreateVehicle(BodyId chassis) {
     v.generation = v.generation == 0xFFFFFFFFu ? 1 : v.generation + 1;
     v.alive = true;
     v.body = chassis.index;
-    v.raycaster = std::make_unique<PhysicsWheelRaycaster>();
+    if (!v.raycaster) v.raycaster = std::make_unique<PhysicsWheelRaycaster>();
+    v.raycaster->reach.clear();
+    v.raycaster->remembered.clear();
+    v.raycaster->rayInterval = 1;
+    v.raycaster->stagger = 0;
     v.raycaster->world = w.world.get();
     v.raycaster->chassis = body->rigid.get();
     v.raycaster->mask = body->collidesWith;
