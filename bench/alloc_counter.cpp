@@ -8,8 +8,24 @@
 #include <cstdlib>
 #include <new>
 
+// Bullet's hook for its allocator (LinearMath): every btAlignedAlloc then goes through these.
+void btAlignedAllocSetCustom(void* (*alloc)(std::size_t), void (*free)(void*));
+
 namespace {
 std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_bulletAllocations{0};
+
+void* BulletAlloc(std::size_t size) {
+    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void BulletFree(void* p) { std::free(p); }
+
+// Before main, so no Bullet object exists yet.
+const bool g_bulletCounted = [] {
+    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+    return true;
+}();
 std::atomic<bool> g_trace{false};
 thread_local bool t_inTrace = false;  // backtrace() may allocate on its first call
 
@@ -27,6 +43,7 @@ void Trace(std::size_t size) {
 }  // namespace
 
 long long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+long long BulletAllocationCount() { return g_bulletAllocations.load(std::memory_order_relaxed); }
 
 void SetAllocationTrace(bool on) {
     if (on) {

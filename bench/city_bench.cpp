@@ -190,8 +190,10 @@ void CityFrame(benchmark::State& state, int fleet) {
     physics.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
     physicsClock.Install(world);
     const long long allocationsBefore = AllocationCount();
+    const long long bulletBefore = BulletAllocationCount();
     TimedCityFrames(world, state, logic);
     const long long allocations = AllocationCount() - allocationsBefore;
+    const long long bulletAllocations = BulletAllocationCount() - bulletBefore;
     const double physicsInLogicFrames = physicsClock.seconds;
     const double steps = static_cast<double>(world.time.physicsStepCount - stepsBefore);
 
@@ -207,6 +209,7 @@ void CityFrame(benchmark::State& state, int fleet) {
     state.counters["active_cars"] = active;
     state.counters["steps_per_frame"] = steps / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / n;
     state.counters["physics_allocs_per_frame"] = static_cast<double>(AllocationCount() - baselineAllocationsBefore) / n;
     state.counters["logic_us"] = logic.Total() / n * 1e6;
     state.counters["physics_us"] = physics.Total() / n * 1e6;

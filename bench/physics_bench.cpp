@@ -116,6 +116,7 @@ void BM_PhysicsStepWithCars(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     CarField field(count);
     const long long allocationsBefore = AllocationCount();
+    const long long bulletBefore = BulletAllocationCount();
     for (auto _ : state) {
         field.StepAll();
         benchmark::DoNotOptimize(field.world.Contacts().data());
@@ -125,6 +126,8 @@ void BM_PhysicsStepWithCars(benchmark::State& state) {
     state.counters["per_car"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
     state.counters["allocs_per_step"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    state.counters["bullet_allocs_per_step"] = benchmark::Counter(
+        static_cast<double>(BulletAllocationCount() - bulletBefore), benchmark::Counter::kAvgIterations);
     state.counters["cars"] = count;
 }
 BENCHMARK(BM_PhysicsStepWithCars)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
