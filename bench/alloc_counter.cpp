@@ -1,18 +1,62 @@
 // Counts heap allocations so benchmarks can report allocations per frame.
 #include "alloc_counter.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+// Bullet's hook for its allocator (LinearMath): every btAlignedAlloc then goes through these.
+void btAlignedAllocSetCustom(void* (*alloc)(std::size_t), void (*free)(void*));
+
 namespace {
 std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_bulletAllocations{0};
+
+void* BulletAlloc(std::size_t size) {
+    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
 }
+void BulletFree(void* p) { std::free(p); }
+
+// Before main, so no Bullet object exists yet.
+const bool g_bulletCounted = [] {
+    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+    return true;
+}();
+std::atomic<bool> g_trace{false};
+thread_local bool t_inTrace = false;  // backtrace() may allocate on its first call
+
+void Trace(std::size_t size) {
+    if (t_inTrace) return;
+    t_inTrace = true;
+    void* frames[32];
+    const int depth = backtrace(frames, 32);
+    char line[64];
+    const int n = snprintf(line, sizeof line, "---- operator new(%zu)\n", size);
+    if (n > 0) (void)!write(STDERR_FILENO, line, static_cast<size_t>(n));
+    backtrace_symbols_fd(frames + 1, depth - 1, STDERR_FILENO);
+    t_inTrace = false;
+}
+}  // namespace
 
 long long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+long long BulletAllocationCount() { return g_bulletAllocations.load(std::memory_order_relaxed); }
+
+void SetAllocationTrace(bool on) {
+    if (on) {
+        // The first backtrace() loads the unwinder, which allocates: do it before tracing starts.
+        void* frame[1];
+        backtrace(frame, 1);
+    }
+    g_trace.store(on, std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_trace.load(std::memory_order_relaxed)) Trace(size);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -1,6 +1,8 @@
 // Cost of the physics step with many raycast cars, and of probe-like raycasts among them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -87,12 +89,34 @@ struct CarField {
         for (const Car& car : cars) Control(car);
         world.Step(Dt);
     }
+
+    // Cars beyond the spawn radius from the field's centre (where the officer would be) take the
+    // cheaper wheel model; returns how many.
+    int UseFarModel(int interval) {
+        const float centre = std::ceil(std::sqrt(static_cast<float>(cars.size()))) * Spacing / 2;
+        int far = 0;
+        for (const Car& car : cars) {
+            const Vector3 p = world.GetPosition(car.body);
+            if (Vector3::Distance({p.x, 0, p.z}, {centre, 0, centre}) <= SpawnRadius) continue;
+            world.SetWheelRayInterval(car.vehicle, interval);
+            ++far;
+        }
+        return far;
+    }
+    static constexpr float SpawnRadius = 200.0f;
 };
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 void BM_PhysicsStepWithCars(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     CarField field(count);
     const long long allocationsBefore = AllocationCount();
+    const long long bulletBefore = BulletAllocationCount();
     for (auto _ : state) {
         field.StepAll();
         benchmark::DoNotOptimize(field.world.Contacts().data());
@@ -102,9 +126,45 @@ void BM_PhysicsStepWithCars(benchmark::State& state) {
     state.counters["per_car"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
     state.counters["allocs_per_step"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    state.counters["bullet_allocs_per_step"] = benchmark::Counter(
+        static_cast<double>(BulletAllocationCount() - bulletBefore), benchmark::Counter::kAvgIterations);
     state.counters["cars"] = count;
 }
 BENCHMARK(BM_PhysicsStepWithCars)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// 1000 cars against 50 in one process, their steps alternating so that both see the same machine; with
+// wheel_interval above 1 the cars beyond the spawn radius use the cheaper far wheel model.
+void BM_ThousandVersusFiftyCars(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int interval = static_cast<int>(state.range(0));
+    CarField small(50), large(1000);
+    int far = 0;
+    if (interval > 1) {
+        small.UseFarModel(interval);
+        far = large.UseFarModel(interval);
+    }
+    std::vector<double> smallSteps, largeSteps;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        small.StepAll();
+        const auto t1 = Clock::now();
+        large.StepAll();
+        const auto t2 = Clock::now();
+        smallSteps.push_back(std::chrono::duration<double>(t1 - t0).count());
+        largeSteps.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double smallMedian = Median(smallSteps), largeMedian = Median(largeSteps);
+    double smallTotal = 0, largeTotal = 0;
+    for (double t : smallSteps) smallTotal += t;
+    for (double t : largeSteps) largeTotal += t;
+    state.counters["ratio_1000_vs_50"] = smallMedian > 0 ? largeMedian / smallMedian : 0;
+    state.counters["ratio_of_means"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+    state.counters["us_per_car_50"] = smallMedian * 1e6 / 50;
+    state.counters["us_per_car_1000"] = largeMedian * 1e6 / 1000;
+    state.counters["far_cars_of_1000"] = far;
+}
+BENCHMARK(BM_ThousandVersusFiftyCars)->ArgName("wheel_interval")->Arg(1)->Arg(2)->Arg(3)->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 // A thousand probe rays among 200 driving cars: 6 m ahead of each car's nose on the car layer.
 void BM_PhysicsRaycasts(benchmark::State& state) {

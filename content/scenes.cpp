@@ -123,7 +123,6 @@ void BuildGarage(World& w) {
 }
 
 // How many of each pooled thing the city keeps alive around the officer.
-constexpr int kParkedPoolSize = 24;
 constexpr int kPedestrianPoolSize = 30;
 
 TrafficOptions& Options() {
@@ -165,11 +164,12 @@ void AddTraffic(World& w, CarManagerOptimized* traffic) {
 void AddPools(World& w) {
     SceneObject* object = w.CreateObject("Pools");
     auto* pools = object->AddComponent<PoolManager>();
-    pools->pools = {{ParkedCarOptimize::kParkedCarTag, true, {"Traffic/ParkedCar"}, kParkedPoolSize},
+    const TrafficOptions& options = Options();
+    pools->pools = {{ParkedCarOptimize::kParkedCarTag, true, {"Traffic/ParkedCar"}, options.parkedPoolSize},
                     {"Pedestrians", false, {"People/Pedestrian"}, kPedestrianPoolSize}};
     auto* parked = object->AddComponent<ParkedCarOptimize>();
     parked->poolManager = pools;
-    parked->carSpawnRadius = 120.0f;
+    parked->carSpawnRadius = options.parkedSpawnRadius;
     parked->noCarSpawnRadius = 60.0f;
 }
 

@@ -153,7 +153,14 @@ struct PhysicsSystem::Impl {
     std::vector<Collider*> pendingColliders;
     std::vector<Rigidbody*> pendingBodies;
     std::vector<Rigidbody*> pendingVehicles;
+    std::vector<Collider*> flushColliders;
+    std::vector<Rigidbody*> flushBodies, flushVehicles;
+    std::vector<Collider*> scratchColliders, scratchParts;
+    std::vector<BodyId> scratchBodies;
+    bool flushing = false;
     uint32_t layerMasks[32];
+    uint64_t syncedMoves = ~uint64_t{0};   // Transform::watchedMoveCount() at the last SyncMoved
+    uint64_t syncedLayers = ~uint64_t{0};  // Layer::writeCount() then
 
     std::vector<Collider*> gathered;
     std::vector<WheelCollider*> gatheredWheels;
@@ -183,13 +190,25 @@ struct PhysicsSystem::Impl {
         }
         Owner& o = owners[index];
         const uint32_t generation = o.generation + 1;
-        o = Owner{};
+        Reset(o);
         o.generation = generation == 0 ? 1 : generation;
         o.kind = kind;
         return index;
     }
 
+    // A fresh owner in the slot; its lists keep their storage, so pooled cars coming back allocate less.
+    static void Reset(Owner& o) {
+        std::vector<Collider*> shapes = std::move(o.shapes);
+        std::vector<WheelCollider*> wheels = std::move(o.wheels);
+        shapes.clear();
+        wheels.clear();
+        o = Owner{};
+        o.shapes = std::move(shapes);
+        o.wheels = std::move(wheels);
+    }
+
     void MakeLive(uint32_t index) {
+        if (SceneObject* object = owners[index].object) object->transform.WatchMoves();
         owners[index].live = true;
         owners[index].liveSlot = live.size();
         live.push_back(index);
@@ -217,7 +236,7 @@ struct PhysicsSystem::Impl {
     void Free(uint32_t index) {
         Owner& o = owners[index];
         const uint32_t generation = o.generation;
-        o = Owner{};
+        Reset(o);
         o.generation = generation;
         freeOwners.push_back(index);
     }
@@ -261,23 +280,33 @@ struct PhysicsSystem::Impl {
     }
 
     void Flush() {
+        // The processing reaches no hook, so nothing should flush from inside; if it ever did, the
+        // outer rounds take what it marked.
+        if (flushing) return;
+        flushing = true;
+        FlushRoundsNow();
+        flushing = false;
+    }
+
+    void FlushRoundsNow() {
         for (int round = 0; round < FlushRounds; ++round) {
             if (pendingColliders.empty() && pendingBodies.empty() && pendingVehicles.empty()) return;
-            std::vector<Collider*> colliders;
-            colliders.swap(pendingColliders);
-            for (Collider* c : colliders) {
+            // The lists trade places with kept scratch lists, so marking in a steady game allocates nothing.
+            flushColliders.clear();
+            flushColliders.swap(pendingColliders);
+            for (Collider* c : flushColliders) {
                 c->pending_ = false;
                 ProcessCollider(c);
             }
-            std::vector<Rigidbody*> bodies;
-            bodies.swap(pendingBodies);
-            for (Rigidbody* rb : bodies) {
+            flushBodies.clear();
+            flushBodies.swap(pendingBodies);
+            for (Rigidbody* rb : flushBodies) {
                 rb->pending_ = false;
                 ProcessBody(rb);
             }
-            std::vector<Rigidbody*> vehicles;
-            vehicles.swap(pendingVehicles);
-            for (Rigidbody* rb : vehicles) {
+            flushVehicles.clear();
+            flushVehicles.swap(pendingVehicles);
+            for (Rigidbody* rb : flushVehicles) {
                 if (rb->owner_ >= 0) BuildVehicle(static_cast<uint32_t>(rb->owner_));
             }
         }
@@ -336,9 +365,11 @@ struct PhysicsSystem::Impl {
 
     // The parts of one body never touch each other.
     void IgnoreWithinBody(Rigidbody* rb, BodyId body) {
-        std::vector<BodyId> parts;
+        std::vector<BodyId>& parts = scratchBodies;
+        parts.clear();
         if (rb->owner_ >= 0 && owners[static_cast<uint32_t>(rb->owner_)].live) parts.push_back(owners[static_cast<uint32_t>(rb->owner_)].body);
-        std::vector<Collider*> colliders;
+        std::vector<Collider*>& colliders = scratchColliders;
+        colliders.clear();
         rb->gameObject()->GetComponentsInChildren(colliders, false);
         for (Collider* c : colliders) {
             if (c->owner_ < 0) continue;
@@ -356,7 +387,8 @@ struct PhysicsSystem::Impl {
             Owner& old = owners[static_cast<uint32_t>(rb->owner_)];
             velocity = sim.GetLinearVelocity(old.body);
             angular = sim.GetAngularVelocity(old.body);
-            std::vector<Collider*> parts = old.shapes;
+            std::vector<Collider*>& parts = scratchParts;
+            parts = old.shapes;
             Retire(static_cast<uint32_t>(rb->owner_));
             rb->owner_ = -1;
             for (Collider* c : parts) {
@@ -488,6 +520,15 @@ struct PhysicsSystem::Impl {
     // ---- every step ----
 
     void SyncMoved() {
+        // Every owner's transform is watched and every layer write counted: a query after another query
+        // of the same step, the usual case, finds nothing to do.
+        const uint64_t moves = Transform::watchedMoveCount();
+        const uint64_t layerWrites = Layer::writeCount();
+        const bool anyMoved = moves != syncedMoves;
+        const bool anyLayer = layerWrites != syncedLayers;
+        if (!anyMoved && !anyLayer) return;
+        syncedMoves = moves;
+        syncedLayers = layerWrites;
         for (uint32_t i : live) {
             Owner& o = owners[i];
             const int layer = ClampLayer(o.object->layer);
@@ -496,6 +537,7 @@ struct PhysicsSystem::Impl {
                 sim.SetLayer(o.body, layer);
                 sim.SetCollidesWith(o.body, layerMasks[layer]);
             }
+            if (!anyMoved) continue;
             const uint64_t version = o.object->transform.version();
             if (version == o.version) continue;
             o.version = version;

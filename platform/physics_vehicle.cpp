@@ -59,21 +59,53 @@ bool Positive(float v) { return v > 0 && std::isfinite(v); }
 }  // namespace
 
 void* PhysicsWheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+    // Bullet casts as far as its rest length, which here carries the spring's preload; the game's
+    // wheel hangs free below its travel. The ray starts at the wheel's own hard point.
+    int wheel = -1;
+    for (int i = 0; i < vehicle->getNumWheels() && i < static_cast<int>(reach.size()); ++i) {
+        if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS != from) continue;
+        wheel = i;
+        break;
+    }
+    Remembered* memory = nullptr;
+    if (rayInterval > 1 && wheel >= 0 && staticEpoch) {
+        if (remembered.size() < reach.size()) remembered.resize(reach.size());
+        memory = &remembered[static_cast<size_t>(wheel)];
+        const bool known = memory->valid && memory->epoch == *staticEpoch;
+        if (known && ++memory->age < rayInterval) {
+            // Off the plane's reach (lifted, tipped) the real ray decides.
+            const btVector3 ray = to - from;
+            const btScalar along = ray.dot(memory->normal);
+            const btScalar fraction = along < 0 ? (memory->point - from).dot(memory->normal) / along : -1;
+            if (fraction >= 0 && fraction <= 1 && fraction * ray.length() <= reach[static_cast<size_t>(wheel)]) {
+                result.m_hitPointInWorld = from.lerp(to, fraction);
+                result.m_hitNormalInWorld = memory->normal;
+                result.m_distFraction = fraction;
+                return const_cast<btCollisionObject*>(memory->object);
+            }
+        }
+        memory->valid = false;
+        // A wheel that looks afresh starts its round at the vehicle's own phase, so that far vehicles
+        // spread their real rays over the steps instead of all casting on the same one.
+        memory->age = known ? 0 : stagger;
+    }
     const btBroadphaseProxy* proxy = chassis->getBroadphaseHandle();
     const uint32_t group = proxy ? static_cast<uint32_t>(proxy->m_collisionFilterGroup) : AllLayers;
     WheelRayVisitor visitor(chassis, mask, group);
     CastPhysicsRay(*world, from, to, visitor);
     if (!visitor.object) return nullptr;
-    // Bullet casts as far as its rest length, which here carries the spring's preload; the game's
-    // wheel hangs free below its travel. The ray starts at the wheel's own hard point.
-    for (int i = 0; i < vehicle->getNumWheels() && i < static_cast<int>(reach.size()); ++i) {
-        if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS != from) continue;
-        if (visitor.fraction * (to - from).length() > reach[i]) return nullptr;
-        break;
-    }
+    if (wheel >= 0 && visitor.fraction * (to - from).length() > reach[static_cast<size_t>(wheel)]) return nullptr;
     result.m_hitPointInWorld = from.lerp(to, visitor.fraction);
     result.m_hitNormalInWorld = visitor.normal;
     result.m_distFraction = visitor.fraction;
+    // Only static ground is remembered: it stays where it is until the epoch says otherwise.
+    if (memory && visitor.object->isStaticObject()) {
+        memory->valid = true;
+        memory->epoch = *staticEpoch;
+        memory->object = visitor.object;
+        memory->point = result.m_hitPointInWorld;
+        memory->normal = visitor.normal;
+    }
     return const_cast<btCollisionObject*>(visitor.object);
 }
 
@@ -191,8 +223,7 @@ void PhysicsWorld::Impl::DestroyVehicleAt(uint32_t index) {
     Vehicle& v = vehicles[index];
     if (v.body != None) bodies[v.body].vehicle = None;
     v.vehicle.reset();
-    v.raycaster.reset();
-    v.wheels.clear();
+    v.wheels.clear();  // the raycaster and the lists keep their storage for the slot's next vehicle
     v.body = None;
     v.alive = false;
     freeVehicles.push_back(index);
@@ -271,10 +302,15 @@ VehicleId PhysicsWorld::CreateVehicle(BodyId chassis) {
     v.generation = v.generation == 0xFFFFFFFFu ? 1 : v.generation + 1;
     v.alive = true;
     v.body = chassis.index;
-    v.raycaster = std::make_unique<PhysicsWheelRaycaster>();
+    if (!v.raycaster) v.raycaster = std::make_unique<PhysicsWheelRaycaster>();
+    v.raycaster->reach.clear();
+    v.raycaster->remembered.clear();
+    v.raycaster->rayInterval = 1;
+    v.raycaster->stagger = 0;
     v.raycaster->world = w.world.get();
     v.raycaster->chassis = body->rigid.get();
     v.raycaster->mask = body->collidesWith;
+    v.raycaster->staticEpoch = &w.staticEpoch;
     btRaycastVehicle::btVehicleTuning tuning;
     v.vehicle = std::make_unique<btRaycastVehicle>(tuning, body->rigid.get(), v.raycaster.get());
     v.raycaster->vehicle = v.vehicle.get();
@@ -468,6 +504,23 @@ void PhysicsWorld::SetWheelRadius(VehicleId id, int wheel, float metres) {
 void PhysicsWorld::SetWheelMass(VehicleId id, int wheel, float kilograms) {
     ChangeWheel(*impl_, id, wheel, "SetWheelMass", kilograms >= 0 && std::isfinite(kilograms),
                 [&](WheelDef& d) { d.mass = kilograms; });
+}
+
+void PhysicsWorld::SetWheelRayInterval(VehicleId id, int steps) {
+    Impl::Vehicle* v = impl_->Mutable(id, "SetWheelRayInterval");
+    if (!v) return;
+    if (steps < 1) {
+        Log::Warning("SetWheelRayInterval: the interval is at least one step");
+        return;
+    }
+    v->raycaster->rayInterval = steps;
+    v->raycaster->stagger = static_cast<int>(id.index % static_cast<uint32_t>(steps));
+    for (auto& r : v->raycaster->remembered) r.valid = false;
+}
+
+int PhysicsWorld::GetWheelRayInterval(VehicleId id) const {
+    const Impl::Vehicle* v = impl_->Get(id);
+    return v ? v->raycaster->rayInterval : 1;
 }
 
 float PhysicsWorld::GetWheelRpm(VehicleId id, int wheel) const {

@@ -309,6 +309,7 @@ void PhysicsWorld::Impl::AddToWorld(uint32_t index) {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(uint32_t index) {
+    ++staticEpoch;
     Body& b = bodies[index];
     WakeAround(*b.rigid);
     world->removeRigidBody(b.rigid.get());
@@ -339,6 +340,7 @@ void PhysicsWorld::Impl::Reinsert(uint32_t index) {
 
 void PhysicsWorld::Impl::MarkMoved(uint32_t index) {
     Body& b = bodies[index];
+    if (b.type == BodyType::Static) ++staticEpoch;
     if (b.syncPending) return;
     b.syncPending = true;
     movedBodies.push_back(index);
@@ -575,6 +577,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         std::erase(o.ignoring, id.index);
     }
     b->ignoring.clear();
+    ++w.staticEpoch;
     if (b->enabled) w.RemoveFromWorld(id.index);
     b->rigid.reset();
     b->compound.reset();

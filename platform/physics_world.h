@@ -227,6 +227,11 @@ public:
     int WheelCount(VehicleId id) const;
     // Signed speed along the body's forward axis, m/s.
     float GetVehicleSpeed(VehicleId id) const;
+    // The cheaper wheel model for far vehicles: each wheel casts a real ray only every `steps` steps and
+    // in between meets the plane of its last hit on static ground (exact on flat ground; another car or
+    // moved ground under the wheel needs the real ray). 1, the default, casts every step.
+    void SetWheelRayInterval(VehicleId id, int steps);
+    int GetWheelRayInterval(VehicleId id) const;
 
     // Per wheel. Positive motor torque drives forward; brake torque (never negative) first cancels
     // the motor's torque and holds the wheel with what remains. Positive steer turns right.

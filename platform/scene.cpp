@@ -6,16 +6,36 @@
 
 // ---------------------------------------------------------------- Transform
 
+// A child's pose is its parent's pose applied to its local values; the chain is walked again only when
+// one of its transforms moved (the chain's version changed).
+void Transform::UpdatePose() const {
+    const std::uint64_t chain = version();
+    if (chain == poseVersion_) return;
+    const Vector3 parentPosition = parent_->position();
+    const Quaternion parentRotation = parent_->rotation();
+    const Vector3 parentScale = parent_->lossyScale();
+    cachedPosition_ = parentPosition + parentRotation * Vector3::Scale(localPosition_, parentScale);
+    cachedRotation_ = (parentRotation * localRotation_).normalized();
+    cachedScale_ = Vector3::Scale(parentScale, localScale_);
+    poseVersion_ = chain;
+}
+
 Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    UpdatePose();
+    return cachedPosition_;
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    UpdatePose();
+    return cachedRotation_;
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    if (!parent_) return localScale_;
+    UpdatePose();
+    return cachedScale_;
 }
 
 void Transform::SetPosition(const Vector3& world) {
@@ -64,7 +84,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldScale = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    poseVersion_ = ~std::uint64_t{0};  // the old parents' pose must not be taken for the new ones'
     if (parent_) parent_->children_.push_back(this);
+    if (watched_)
+        for (Transform* t = parent_; t && !t->watched_; t = t->parent_) t->watched_ = true;
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -122,9 +145,15 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
+void Transform::WatchMoves() {
+    for (Transform* t = this; t && !t->watched_; t = t->parent_) t->watched_ = true;
+}
+
 std::uint64_t Transform::version() const {
+    // Every move stamps the moved transform with a fresh clock value, so the newest stamp of the chain
+    // grows with any move of it, and with a new parent (which stamps this one).
     std::uint64_t v = version_;
-    for (const Transform* t = parent_; t; t = t->parent_) v += t->version_;
+    for (const Transform* t = parent_; t; t = t->parent_) v = std::max(v, t->version_);
     return v;
 }
 

@@ -80,10 +80,20 @@ public:
 
     // Changes every time this transform or one of its parents is moved by code.
     std::uint64_t version() const;
+    // From now on moves of this transform and of its parents (present and future) count in
+    // watchedMoveCount(): a system that mirrors a few transforms learns cheaply that none of them moved.
+    void WatchMoves();
+    // Moves and reparentings of watched transforms, of every world, since the program started.
+    static std::uint64_t watchedMoveCount() { return watchedMoves_; }
 
 private:
     friend class World;
-    void Touch() { ++version_; }
+    void Touch() {
+        version_ = ++touchClock_;
+        if (watched_) ++watchedMoves_;
+    }
+    // The world pose, computed once per version of the chain of parents.
+    void UpdatePose() const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
@@ -91,7 +101,35 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
-    std::uint64_t version_ = 0;
+    std::uint64_t version_ = 0;  // the touch clock at its last move: a chain's newest is its version
+    bool watched_ = false;  // this or one of its children is watched; a parent of a watched one is too
+    mutable std::uint64_t poseVersion_ = ~std::uint64_t{0};  // of the cached pose; never a real version
+    mutable Vector3 cachedPosition_;
+    mutable Quaternion cachedRotation_;
+    mutable Vector3 cachedScale_;
+    static inline std::uint64_t watchedMoves_ = 0;
+    static inline std::uint64_t touchClock_ = 0;
+};
+
+// An object's layer. It reads and assigns as an int; every write is counted, so a system that mirrors
+// the layers of many objects can tell at a glance that none changed.
+class Layer {
+public:
+    constexpr Layer(int value = 0) : value_(value) {}
+    Layer(const Layer& other) : value_(other.value_) {}
+    Layer& operator=(int value) {
+        value_ = value;
+        ++writes_;
+        return *this;
+    }
+    Layer& operator=(const Layer& other) { return *this = other.value_; }
+    operator int() const { return value_; }
+    // Layer writes of every object of every world since the program started.
+    static std::uint64_t writeCount() { return writes_; }
+
+private:
+    int value_;
+    static inline std::uint64_t writes_ = 0;
 };
 
 class SceneObject {
@@ -103,7 +141,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    Layer layer = 0;
     Transform transform{this};
 
     World& world() const { return *world_; }

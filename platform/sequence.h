@@ -9,6 +9,7 @@
 //   co_await otherHandle           another started sequence to end
 // A sequence ends when its owner is disabled or destroyed.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -40,6 +41,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from free lists by size, so a steady game that starts sequences allocates nothing.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
 
     Sequence() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -71,6 +72,8 @@ struct World::Impl {
     bool hookListsDirty = false;
     bool liveDirty = false;
     std::vector<Component*> pendingStarts;
+    std::deque<std::vector<Transform*>> activationCopies;  // a deque: deeper levels never move shallower ones
+    size_t activationDepth = 0;
     std::vector<Component*> pendingWake;
     int buildDepth = 0;
 
@@ -79,6 +82,7 @@ struct World::Impl {
     std::vector<DelayedDestroy> delayedDestroys;
 
     std::vector<std::unique_ptr<SequenceRecord>> sequences;
+    std::vector<std::unique_ptr<SequenceRecord>> spareRecords;  // of ended sequences, for the next ones
     std::uint64_t nextSequenceId = 1;
     bool sequencesDirty = false;
 
@@ -129,6 +133,7 @@ World::~World() {
     impl_->sequences.clear();
     impl_->owned.clear();
     impl_->systems.clear();
+    systemSlots_.clear();
     ownedSystems_.clear();
     impl_->saveFile.reset();
     impl_->prefs.reset();
@@ -278,12 +283,17 @@ void World::ActivateHierarchy(SceneObject* object, bool active) {
             StopSequencesOf(c);
         }
     }
-    // A hook may have changed the hierarchy; walk a copy.
-    std::vector<Transform*> children = object->transform.children();
-    for (Transform* child : children) {
-        SceneObject* co = child->gameObject();
+    // A hook may have changed the hierarchy; walk a copy, kept per depth so it allocates only once.
+    const size_t depth = impl_->activationDepth++;
+    if (impl_->activationCopies.size() <= depth) impl_->activationCopies.emplace_back();
+    std::vector<Transform*>& children = impl_->activationCopies[depth];
+    children = object->transform.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        SceneObject* co = children[i]->gameObject();
         if (co->activeSelf_ && !co->destroyed_) ActivateHierarchy(co, active);
     }
+    children.clear();
+    --impl_->activationDepth;
 }
 
 // ---------------------------------------------------------------- the frame
@@ -643,6 +653,16 @@ void World::AddSystem(EngineSystem* system) {
         impl_->systems.push_back(system);
 }
 
+std::size_t World::NextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+void World::RememberSystem(std::size_t slot, EngineSystem* system) const {
+    if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = system;
+}
+
 void World::RemoveSystem(EngineSystem* system) { std::erase(impl_->systems, system); }
 
 // ---------------------------------------------------------------- sequences
@@ -653,7 +673,14 @@ SequenceHandle World::StartSequence(Component* owner, Sequence sequence) {
         Log::Warning("Sequence not started: '" + owner->name() + "' is inactive");
         return {};
     }
-    auto rec = std::make_unique<SequenceRecord>();
+    std::unique_ptr<SequenceRecord> rec;
+    if (impl_->spareRecords.empty()) {
+        rec = std::make_unique<SequenceRecord>();
+    } else {
+        rec = std::move(impl_->spareRecords.back());
+        impl_->spareRecords.pop_back();
+        *rec = SequenceRecord{};
+    }
     rec->id = impl_->nextSequenceId++;
     rec->owner = owner;
     rec->handle = sequence.Release();
@@ -740,7 +767,15 @@ void World::RunSequences(bool physicsOnly) {
         }
     }
     if (impl_->sequencesDirty) {
-        std::erase_if(list, [](const std::unique_ptr<SequenceRecord>& r) { return r->finished; });
+        // The running ones keep their order; ended records become spares for the next sequences.
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->finished)
+                impl_->spareRecords.push_back(std::move(list[i]));
+            else
+                list[kept++] = std::move(list[i]);
+        }
+        list.resize(kept);
         impl_->sequencesDirty = false;
     }
 }

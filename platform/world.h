@@ -145,6 +145,16 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;  // destroyed after the objects
+    // The owned system found for each system type asked for, by a number per type: per-step queries
+    // reach their system without searching.
+    mutable std::vector<EngineSystem*> systemSlots_;
+    static std::size_t NextSystemSlot();
+    template <class T>
+    static std::size_t SystemSlot() {
+        static const std::size_t slot = NextSystemSlot();
+        return slot;
+    }
+    void RememberSystem(std::size_t slot, EngineSystem* system) const;
     WorldOptions options_;
     std::vector<SceneObject*> live_;
     std::string activeScene_;
@@ -197,12 +207,19 @@ T& World::GetOrCreateSystem() {
     T& ref = *made;
     ownedSystems_.push_back(std::move(made));
     AddSystem(&ref);
+    RememberSystem(SystemSlot<T>(), &ref);
     return ref;
 }
 
 template <class T>
 T* World::FindSystem() const {
+    const std::size_t slot = SystemSlot<T>();
+    // Owned systems live as long as the world, so a remembered one stays right.
+    if (slot < systemSlots_.size() && systemSlots_[slot]) return static_cast<T*>(systemSlots_[slot]);
     for (const auto& s : ownedSystems_)
-        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        if (auto* t = dynamic_cast<T*>(s.get())) {
+            RememberSystem(slot, t);
+            return t;
+        }
     return nullptr;
 }

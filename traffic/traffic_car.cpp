@@ -197,15 +197,17 @@ void TrafficCar::MoveCar() {
 float TrafficCar::FixedRaycasts() {
     if (!mRayC) return 0.0f;
     mRayC->SetLocalEulerAngles({0, steer, 0});
+    // One walk up the probe origin's parents serves all four probes.
+    const Quaternion turn = mRayC->rotation();
     const Vector3 origin = mRayC->position();
-    const Vector3 ahead = mRayC->forward();
+    const Vector3 ahead = turn * Vector3::forward();
     struct Probe { float k; bool yieldExempt; };
     // Outer probes reach past the lane edge, so a car yielding to the right must still stop for them.
     constexpr Probe probes[4] = {{1.0f, true}, {3.7f, false}, {-1.0f, true}, {-3.7f, false}};
     float result = 0.0f;
     for (const Probe& p : probes) {
         RaycastHit hit;
-        const Vector3 from = origin + mRayC->TransformDirection(rayOffset * p.k);
+        const Vector3 from = origin + turn * (rayOffset * p.k);
         if (Physics::Raycast(from, ahead, hit, kProbeLength, detectLayer)) {
             result = 6000.0f / std::max(hit.distance, 0.001f);
             const bool exempt = isPullingNow || (p.yieldExempt && moveRight) || enemyCar;

@@ -25,6 +25,19 @@ struct PhysicsWheelRaycaster : btVehicleRaycaster {
     const btRaycastVehicle* vehicle = nullptr;
     LayerMask mask = AllLayers;
     std::vector<float> reach;  // per wheel: metres from the top of the travel to the lowest tyre point
+    // The cheaper model of a far vehicle: a wheel casts a real ray only every rayInterval steps; between
+    // them it meets the plane of its last hit on a static body, which is exact on flat ground.
+    int rayInterval = 1;
+    int stagger = 0;  // 0 .. rayInterval - 1: where in the round this vehicle's real rays fall
+    const uint64_t* staticEpoch = nullptr;  // the world's count of static changes: a remembered hit then goes
+    struct Remembered {
+        bool valid = false;
+        int age = 0;  // steps since the real ray
+        uint64_t epoch = 0;
+        const btCollisionObject* object = nullptr;
+        btVector3 point{0, 0, 0}, normal{0, 1, 0};
+    };
+    std::vector<Remembered> remembered;  // per wheel
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
 };
 
@@ -135,6 +148,9 @@ struct PhysicsWorld::Impl {
     int stepCount = 0;
     uint64_t nextOrder = 1;
     int liveBodies = 0;
+    // Grows whenever a body leaves the world or a static one is moved by code: far wheels then forget
+    // their ground.
+    uint64_t staticEpoch = 0;
 
     // Declared before the world so that they outlive it.
     PhysicsPairFilter pairFilter;

@@ -109,6 +109,55 @@ TEST(PhysicsComponents, TransformMovedByCodeMovesTheBody) {
     EXPECT_EQ(hit.collider->gameObject(), wall);
 }
 
+// Queries skip their sync when no watched transform moved and no layer changed since the last one: every
+// kind of change between two queries of the same step must still reach the second.
+TEST(PhysicsComponents, QueriesInOneStepSeeParentMovesAndLayerChangesBetweenThem) {
+    TestWorld w;
+    SceneObject* block = w.CreateObject("Block");
+    SceneObject* wall = MakeStaticBox(w, "Wall", {0, 1, 10}, {4, 2, 1});
+    wall->transform.SetParent(&block->transform, true);
+    SceneObject* car = MakeBody(w, "Car", {0, 1, 30}, 4000, true, false);
+    SceneObject* bumper = nullptr;
+    {
+        World::BuildScope scope(w);
+        bumper = w.CreateObject("Bumper", &car->transform);
+        bumper->layer = 5;  // its own layer, so it stays a shape riding on the body
+        bumper->transform.SetLocalPosition({0, 0, 0});
+        bumper->AddComponent<BoxCollider>()->size = {2, 1, 1};
+    }
+    w.AdvanceGameSeconds(0.1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-10, 1, 10}, {1, 0, 0}, hit));
+
+    // The parent of a static collider moves: the collider is queried where it is now.
+    block->transform.SetPosition({0, 0, 5});
+    EXPECT_FALSE(Physics::Raycast({-10, 1, 10}, {1, 0, 0}, hit));
+    ASSERT_TRUE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject(), wall);
+
+    // A change of layer between queries, with nothing moved.
+    wall->layer = 3;
+    EXPECT_FALSE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit, 100, LayerMaskOf(0)));
+    EXPECT_TRUE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit, 100, LayerMaskOf(3)));
+    wall->layer = bumper->layer;  // copied from another object's layer
+    EXPECT_TRUE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+
+    // A body moved by code carries its riding collider along at once.
+    ASSERT_TRUE(Physics::Raycast({-10, 1, 30}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+    car->transform.SetPosition({0, 1, 40});
+    EXPECT_FALSE(Physics::Raycast({-10, 1, 30}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+    ASSERT_TRUE(Physics::Raycast({-10, 1, 40}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+    EXPECT_EQ(hit.collider->gameObject(), bumper);
+
+    // A wall taken under a new parent follows that parent's moves.
+    SceneObject* lot = w.CreateObject("Lot");
+    wall->transform.SetParent(&lot->transform, true);
+    ASSERT_TRUE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+    lot->transform.SetPosition({0, 0, 20});
+    EXPECT_FALSE(Physics::Raycast({-10, 1, 15}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+    EXPECT_TRUE(Physics::Raycast({-10, 1, 35}, {1, 0, 0}, hit, 100, LayerMaskOf(5)));
+}
+
 TEST(PhysicsComponents, ImpactRaisesCollisionEnterOnceWithTheRelativeSpeedAndExitAfterParting) {
     TestWorld w;
     w.GetOrCreateSystem<PhysicsSystem>().simulation().SetGravity({});

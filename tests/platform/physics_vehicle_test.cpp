@@ -335,3 +335,79 @@ TEST(PhysicsVehicle, SlipperierTuningLengthensTheStop) {
     }
     EXPECT_GT(distances[1], distances[0] * 2.0f);
 }
+
+// The far-vehicle wheel model against the real rays: on flat ground the two drive alike.
+TEST(PhysicsVehicle, FarWheelModelDrivesLikeRealRaysOnFlatGround) {
+    PhysicsWorld world;
+    MakeGround(world);
+    TestCar near = MakeTrafficCar(world, {0, 0.03f, 0});
+    TestCar far = MakeTrafficCar(world, {20, 0.03f, 0});
+    world.SetWheelRayInterval(far.vehicle, 3);
+    EXPECT_EQ(world.GetWheelRayInterval(far.vehicle), 3);
+    EXPECT_EQ(world.GetWheelRayInterval(near.vehicle), 1);
+    Wait(world, 3);
+    EXPECT_NEAR(world.GetPosition(far.body).y, world.GetPosition(near.body).y, 0.003f);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(world.IsWheelGrounded(far.vehicle, i)) << "wheel " << i;
+    DriveControl control;
+    for (int i = 0; i < 500; ++i) {
+        DriveStep(world, near, control);
+        DriveStep(world, far, control);
+        world.Step(Dt);
+    }
+    EXPECT_NEAR(SpeedKmh(world, far), SpeedKmh(world, near), 1.0f);
+    EXPECT_NEAR(world.GetPosition(far.body).z, world.GetPosition(near.body).z, 1.0f);
+    EXPECT_NEAR(world.GetPosition(far.body).x, 20.0f, 0.5f);
+    EXPECT_LT(UpTilt(world, far), 1.0f);
+}
+
+// What a far wheel remembers goes with the ground: moved or gone, the next step looks again, so the car
+// falls from the first step on, as a car on real rays does.
+TEST(PhysicsVehicle, FarWheelsFollowGroundThatIsMovedOrRemoved) {
+    struct Scene {
+        PhysicsWorld world;
+        BodyId ground;
+        TestCar car;
+        explicit Scene(int interval) {
+            ground = MakeGround(world, 50.0f);
+            world.CreateBody(MakeBoxDef(BodyType::Static, {0, -3.5f, 0}, {100, 1, 100}, 0, 1));
+            car = MakeTrafficCar(world, {0, 0.03f, 0});
+            world.SetWheelRayInterval(car.vehicle, interval);
+        }
+        float Height() const { return world.GetPosition(car.body).y; }
+    };
+    Scene real(1), far(4);
+    DriveControl slow;
+    slow.limitSpeed = 10;
+    auto stepBoth = [&](int steps, const char* phase) {
+        for (int i = 0; i < steps; ++i) {
+            for (Scene* s : {&real, &far}) {
+                DriveStep(s->world, s->car, slow);
+                s->world.Step(Dt);
+            }
+            ASSERT_NEAR(far.Height(), real.Height(), 0.01f) << phase << ", step " << i;
+        }
+    };
+    stepBoth(150, "on the ground");
+    EXPECT_NEAR(far.Height(), 0.025f, 0.02f);
+
+    // The ground sinks by a metre: the car settles on it where it is now.
+    for (Scene* s : {&real, &far}) s->world.Teleport(s->ground, {0, -1.5f, 0}, Quaternion::identity());
+    stepBoth(150, "after the ground sank");
+    EXPECT_NEAR(far.Height(), -0.975f, 0.02f);
+
+    // The ground goes: the car drops to the slab below instead of standing on nothing.
+    for (Scene* s : {&real, &far}) s->world.DestroyBody(s->ground);
+    stepBoth(200, "after the ground went");
+    EXPECT_NEAR(far.Height(), -2.975f, 0.05f);
+}
+
+TEST(PhysicsVehicle, WheelRayIntervalRefusesLessThanOneStep) {
+    PhysicsWorld world;
+    MakeGround(world);
+    TestCar car = MakeTrafficCar(world, {0, 0.03f, 0});
+    LogCapture capture;
+    world.SetWheelRayInterval(car.vehicle, 0);
+    EXPECT_EQ(world.GetWheelRayInterval(car.vehicle), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 1);
+    EXPECT_EQ(world.GetWheelRayInterval(VehicleId{}), 1);
+}

@@ -33,6 +33,20 @@ public:
         co_await h;
         journal.Add("outer");
     }
+    // Holds a pattern of its own in its frame across waits; frames of ended sequences are reused.
+    template <int N>
+    Sequence Pattern(int seed, int frames) {
+        int values[N];
+        for (int i = 0; i < N; ++i) values[i] = seed * 1000 + i;
+        for (int f = 0; f < frames; ++f) {
+            co_await WaitFrame();
+            for (int i = 0; i < N; ++i)
+                if (values[i] != seed * 1000 + i) ++corrupted;
+        }
+        ++finished;
+    }
+    int corrupted = 0;
+    int finished = 0;
     void Tick() { ++ticks; }
     void Other() { journal.Add("other"); }
 };
@@ -165,4 +179,23 @@ TEST(ScheduledCalls, StopUnderTimeScaleZeroAndDieWithTheirComponent) {
     world.Destroy(r.gameObject());
     world.Frame();
     EXPECT_EQ(world.scheduledCallCount(), 0);
+}
+
+TEST(Sequence, ManySequencesOfMixedSizesOverlapAndEachKeepsItsOwnState) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    int started = 0;
+    for (int round = 0; round < 40; ++round) {
+        // Short and long lives of frames of neighbouring sizes (16 ints apart) and a large one, so ended
+        // frames are taken again while older sequences still run.
+        r.StartSequence(r.Pattern<2>(started++, 1 + round % 3));
+        r.StartSequence(r.Pattern<18>(started++, 2 + round % 5));
+        r.StartSequence(r.Pattern<34>(started++, 1 + round % 2));
+        r.StartSequence(r.Pattern<300>(started++, 1 + round % 4));
+        world.Frame();
+    }
+    world.RunFrames(10);
+    EXPECT_EQ(r.corrupted, 0);
+    EXPECT_EQ(r.finished, started);
+    EXPECT_EQ(world.runningSequenceCount(), 0);
 }

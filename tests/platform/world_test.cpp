@@ -176,6 +176,112 @@ TEST(Transform, ChildFollowsParentAndKeepsWorldPoseWhenReparented) {
     EXPECT_NEAR(child->transform.InverseTransformPoint({12, 0, 15}).z, 15.0f, 1e-4f);
 }
 
+// World poses are cached per version of the chain of parents: every way the chain can change must show.
+TEST(Transform, WorldPoseFollowsEveryChangeOfItsChainOfParents) {
+    TestWorld world;
+    SceneObject* a = world.CreateObject("a");
+    SceneObject* b = world.CreateObject("b");
+    SceneObject* mid = world.CreateObject("mid", &a->transform);
+    SceneObject* leaf = world.CreateObject("leaf", &mid->transform);
+    a->transform.SetPosition({10, 0, 0});
+    b->transform.SetPosition({0, 0, 50});
+    leaf->transform.SetLocalPosition({1, 0, 0});  // the newest move of the whole scene
+    EXPECT_NEAR(leaf->transform.position().x, 11.0f, 1e-4f);
+
+    // Without keeping the world pose: under b the leaf stands at b plus its local offset.
+    const auto before = leaf->transform.version();
+    leaf->transform.SetParent(&b->transform, false);
+    EXPECT_NE(leaf->transform.version(), before);
+    EXPECT_NEAR(leaf->transform.position().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.position().z, 50.0f, 1e-4f);
+
+    // A grandparent turns and scales: position, rotation and scale of the grandchild follow.
+    leaf->transform.SetParent(&mid->transform, false);
+    a->transform.SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    a->transform.SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(leaf->transform.position().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.position().z, -2.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.forward().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(leaf->transform.lossyScale().y, 2.0f, 1e-4f);
+
+    // The middle moves in world space; the leaf goes along, and writing the leaf's world position puts
+    // it exactly there.
+    mid->transform.SetPosition({0, 5, 0});
+    EXPECT_NEAR(leaf->transform.position().y, 5.0f, 1e-4f);
+    leaf->transform.SetPosition({3, 4, 5});
+    const Vector3 p = leaf->transform.position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+}
+
+TEST(Transform, WatchedMovesCountMovesOfAWatchedTransformAndItsParentsOnly) {
+    TestWorld world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* mid = world.CreateObject("mid", &root->transform);
+    SceneObject* watched = world.CreateObject("watched", &mid->transform);
+    SceneObject* child = world.CreateObject("child", &watched->transform);
+    SceneObject* other = world.CreateObject("other");
+    watched->transform.WatchMoves();
+    struct Case { const char* what; Transform* moved; bool counts; };
+    const Case cases[] = {{"the watched one", &watched->transform, true},
+                          {"its parent", &mid->transform, true},
+                          {"its root", &root->transform, true},
+                          {"its child", &child->transform, false},
+                          {"an unrelated object", &other->transform, false}};
+    for (const Case& c : cases) {
+        const auto before = Transform::watchedMoveCount();
+        c.moved->SetPosition(c.moved->position() + Vector3{1, 0, 0});
+        EXPECT_EQ(Transform::watchedMoveCount() != before, c.counts) << c.what;
+    }
+    // Taken under a new parent: the move counts, and so do the new parent's moves from then on.
+    auto before = Transform::watchedMoveCount();
+    watched->transform.SetParent(&other->transform);
+    EXPECT_NE(Transform::watchedMoveCount(), before);
+    before = Transform::watchedMoveCount();
+    other->transform.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    EXPECT_NE(Transform::watchedMoveCount(), before);
+}
+
+TEST(SceneObject, EveryLayerWriteIsCounted) {
+    TestWorld world;
+    SceneObject* a = world.CreateObject("a");
+    SceneObject* b = world.CreateObject("b");
+    auto before = Layer::writeCount();
+    a->layer = 7;
+    EXPECT_EQ(Layer::writeCount(), before + 1);
+    b->layer = a->layer;
+    EXPECT_EQ(Layer::writeCount(), before + 2);
+    EXPECT_EQ(b->layer, 7);
+    const int read = b->layer;
+    EXPECT_EQ(read, 7);
+    EXPECT_EQ(Layer::writeCount(), before + 2);
+}
+
+TEST(World, SystemsAreFoundAgainAndBelongToTheirOwnWorld) {
+    struct Counter : EngineSystem {
+        explicit Counter(World&) {}
+        int steps = 0;
+        void PhysicsStep(float) override { ++steps; }
+    };
+    Counter* first = nullptr;
+    {
+        TestWorld world;
+        EXPECT_EQ(world.FindSystem<Counter>(), nullptr);
+        first = &world.GetOrCreateSystem<Counter>();
+        EXPECT_EQ(world.FindSystem<Counter>(), first);
+        EXPECT_EQ(&world.GetOrCreateSystem<Counter>(), first);
+        world.RunFrames(3);
+        EXPECT_EQ(first->steps, world.time.physicsStepCount);
+    }
+    // A later world starts without the first world's system, even if it lands at the same address.
+    TestWorld world;
+    EXPECT_EQ(world.FindSystem<Counter>(), nullptr);
+    Counter& second = world.GetOrCreateSystem<Counter>();
+    world.RunFrames(1);
+    EXPECT_EQ(second.steps, world.time.physicsStepCount);
+}
+
 TEST(Events, RunInOrderOfAddingAndRefuseTheSameMemberTwice) {
     struct Listener {
         Journal* j;
