@@ -55,6 +55,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     officer->layer = CityLayers::Player;
     auto* body = officer->AddComponent<Rigidbody>();
     body->mass = 80.0f;
+    body->freezeRotation = true;  // a capsule pushed along the ground would otherwise topple
     auto* capsule = officer->AddComponent<CapsuleCollider>();
     capsule->radius = 0.35f;
     capsule->height = 1.8f;

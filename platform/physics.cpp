@@ -431,6 +431,7 @@ struct PhysicsSystem::Impl {
         def.collidesWith = layerMasks[def.layer];
         def.linearDamping = DragToDamping(rb->drag);
         def.angularDamping = DragToDamping(rb->angularDrag);
+        def.lockRotation = rb->freezeRotation;
         def.userId = UserOf(index);
         float volume = 0;
         Vector3 weighted;

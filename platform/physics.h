@@ -71,6 +71,7 @@ public:
     bool isKinematic = false;   ///< moved only by its transform, MovePosition and MoveRotation
     float drag = 0.0f;          ///< 1/s, slows linear motion
     float angularDrag = 0.05f;  ///< 1/s, slows turning
+    bool freezeRotation = false; ///< collisions never turn it (a walker stays upright); set before it wakes
 
     void SetMass(float kilograms);
     void SetKinematic(bool kinematic);

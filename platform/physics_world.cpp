@@ -555,6 +555,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     b.rigid = std::make_unique<btRigidBody>(info);
     b.rigid->setUserIndex(static_cast<int>(index));
     w.ApplyMassAndGravity(b);
+    if (def.lockRotation) b.rigid->setAngularFactor(0.0);
 
     b.generation = b.generation == 0xFFFFFFFFu ? 1 : b.generation + 1;
     b.alive = true;

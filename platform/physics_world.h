@@ -68,6 +68,7 @@ struct BodyDef {
     float restitution = 0.0f;        /// bounciness 0..1; usually 0
     float linearDamping = 0.0f;      /// share of linear speed lost per second, 0..1; usually 0
     float angularDamping = 0.05f;    /// share of angular speed lost per second, 0..1; usually 0.05
+    bool lockRotation = false;       /// contacts never turn it (a walking figure); its pose may still be set
 };
 
 enum class ContactPhase : uint8_t { Enter, Stay, Exit };

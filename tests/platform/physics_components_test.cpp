@@ -471,3 +471,35 @@ TEST(PhysicsComponents, SceneLoadDropsTheUnloadedBodiesWithoutLateReports) {
     ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider->gameObject(), ground);
 }
+
+// A frozen body keeps its rotation against torques and contacts, and code may still turn it.
+TEST(PhysicsComponents, AFrozenRotationResistsTorqueButFollowsTheTransform) {
+    for (const bool frozen : {false, true}) {
+        TestWorld w;
+        MakeStaticBox(w, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+        SceneObject* o = nullptr;
+        {
+            World::BuildScope scope(w);
+            o = w.CreateObject("Walker");
+            o->transform.SetPosition({0, 1, 0});
+            auto* rb = o->AddComponent<Rigidbody>();
+            rb->mass = 80;
+            rb->freezeRotation = frozen;
+            auto* capsule = o->AddComponent<CapsuleCollider>();
+            capsule->radius = 0.35f;
+            capsule->height = 1.8f;
+        }
+        w.AdvanceGameSeconds(0.1);
+        o->GetComponent<Rigidbody>()->AddTorque({0, 0, 400}, ForceMode::Impulse);
+        w.AdvanceGameSeconds(0.5);
+        const float tilt = Vector3::Angle(o->transform.up(), Vector3::up());
+        if (frozen) EXPECT_LT(tilt, 0.1f);
+        else EXPECT_GT(tilt, 5.0f);
+
+        if (frozen) {
+            o->transform.SetRotation(Quaternion::Euler(0, 90, 0));
+            w.AdvanceGameSeconds(0.1);
+            EXPECT_NEAR(Vector3::Angle(o->transform.forward(), Vector3::right()), 0.0f, 0.5f);
+        }
+    }
+}
