@@ -35,19 +35,13 @@ constexpr float kCarReach = 30.0f;       // taps reach 40 m; a little less keeps
 constexpr float kParkedReach = 20.0f;
 constexpr float kPersonReach = 5.0f;
 constexpr int kMaxTaps = 6;
-constexpr int kTowEvery = 3;             // every third job looks at a parked car
+constexpr int kTowEvery = 2;             // every other job looks at parked cars
+constexpr int kParkedLooks = 4;          // legally parked ones looked at before traffic again
 
 using Type = InteractionManager::InteractionType;
 
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 
-SceneObject* Officer(World& w) { return w.FindWithTag("Player"); }
-
-float DistanceToOfficer(World& w, const SceneObject& o) {
-    SceneObject* officer = Officer(w);
-    return officer ? Vector3::Distance(officer->transform.position(), o.transform.position())
-                   : std::numeric_limits<float>::max();
-}
 
 // The buttons that move a result, loss, respawn or rank-up panel on, in the order a player who wants
 // to keep patrolling presses them (never the rewarded-video offers).
@@ -73,6 +67,24 @@ Autopilot::Autopilot(World& world) : world_(world) {}
 
 Autopilot::~Autopilot() { ReleaseKeys(); }
 
+void Autopilot::LookUp() {
+    sceneLoads_ = world_.sceneLoadCount();
+    gm_ = world_.FindObjectOfType<GameManager>(true);
+    ui_ = world_.FindObjectOfType<UIManager>(true);
+    interaction_ = world_.FindObjectOfType<InteractionManager>(true);
+}
+
+SceneObject* Autopilot::Officer() const {
+    SceneObject* officer = gm_ ? gm_->playerObj : nullptr;
+    return officer && !officer->isDestroyed() ? officer : nullptr;
+}
+
+float Autopilot::DistanceToOfficer(const SceneObject& o) const {
+    SceneObject* officer = Officer();
+    return officer ? Vector3::Distance(officer->transform.position(), o.transform.position())
+                   : std::numeric_limits<float>::max();
+}
+
 void Autopilot::Go(Step step, double timeout) {
     step_ = step;
     stepStart_ = world_.time.realTime;
@@ -87,8 +99,9 @@ void Autopilot::ReleaseKeys() {
 }
 
 void Autopilot::Walk(const Vector3& towards) {
-    // Movement follows the camera, so facing the target and holding forward walks there.
-    PlayerHands::TurnCameraTowards(world_, towards);
+    // Movement follows the camera, so facing the target and holding forward walks there. A few turns a
+    // second are plenty, and the camera search is not free.
+    if (!walking_ || world_.time.frameCount % 10 == 0) PlayerHands::TurnCameraTowards(world_, towards);
     if (walking_) return;
     world_.input.SetKey(Key::W, true);
     world_.input.SetKey(Key::LeftShift, true);
@@ -110,7 +123,7 @@ bool Autopilot::TapObject(SceneObject& target, const Vector3& aim) {
 void Autopilot::Abandon(const std::string& why) {
     Log::Warning("autopilot: " + why + "; trying another target");
     ++tally_.warnings;
-    auto* manager = world_.FindObjectOfType<InteractionManager>();
+    auto* manager = interaction_;
     // Escape closes the options; with none open it would pause the game instead.
     if (manager && manager->optionsShown()) world_.input.PressKey(Key::Escape);
     ReleaseKeys();
@@ -120,13 +133,14 @@ void Autopilot::Abandon(const std::string& why) {
 
 void Autopilot::Done() {
     ReleaseKeys();
+    legalInARow_ = 0;
     job_ = Job::None;
     ++jobsDone_;
     Go(Step::Choose, 0.5);
 }
 
 bool Autopilot::PanelOpen() const {
-    auto* ui = world_.FindObjectOfType<UIManager>();
+    auto* ui = ui_;
     if (!ui) return false;
     for (const SceneObject* panel : {ui->arrestPanel, ui->advertisingPanel, ui->loseMoneyPanel, ui->adsIsNotRdyInLose,
                                      ui->respawnPanel, ui->pausePanel, ui->suitOnNextRankPanel})
@@ -144,6 +158,7 @@ SceneObject* Autopilot::PersonObject() const {
 }
 
 void Autopilot::BeforeFrame() {
+    if (world_.sceneLoadCount() != sceneLoads_) LookUp();
     if (step_ == Step::EnterCity) {
         StepEnterCity();
         return;
@@ -186,7 +201,7 @@ void Autopilot::StepEnterCity() {
     const std::string& scene = world_.activeSceneName();
     if (scene == "GameScene") {
         auto* cars = world_.FindObjectOfType<CarManagerOptimized>(true);
-        if (!Officer(world_) || (cars && !cars->startupDone())) return;
+        if (!Officer() || (cars && !cars->startupDone())) return;
         if (!started_) {
             startMoney_ = world_.prefs().GetInt(SaveKeys::TotalMoney);
             startExp_ = world_.prefs().GetInt(SaveKeys::TotalExperience);
@@ -201,6 +216,8 @@ void Autopilot::StepEnterCity() {
 }
 
 void Autopilot::StepPanel() {
+    // A player needs a moment to read the panel too; looking for the buttons every frame is waste.
+    if (world_.time.frameCount % 6 != 0) return;
     for (const char* name : kPanelButtons)
         if (PlayerHands::ClickButton(world_, name)) return;
     if (world_.time.realTime > stepDeadline_) {
@@ -220,9 +237,9 @@ void Autopilot::ChooseJob() {
     SceneObject* best = nullptr;
     Job job = Job::None;
     auto consider = [&](SceneObject* o, Job kind, float maxDistance) {
-        const float d = DistanceToOfficer(world_, *o);
+        const float d = DistanceToOfficer(*o);
         if (d > maxDistance) return;
-        if (!best || d < DistanceToOfficer(world_, *best)) {
+        if (!best || d < DistanceToOfficer(*best)) {
             best = o;
             job = kind;
         }
@@ -237,20 +254,28 @@ void Autopilot::ChooseJob() {
         std::vector<ParkedCar*> parked;
         world_.FindObjectsOfType(parked);
         for (ParkedCar* p : parked)
-            if (p->CompareTag(ParkedCarOptimize::kParkedCarTag) && fresh(*p->gameObject())) consider(p->gameObject(), Job::Tow, 120.0f);
+            if (p->CompareTag(ParkedCarOptimize::kParkedCarTag) && fresh(*p->gameObject()))
+                consider(p->gameObject(), Job::Tow, 120.0f);
     }
     if (!best) {
+        // A wanted car (its marker is on the map) is worth a walk; any other car only when it is close.
         std::vector<TrafficCar*> cars;
         world_.FindObjectsOfType(cars);
-        for (TrafficCar* c : cars)
-            if (!c->CompareTag("PoliceCar") && !c->isPulledOver && c->driverScript && c->moveCar && c->enabled() &&
-                fresh(*c->gameObject()))
-                consider(c->gameObject(), Job::Stop, std::numeric_limits<float>::max());
+        for (bool wanted : {true, false}) {
+            for (TrafficCar* c : cars)
+                if (c->enemyCar == wanted && !c->CompareTag("PoliceCar") && !c->isPulledOver && c->driverScript &&
+                    c->moveCar && c->enabled() && fresh(*c->gameObject()))
+                    consider(c->gameObject(), Job::Stop, wanted ? 250.0f : std::numeric_limits<float>::max());
+            if (best) break;
+        }
     }
     if (!best) {
         ++jobsDone_;  // nothing of this kind: the next look tries another
         return;
     }
+    static constexpr const char* kJobNames[] = {"nothing", "stop", "tow", "pedestrian"};
+    Log::Info(std::string("autopilot: ") + kJobNames[static_cast<int>(job)] + " " + best->name + " #" +
+              std::to_string(best->id()) + " at " + std::to_string(static_cast<int>(DistanceToOfficer(*best))) + " m");
     job_ = job;
     target_ = best->id();
     tried_[target_] = now;
@@ -274,7 +299,7 @@ void Autopilot::StepApproach() {
         }
     }
     const float reach = towardsPerson_ ? kPersonReach : job_ == Job::Tow ? kParkedReach : kCarReach;
-    const float distance = DistanceToOfficer(world_, *target);
+    const float distance = DistanceToOfficer(*target);
     if (distance <= reach) {
         ReleaseKeys();
         Vector3 aim = PlayerHands::AimPoint(*target);
@@ -293,7 +318,7 @@ void Autopilot::StepApproach() {
 }
 
 void Autopilot::StepAwaitOptions() {
-    auto* manager = world_.FindObjectOfType<InteractionManager>();
+    auto* manager = interaction_;
     if (!manager) {
         Abandon("there is no interaction on screen");
         return;
@@ -315,7 +340,7 @@ void Autopilot::StepAwaitOptions() {
 }
 
 void Autopilot::ActOnOptions() {
-    auto* manager = world_.FindObjectOfType<InteractionManager>();
+    auto* manager = interaction_;
     using C = PlayerHands::Click;
     switch (job_) {
         case Job::Tow: {
@@ -325,7 +350,15 @@ void Autopilot::ActOnOptions() {
             if (label.find("Iregular") != std::string::npos || label.find("Irregular") != std::string::npos) {
                 if (PlayerHands::ClickOption(world_, "Evacuate") == C::Done) ++tally_.tows;
             } else {
+                Log::Info("autopilot: parked legally, left alone");
                 world_.input.PressKey(Key::Escape);
+                // The label tells only up close: look at a few more before going back to traffic.
+                if (++legalInARow_ < kParkedLooks) {
+                    ReleaseKeys();
+                    job_ = Job::None;
+                    Go(Step::Choose, 0.5);
+                    return;
+                }
             }
             Done();
             return;
@@ -390,12 +423,12 @@ void Autopilot::StepAwaitPullOver() {
         return;
     }
     // Follow the car to the kerb, keeping a little distance.
-    if (DistanceToOfficer(world_, *target) > 10.0f) Walk(target->transform.position());
+    if (DistanceToOfficer(*target) > 10.0f) Walk(target->transform.position());
     else ReleaseKeys();
 }
 
 void Autopilot::StepReadInfo() {
-    auto* ui = world_.FindObjectOfType<UIManager>();
+    auto* ui = ui_;
     if (!ui || !Shown(ui->infoPanel) || !ui->infoLawText) return;
     const std::optional<int> violations = ViolationsFromLawText(ui->infoLawText->text);
     if (!violations) {
@@ -404,6 +437,7 @@ void Autopilot::StepReadInfo() {
     }
     violations_ = *violations;
     infoChecked_ = true;
+    Log::Info("autopilot: the record shows " + std::to_string(violations_) + " violations");
     // The info panel took the options' place; a second tap on the person brings them back.
     taps_ = 0;
     Go(Step::Approach, kApproachTimeout);

@@ -11,8 +11,11 @@
 
 #include "platform/math.h"
 
-class World;
+class GameManager;
+class InteractionManager;
 class SceneObject;
+class UIManager;
+class World;
 
 class Autopilot {
 public:
@@ -53,6 +56,9 @@ private:
     enum class Step { EnterCity, Choose, Approach, AwaitOptions, AwaitPullOver, ReadInfo, Panel };
     enum class Job { None, Stop, Tow, Pedestrian };
 
+    void LookUp();
+    SceneObject* Officer() const;
+    float DistanceToOfficer(const SceneObject& o) const;
     void Go(Step step, double timeout);
     void Abandon(const std::string& why);
     void ReleaseKeys();
@@ -86,5 +92,11 @@ private:
     int startMoney_ = 0, startExp_ = 0;
     bool started_ = false;
     int jobsDone_ = 0;
-    std::map<std::uint64_t, double> tried_;  // object id -> when it was last a target
+    int legalInARow_ = 0;
+    std::map<std::uint64_t, double> tried_;
+    // Found once per scene: a search of every object each frame would cost more than the frame.
+    int sceneLoads_ = -1;
+    GameManager* gm_ = nullptr;
+    UIManager* ui_ = nullptr;
+    InteractionManager* interaction_ = nullptr;  // object id -> when it was last a target
 };

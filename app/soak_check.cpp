@@ -31,25 +31,38 @@ bool PausingPanelShown(const UIManager& ui) {
 
 SoakCheck::SoakCheck(World& world) : world_(world) {}
 
+void SoakCheck::LookUp() {
+    gameManagers_.clear();
+    containers_.clear();
+    poolManagers_.clear();
+    world_.FindObjectsOfType(gameManagers_, true);
+    world_.FindObjectsOfType(containers_, true);
+    world_.FindObjectsOfType(poolManagers_, true);
+    ui_ = world_.FindObjectOfType<UIManager>(true);
+    checksSinceLookUp_ = 0;
+}
+
 std::string SoakCheck::Check() {
-    if (world_.activeSceneName() != scene_) {
+    if (world_.sceneLoadCount() != sceneLoads_ || world_.activeSceneName() != scene_) {
+        // A new scene: its pools are the new start, and nothing found before is alive any more.
+        sceneLoads_ = world_.sceneLoadCount();
         scene_ = world_.activeSceneName();
         pools_.clear();
         framesUnpausedOffScale_ = 0;
+        LookUp();
+    } else if (++checksSinceLookUp_ >= kLookUpEvery) {
+        LookUp();
     }
-    std::vector<GameManager*> managers;
-    world_.FindObjectsOfType(managers);
-    for (const GameManager* gm : managers) {
+    for (const GameManager* gm : gameManagers_) {
+        if (gm->isDestroyed()) continue;
         const int modes = int(gm->inCar) + int(gm->inMotorcycle) + int(gm->inHelicopter);
         if (modes > 1)
             return std::string("player mode: more than one of in car, on the motorcycle, in the helicopter is set (car ") +
                    (gm->inCar ? "yes" : "no") + ", motorcycle " + (gm->inMotorcycle ? "yes" : "no") + ", helicopter " +
                    (gm->inHelicopter ? "yes" : "no") + ")";
     }
-    std::vector<WaypointContainer*> containers;
-    world_.FindObjectsOfType(containers, true);
-    for (const WaypointContainer* c : containers)
-        if (c->carCount < 0)
+    for (const WaypointContainer* c : containers_)
+        if (!c->isDestroyed() && c->carCount < 0)
             return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) + " is negative";
     if (std::string broken = CheckPools(); !broken.empty()) return broken;
     if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
@@ -57,9 +70,8 @@ std::string SoakCheck::Check() {
 }
 
 std::string SoakCheck::CheckPools() {
-    std::vector<PoolManager*> managers;
-    world_.FindObjectsOfType(managers, true);
-    for (const PoolManager* m : managers) {
+    for (const PoolManager* m : poolManagers_) {
+        if (m->isDestroyed()) continue;
         auto [it, first] = pools_.try_emplace(m->gameObject()->id());
         PoolStart& start = it->second;
         if (first) {
@@ -100,8 +112,7 @@ std::string SoakCheck::CheckPreferences() {
 }
 
 std::string SoakCheck::CheckTimeScale() {
-    auto* ui = world_.FindObjectOfType<UIManager>(true);
-    const bool paused = ui && PausingPanelShown(*ui);
+    const bool paused = ui_ && !ui_->isDestroyed() && PausingPanelShown(*ui_);
     if (paused || world_.time.timeScale == 1.0f) {
         framesUnpausedOffScale_ = 0;
         return {};

@@ -4,13 +4,20 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+class GameManager;
+class PoolManager;
+class UIManager;
+class WaypointContainer;
 class World;
 
 class SoakCheck {
 public:
     // Frames the time scale may stay off 1 after the last pausing panel closed.
     static constexpr int kTimeScaleGraceFrames = 5;
+    // The managers are looked up again after every scene load and every this many checks.
+    static constexpr int kLookUpEvery = 30;
 
     explicit SoakCheck(World& world);
 
@@ -24,6 +31,7 @@ private:
         int created = 0;
         int destroyed = 0;
     };
+    void LookUp();
     std::string CheckPools();
     std::string CheckPreferences();
     std::string CheckTimeScale();
@@ -32,4 +40,11 @@ private:
     std::string scene_;
     std::map<std::uint64_t, PoolStart> pools_;  // by the pool manager's object id
     int framesUnpausedOffScale_ = 0;
+    // A walk over every object per frame would cost more than the game itself in the debug build.
+    int sceneLoads_ = -1;
+    int checksSinceLookUp_ = 0;
+    std::vector<GameManager*> gameManagers_;
+    std::vector<WaypointContainer*> containers_;
+    std::vector<PoolManager*> poolManagers_;
+    UIManager* ui_ = nullptr;
 };

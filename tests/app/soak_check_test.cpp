@@ -90,7 +90,7 @@ TEST(SoakCheck, APoolManagerBuiltLaterStartsItsOwnCount) {
     ASSERT_EQ(f.check.Check(), "");
     // A manager showing up later is a new start, not a fault: its part of the scene was just built.
     auto& later = f.world.Spawn<PoolManager>([](PoolManager& m) { m.pools = {{"Van", false, {"Soak/Car"}, 2}}; }, "Later");
-    EXPECT_EQ(f.check.Check(), "");
+    for (int i = 0; i <= SoakCheck::kLookUpEvery; ++i) ASSERT_EQ(f.check.Check(), "");
     f.world.Destroy(later.Queue("Van").back());
     f.world.Frame();
     EXPECT_EQ(f.check.Check(), "pool manager Later: 1 pooled objects destroyed after start-up");
