@@ -71,6 +71,8 @@ int RunHeadless(World& world, const Flags& flags) {
     std::optional<double> limit = flags.seconds;
     if (flags.minutes) limit = *flags.minutes * 60.0;
     std::unique_ptr<Autopilot> pilot = flags.autopilot ? std::make_unique<Autopilot>(world) : nullptr;
+    // The patrol's own lines go to the log file; the terminal keeps the progress line and the summary.
+    if (pilot) Log::SetConsoleEnabled(false);
     std::unique_ptr<SoakCheck> soak = flags.soak ? std::make_unique<SoakCheck>(world) : nullptr;
     const bool progress = isatty(STDERR_FILENO) && (pilot || flags.minutes);
     double lastProgress = -1.0;

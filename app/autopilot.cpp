@@ -28,11 +28,12 @@
 namespace {
 constexpr double kWalkBudget = 20.0;     // seconds of walking before the officer jumps to the target
 constexpr double kApproachTimeout = 45.0;
-constexpr double kPullOverTimeout = 40.0;
+constexpr double kPullOverTimeout = 60.0;
 constexpr double kPanelTimeout = 20.0;
 constexpr double kRetryAfter = 90.0;     // a target tried once is left alone this long
-constexpr float kCarReach = 30.0f;       // taps reach 40 m; a little less keeps the car in reach
-constexpr float kParkedReach = 20.0f;
+// Taps reach 40 m, but a far tap often runs through a second car too and then means nothing.
+constexpr float kCarReach = 20.0f;
+constexpr float kParkedReach = 12.0f;
 constexpr float kPersonReach = 5.0f;
 constexpr int kMaxTaps = 6;
 constexpr int kTowEvery = 2;             // every other job looks at parked cars
@@ -93,18 +94,21 @@ void Autopilot::Go(Step step, double timeout) {
 
 void Autopilot::ReleaseKeys() {
     if (!walking_) return;
-    world_.input.SetKey(Key::W, false);
+    world_.input.SetKey(walkKey_, false);
     world_.input.SetKey(Key::LeftShift, false);
     walking_ = false;
 }
 
-void Autopilot::Walk(const Vector3& towards) {
+void Autopilot::Walk(const Vector3& towards, bool backwards) {
     // Movement follows the camera, so facing the target and holding forward walks there. A few turns a
     // second are plenty, and the camera search is not free.
+    const Key key = backwards ? Key::S : Key::W;
+    if (walking_ && key != walkKey_) ReleaseKeys();
     if (!walking_ || world_.time.frameCount % 10 == 0) PlayerHands::TurnCameraTowards(world_, towards);
     if (walking_) return;
-    world_.input.SetKey(Key::W, true);
-    world_.input.SetKey(Key::LeftShift, true);
+    walkKey_ = key;
+    world_.input.SetKey(key, true);
+    world_.input.SetKey(Key::LeftShift, !backwards);
     walking_ = true;
 }
 
@@ -183,7 +187,17 @@ void Autopilot::BeforeFrame() {
         Go(Step::Choose, 0.5);
     }
     if (step_ != Step::Choose && world_.time.realTime > stepDeadline_) {
-        Abandon("a step timed out");
+        static constexpr const char* kStepNames[] = {"entering the city", "choosing", "the approach", "waiting for the options",
+                                                     "waiting for the car to pull over", "reading the record", "a panel"};
+        std::string why = std::string(kStepNames[static_cast<int>(step_)]) + " timed out";
+        if (SceneObject* target = TargetObject()) {
+            why += " (" + target->name + " #" + std::to_string(target->id()) + " at " +
+                   std::to_string(static_cast<int>(DistanceToOfficer(*target))) + " m";
+            if (auto* car = target->GetComponent<TrafficCar>())
+                why += ", speed " + std::to_string(static_cast<int>(car->speed)) + (car->isPullingNow ? ", pulling in" : "");
+            why += ")";
+        }
+        Abandon(why);
         return;
     }
     switch (step_) {
@@ -263,8 +277,9 @@ void Autopilot::ChooseJob() {
         world_.FindObjectsOfType(cars);
         for (bool wanted : {true, false}) {
             for (TrafficCar* c : cars)
+                // A car on the move: one standing in a queue may not find a place to pull in for long.
                 if (c->enemyCar == wanted && !c->CompareTag("PoliceCar") && !c->isPulledOver && c->driverScript &&
-                    c->moveCar && c->enabled() && fresh(*c->gameObject()))
+                    c->moveCar && c->enabled() && c->speed > 10.0f && fresh(*c->gameObject()))
                     consider(c->gameObject(), Job::Stop, wanted ? 250.0f : std::numeric_limits<float>::max());
             if (best) break;
         }
@@ -422,8 +437,10 @@ void Autopilot::StepAwaitPullOver() {
         Go(Step::Approach, kApproachTimeout);
         return;
     }
-    // Follow the car to the kerb, keeping a little distance.
-    if (DistanceToOfficer(*target) > 10.0f) Walk(target->transform.position());
+    // Follow the car to the kerb, keeping out of its way.
+    const float distance = DistanceToOfficer(*target);
+    if (distance > 12.0f) Walk(target->transform.position());
+    else if (distance < 6.0f) Walk(target->transform.position(), true);
     else ReleaseKeys();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input.h"
 #include "platform/math.h"
 
 class GameManager;
@@ -62,7 +63,7 @@ private:
     void Go(Step step, double timeout);
     void Abandon(const std::string& why);
     void ReleaseKeys();
-    void Walk(const Vector3& towards);
+    void Walk(const Vector3& towards, bool backwards = false);
     bool TapObject(SceneObject& target, const Vector3& aim);
     bool PanelOpen() const;
     void ChooseJob();
@@ -89,6 +90,7 @@ private:
     int violations_ = 0;
     int taps_ = 0;
     bool walking_ = false;
+    Key walkKey_ = Key::W;
     int startMoney_ = 0, startExp_ = 0;
     bool started_ = false;
     int jobsDone_ = 0;

@@ -61,8 +61,13 @@ bool PlayerHands::TurnCameraTowards(World& world, Vector3 point) {
     auto* orbit = world.FindObjectOfType<ThirdPersonCamera>();
     if (!orbit || !orbit->target) return false;
     const Vector3 d = point - orbit->target->position();
-    if (d.x * d.x + d.z * d.z < 1e-6f) return true;
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    if (flat < 1e-3f) return true;
     orbit->yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
+    // Look down on the point from the camera's place behind the target (a pointer's jump to a tapped
+    // pixel reads as a drag and may have tipped the camera down to its limit).
+    const float drop = orbit->height - d.y;
+    orbit->pitch = Mathf::Clamp(std::atan2(drop, flat + orbit->distance) * Mathf::Rad2Deg, 0.0f, 40.0f);
     return true;
 }
 

@@ -18,8 +18,8 @@ public:
     static Vector3 AimPoint(const SceneObject& target);
     // The pixel of a world point, when the main camera sees it now.
     static std::optional<Vector2> ScreenPointOf(World& world, Vector3 point);
-    // Drags the officer's orbit camera round to face the point (seen after the next frame); false when
-    // there is no orbit camera.
+    // Drags the officer's orbit camera round and up or down to face the point (seen after the next
+    // frame); false when there is no orbit camera.
     static bool TurnCameraTowards(World& world, Vector3 point);
     // A left click at the pixel, which the next frame sees.
     static void PressPointer(World& world, Vector2 pixel);
