@@ -112,8 +112,7 @@ void Autopilot::Walk(const Vector3& towards, bool backwards) {
     walking_ = true;
 }
 
-bool Autopilot::TapObject(SceneObject& target, const Vector3& aim) {
-    (void)target;
+bool Autopilot::TapAt(const Vector3& aim) {
     const std::optional<Vector2> pixel = PlayerHands::ScreenPointOf(world_, aim);
     if (!pixel) {
         PlayerHands::TurnCameraTowards(world_, aim);  // seen on the next frame
@@ -125,7 +124,15 @@ bool Autopilot::TapObject(SceneObject& target, const Vector3& aim) {
 }
 
 void Autopilot::Abandon(const std::string& why) {
-    Log::Warning("autopilot: " + why + "; trying another target");
+    std::string target;
+    if (SceneObject* o = TargetObject()) {
+        target = " (" + o->name + " #" + std::to_string(o->id()) + " at " +
+                 std::to_string(static_cast<int>(DistanceToOfficer(*o))) + " m";
+        if (auto* car = o->GetComponent<TrafficCar>())
+            target += ", speed " + std::to_string(static_cast<int>(car->speed)) + (car->isPullingNow ? ", pulling in" : "");
+        target += ")";
+    }
+    Log::Warning("autopilot: " + why + target + "; trying another target");
     ++tally_.warnings;
     auto* manager = interaction_;
     // Escape closes the options; with none open it would pause the game instead.
@@ -189,15 +196,7 @@ void Autopilot::BeforeFrame() {
     if (step_ != Step::Choose && world_.time.realTime > stepDeadline_) {
         static constexpr const char* kStepNames[] = {"entering the city", "choosing", "the approach", "waiting for the options",
                                                      "waiting for the car to pull over", "reading the record", "a panel"};
-        std::string why = std::string(kStepNames[static_cast<int>(step_)]) + " timed out";
-        if (SceneObject* target = TargetObject()) {
-            why += " (" + target->name + " #" + std::to_string(target->id()) + " at " +
-                   std::to_string(static_cast<int>(DistanceToOfficer(*target))) + " m";
-            if (auto* car = target->GetComponent<TrafficCar>())
-                why += ", speed " + std::to_string(static_cast<int>(car->speed)) + (car->isPullingNow ? ", pulling in" : "");
-            why += ")";
-        }
-        Abandon(why);
+        Abandon(std::string(kStepNames[static_cast<int>(step_)]) + " timed out");
         return;
     }
     switch (step_) {
@@ -320,7 +319,7 @@ void Autopilot::StepApproach() {
         Vector3 aim = PlayerHands::AimPoint(*target);
         // A tap on a standing car near its open window would be taken for its driver: aim at the back.
         if (returning_) aim = aim - target->transform.forward() * (taps_ % 2 == 0 ? 1.5f : 1.0f);
-        if (TapObject(*target, aim)) Go(Step::AwaitOptions, 2.0);
+        if (TapAt(aim)) Go(Step::AwaitOptions, 2.0);
         return;
     }
     if (world_.time.realTime - stepStart_ > kWalkBudget) {
@@ -341,8 +340,14 @@ void Autopilot::StepAwaitOptions() {
     const Type wanted = towardsPerson_ ? (job_ == Job::Pedestrian ? Type::Citizen : Type::Driver)
                                        : (job_ == Job::Tow ? Type::ParkedCar : Type::Car);
     if (manager->optionsShown() && manager->interactsWith == wanted) {
-        ActOnOptions();
-        return;
+        // The options must be the target's: a tap can land on a car passing in front of it.
+        SceneObject* target = towardsPerson_ ? PersonObject() : TargetObject();
+        const SceneObject* selected = manager->selectedClickable ? manager->selectedClickable->gameObject() : nullptr;
+        if (target && selected &&
+            (selected->transform.IsChildOf(&target->transform) || target->transform.IsChildOf(&selected->transform))) {
+            ActOnOptions();
+            return;
+        }
     }
     if (world_.time.realTime - stepStart_ < 0.25) return;  // the press is seen on the next frames
     if (taps_ >= kMaxTaps) {

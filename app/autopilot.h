@@ -64,7 +64,8 @@ private:
     void Abandon(const std::string& why);
     void ReleaseKeys();
     void Walk(const Vector3& towards, bool backwards = false);
-    bool TapObject(SceneObject& target, const Vector3& aim);
+    // Taps the point when the camera sees it, else turns the camera to it for the next frame.
+    bool TapAt(const Vector3& aim);
     bool PanelOpen() const;
     void ChooseJob();
     SceneObject* TargetObject() const;
