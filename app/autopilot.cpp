@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -312,7 +313,9 @@ void Autopilot::StepApproach() {
             return;
         }
     }
-    const float reach = towardsPerson_ ? kPersonReach : job_ == Job::Tow ? kParkedReach : kCarReach;
+    // Each tap that opened nothing brings the officer closer for the next.
+    const float reach = towardsPerson_ ? kPersonReach
+                                       : std::max(kPersonReach, (job_ == Job::Tow ? kParkedReach : kCarReach) / (1.0f + taps_));
     const float distance = DistanceToOfficer(*target);
     if (distance <= reach) {
         ReleaseKeys();
