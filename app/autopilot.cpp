@@ -135,6 +135,13 @@ void Autopilot::Abandon(const std::string& why) {
     }
     Log::Warning("autopilot: " + why + target + "; trying another target");
     ++tally_.warnings;
+    if (SceneObject* o = TargetObject(); o && job_ == Job::Stop) {
+        auto* car = o->GetComponent<TrafficCar>();
+        if (car && (car->isPullingNow || car->isPulledOver)) {
+            auto [it, added] = unfinished_.try_emplace(o->id(), 2);
+            if (!added && --it->second <= 0) unfinished_.erase(it);
+        }
+    }
     auto* manager = interaction_;
     // Escape closes the options; with none open it would pause the game instead.
     if (manager && manager->optionsShown()) world_.input.PressKey(Key::Escape);
@@ -248,6 +255,28 @@ void Autopilot::ChooseJob() {
     std::erase_if(tried_, [now](const auto& entry) { return now - entry.second > kRetryAfter; });
     auto fresh = [this](const SceneObject& o) { return o.activeInHierarchy() && !tried_.contains(o.id()); };
 
+    // First a stop given up earlier whose car now stands at the kerb: back to its driver.
+    for (auto it = unfinished_.begin(); it != unfinished_.end();) {
+        SceneObject* o = world_.FindById(it->first);
+        auto* car = o ? o->GetComponent<TrafficCar>() : nullptr;
+        if (!car || !o->activeInHierarchy() || (!car->isPullingNow && !car->isPulledOver)) {
+            it = unfinished_.erase(it);
+            continue;
+        }
+        if (car->isPulledOver) {
+            Log::Info("autopilot: back to the stop of " + o->name + " #" + std::to_string(o->id()));
+            ++tally_.stops;
+            job_ = Job::Stop;
+            target_ = o->id();
+            towardsPerson_ = true;
+            infoChecked_ = returning_ = false;
+            taps_ = 0;
+            unfinished_.erase(it);
+            Go(Step::Approach, kApproachTimeout);
+            return;
+        }
+        ++it;
+    }
     SceneObject* best = nullptr;
     Job job = Job::None;
     auto consider = [&](SceneObject* o, Job kind, float maxDistance) {

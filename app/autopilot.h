@@ -96,7 +96,10 @@ private:
     bool started_ = false;
     int jobsDone_ = 0;
     int legalInARow_ = 0;
-    std::map<std::uint64_t, double> tried_;
+    std::map<std::uint64_t, double> tried_;  // object id -> when it was last a target
+    // Cars told to pull over whose stop was given up: each is finished once it stands, so no car is
+    // left at the kerb for good. Id -> tries left.
+    std::map<std::uint64_t, int> unfinished_;
     // Found once per scene: a search of every object each frame would cost more than the frame.
     int sceneLoads_ = -1;
     GameManager* gm_ = nullptr;
