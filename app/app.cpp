@@ -1,18 +1,28 @@
 #include "app/app.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "app/autopilot.h"
+#include "app/soak_check.h"
 #include "content/content.h"
 #include "core/console.h"
+#include "core/state_report.h"
 #include "frontend/window_presenter.h"
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/log.h"
+#include "platform/preference_store.h"
 #include "platform/world.h"
 
 namespace {
@@ -22,6 +32,10 @@ void OnSignal(int) { g_stop = 1; }
 struct Flags {
     bool headless = false;
     std::optional<double> seconds;
+    std::optional<double> minutes;
+    bool autopilot = false;
+    bool soak = false;
+    std::string report;
     std::string script;
     unsigned seed = 1;
     double fixedDt = 1.0 / 60.0;
@@ -31,17 +45,74 @@ struct Flags {
     WindowOptions window;
 };
 
+// "game 03:12  stops 4  money 1250", rewritten in place, for a person watching a long run.
+void ShowProgress(World& world, const Autopilot* pilot) {
+    const long long seconds = static_cast<long long>(world.time.time);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02lld:%02lld", seconds / 60, seconds % 60);
+    std::cerr << "\rgame " << clock;
+    if (pilot) std::cerr << "  stops " << pilot->tally().stops << "  money " << world.prefs().GetInt("TotalMoney");
+    std::cerr << "   " << std::flush;
+}
+
+bool WriteReport(World& world, const std::string& path) {
+    std::ofstream out(path);
+    if (out) out << StateReport::Build(world).ToJson(2) << "\n";
+    if (out) return true;
+    std::cerr << "Cannot write the report to " << path << "\n";
+    return false;
+}
+
 int RunHeadless(World& world, const Flags& flags) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    const auto started = std::chrono::steady_clock::now();
+    auto realSeconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    std::optional<double> limit = flags.seconds;
+    if (flags.minutes) limit = *flags.minutes * 60.0;
+    std::unique_ptr<Autopilot> pilot = flags.autopilot ? std::make_unique<Autopilot>(world) : nullptr;
+    // The patrol's own lines go to the log file; the terminal keeps the progress line and the summary.
+    if (pilot) Log::SetConsoleEnabled(false);
+    std::unique_ptr<SoakCheck> soak = flags.soak ? std::make_unique<SoakCheck>(world) : nullptr;
+    const bool progress = isatty(STDERR_FILENO) && (pilot || flags.minutes);
+    double lastProgress = -1.0;
+    int code = 0;
+
     world.LoadScene(0);
     while (!g_stop) {
-        if (flags.seconds && world.time.time + 1e-9 >= *flags.seconds) break;
+        if (limit && world.time.time + 1e-9 >= *limit) break;
+        // Panels stop game time but not the frame clock; a game stuck paused must still end.
+        if (limit && world.time.realTime > *limit * 3.0 + 600.0) {
+            Log::Error("game time stood still: " + std::to_string(world.time.time) + " s after " +
+                       std::to_string(world.time.realTime) + " s of frames");
+            code = 1;
+            break;
+        }
+        if (pilot) pilot->BeforeFrame();
         world.Frame();
+        if (soak) {
+            if (const std::string broken = soak->Check(); !broken.empty()) {
+                if (progress) std::cerr << "\n";
+                std::cerr << "soak: broken at game " << world.time.time << " s, frame " << world.time.frameCount << ": "
+                          << broken << "\n";
+                code = 1;
+                break;
+            }
+        }
+        if (progress && realSeconds() - lastProgress >= 1.0) {
+            lastProgress = realSeconds();
+            ShowProgress(world, pilot.get());
+        }
     }
-    std::cout << "Ran " << world.time.frameCount << " frames, " << world.time.time << " s of game time; scene "
-              << world.activeSceneName() << "; " << Log::ErrorCount() << " errors logged\n";
-    return 0;
+    if (progress) std::cerr << "\n";
+    if (pilot) {
+        std::cout << pilot->Summary(realSeconds());
+    } else {
+        std::cout << "Ran " << world.time.frameCount << " frames, " << world.time.time << " s of game time; scene "
+                  << world.activeSceneName() << "; " << Log::ErrorCount() << " errors logged\n";
+    }
+    if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
+    return code;
 }
 
 int RunScript(World& world, const Flags& flags) {
@@ -61,6 +132,12 @@ int RunApp(int argc, char** argv) {
     Flags flags;
     cli.add_flag("--headless", flags.headless, "Run without a window at the fixed frame step");
     cli.add_option("--seconds", flags.seconds, "Headless: stop after this many seconds of game time")->check(CLI::NonNegativeNumber);
+    auto* seconds = cli.get_option("--seconds");
+    cli.add_option("--minutes", flags.minutes, "Headless: stop after this many minutes of game time")
+        ->check(CLI::NonNegativeNumber)->excludes(seconds);
+    cli.add_flag("--autopilot", flags.autopilot, "Headless: an unattended officer patrols and a summary ends the run");
+    cli.add_flag("--soak", flags.soak, "Headless: check the game's invariants every frame; exit 1 on the first broken one");
+    cli.add_option("--report", flags.report, "Headless: write the final state report to FILE as JSON");
     cli.add_option("--script", flags.script, "Headless: run console commands from FILE ('-' for standard input)");
     cli.add_option("--seed", flags.seed, "Seed of the random source and the city")->capture_default_str();
     cli.add_option("--fixed-dt", flags.fixedDt, "Seconds per headless frame")->check(CLI::PositiveNumber)->capture_default_str();
@@ -82,6 +159,14 @@ int RunApp(int argc, char** argv) {
         RegisterContent(world);
         std::cout << Console::HelpText();
         return 0;
+    }
+    if ((flags.autopilot || flags.soak || flags.minutes || !flags.report.empty()) && !flags.headless) {
+        std::cerr << "--autopilot, --soak, --minutes and --report need --headless\n";
+        return 2;
+    }
+    if ((flags.autopilot || flags.soak) && !flags.script.empty()) {
+        std::cerr << "--autopilot and --soak do not go with --script\n";
+        return 2;
     }
     DevicePlatform platform = DevicePlatform::Other;
     if (!flags.platform.empty() && !ParseDevicePlatform(flags.platform, platform)) {

@@ -109,26 +109,21 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "core/console.h"
+#include "core/player_hands.h"
 #include "core/state_report.h"
 #include "platform/camera.h"
-#include "platform/character_kit.h"
-#include "platform/device.h"
 #include "traffic/clickable_object.h"
 
 namespace {
 using Result = Console::Result;
 using Args = std::vector<std::string>;
 
-Vector2 ScreenSize(World& w) {
-    return {static_cast<float>(w.device().screenWidth()), static_cast<float>(w.device().screenHeight())};
-}
-
 // A left click at a pixel, as a player's, seen by the next frames.
 void ClickAt(World& w, Vector2 pixel) {
-    w.input.SetMousePosition(pixel);
-    w.input.ClickMouse(0);
+    PlayerHands::PressPointer(w, pixel);
     w.RunFrames(2);
 }
 
@@ -136,23 +131,16 @@ Result Tap(Console::Context& c, const Args& a) {
     size_t used = 0;
     SceneObject* target = c.console.ResolveObject(a, 0, &used);
     if (!target || used != a.size()) return c.console.Error(c, "usage: tap OBJECT (an id, a name or nearest TAG)");
-    Camera* cam = Camera::Main(c.world);
-    if (!cam) return c.console.Error(c, "there is no camera to tap through");
-    // Aim at the middle of what a tap can hit: the object's own collider, else a metre above its feet.
-    Vector3 aim = target->transform.position() + Vector3::up();
-    if (auto* col = target->GetComponentInChildren<Collider>()) aim = col->transform().TransformPoint(col->center);
-    if (!cam->IsVisible(aim, ScreenSize(c.world))) {
+    if (!Camera::Main(c.world)) return c.console.Error(c, "there is no camera to tap through");
+    const Vector3 aim = PlayerHands::AimPoint(*target);
+    std::optional<Vector2> pixel = PlayerHands::ScreenPointOf(c.world, aim);
+    if (!pixel) {
         // Turn the officer's camera towards the target first, as a player would.
-        if (auto* orbit = c.world.FindObjectOfType<ThirdPersonCamera>(); orbit && orbit->target) {
-            Vector3 d = aim - orbit->target->position();
-            orbit->yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
-            c.world.Frame();
-        }
-        cam = Camera::Main(c.world);
-        if (!cam || !cam->IsVisible(aim, ScreenSize(c.world)))
-            return c.console.Fail(c, "tap: " + target->name + " is not on screen");
+        if (PlayerHands::TurnCameraTowards(c.world, aim)) c.world.Frame();
+        pixel = PlayerHands::ScreenPointOf(c.world, aim);
+        if (!pixel) return c.console.Fail(c, "tap: " + target->name + " is not on screen");
     }
-    ClickAt(c.world, cam->WorldToScreenPoint(aim, ScreenSize(c.world)));
+    ClickAt(c.world, *pixel);
     return Result::Ok;
 }
 
@@ -166,33 +154,21 @@ Result TapScreen(Console::Context& c, const Args& a) {
 
 Result Click(Console::Context& c, const Args& a) {
     if (a.size() == 2 && a[0] == "option") {
-        auto* manager = c.world.FindObjectOfType<InteractionManager>();
-        InteractionManager::Actions action{};
-        if (!manager || !InteractionManager::ParseAction(a[1], action))
-            return c.console.Error(c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
-        const auto* options = manager->CurrentOptions();
-        if (!manager->optionsShown() || !options) return c.console.Fail(c, "click option: no options are shown");
-        for (size_t i = 0; i < options->size() && i < manager->optionButtons.size(); ++i) {
-            if ((*options)[i].optionAction != action) continue;
-            Button* b = manager->optionButtons[i];
-            if (!b->IsInteractable()) return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
-            b->Click();
-            c.world.Frame();
-            return Result::Ok;
+        switch (PlayerHands::ClickOption(c.world, a[1])) {
+            case PlayerHands::Click::Done: c.world.Frame(); return Result::Ok;
+            case PlayerHands::Click::UnknownAction:
+                return c.console.Error(c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
+            case PlayerHands::Click::NothingShown: return c.console.Fail(c, "click option: no options are shown");
+            case PlayerHands::Click::NotUsable: return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
+            case PlayerHands::Click::NotAmongOptions:
+                return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
         }
-        return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
     }
     if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION");
-    std::vector<Button*> buttons;
-    c.world.FindObjectsOfType(buttons);
-    for (Button* b : buttons) {
-        if (b->gameObject()->name != a[0] && ButtonLabel(*b) != a[0]) continue;
-        if (!b->IsInteractable()) continue;
-        b->Click();
-        c.world.Frame();
-        return Result::Ok;
-    }
-    return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
+    if (!PlayerHands::ClickButton(c.world, a[0]))
+        return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
+    c.world.Frame();
+    return Result::Ok;
 }
 
 Value DescribeInteraction(World& w) {

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/player_hands.h"
 #include "core/state_report.h"
-#include "platform/character_kit.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -230,14 +230,7 @@ Result Teleport(Console::Context& c, const Args& a) {
         size_t used = 0;
         SceneObject* target = c.console.ResolveObject(a, 1, &used);
         if (!target || a.size() != 1 + used) return c.console.Error(c, "usage: teleport near OBJECT (an id, a name or nearest TAG)");
-        // Two metres to the target's right, on its ground level, facing it.
-        Vector3 at = target->transform.position() + target->transform.right() * 2.0f;
-        player->transform.SetPosition(at);
-        Vector3 look = target->transform.position() - at;
-        look.y = 0;
-        if (look.sqrMagnitude() > 1e-6f) player->transform.SetRotation(Quaternion::LookRotation(look));
-        // The camera turns with the officer, so "forward" walks towards the object.
-        if (auto* cam = c.world.FindObjectOfType<ThirdPersonCamera>()) cam->yaw = player->transform.eulerAngles().y;
+        PlayerHands::TeleportNear(c.world, *target);
         return Result::Ok;
     }
     double x = 0, y = 0, z = 0;

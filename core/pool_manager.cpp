@@ -34,6 +34,7 @@ void PoolManager::Awake() {
             SceneObject* copy = world().Instantiate(pool.templates[static_cast<std::size_t>(pick)], {},
                                                     Quaternion::identity(), parent);
             if (!copy) continue;
+            ++created_;
             copy->SetActive(false);
             ring.objects.push_back(copy);
         }
@@ -143,4 +144,23 @@ Value DescribePools(World& world) {
         }
     }
     return report;
+}
+
+int PoolManager::Size(std::string_view tag) const {
+    auto it = poolDictionary.find(tag);
+    return it == poolDictionary.end() ? 0 : static_cast<int>(it->second.objects.size());
+}
+
+std::vector<std::string> PoolManager::Tags() const {
+    std::vector<std::string> tags;
+    for (const auto& [tag, ring] : poolDictionary) tags.push_back(tag);
+    return tags;
+}
+
+int PoolManager::DestroyedCount() const {
+    int destroyed = 0;
+    for (const auto& [tag, ring] : poolDictionary)
+        for (const SceneObject* o : ring.objects)
+            if (o->isDestroyed()) ++destroyed;
+    return destroyed;
 }

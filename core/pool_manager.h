@@ -37,6 +37,13 @@ public:
     int ActiveCount(std::string_view tag) const;
     // Objects of the pool not in use now; 0 for an unknown tag.
     int FreeCount(std::string_view tag) const;
+    // Objects the pool holds, in use or not; 0 for an unknown tag.
+    int Size(std::string_view tag) const;
+    std::vector<std::string> Tags() const;
+    // Objects this manager has instantiated. Only its creation makes any, so a rise later is a fault.
+    int createdCount() const { return created_; }
+    // Objects of its pools that someone destroyed; a pool only ever deactivates its own.
+    int DestroyedCount() const;
 
     // Makes the object's rigid body kinematic or not, when it has one. Rigid bodies are not in the engine
     // yet: until they are, this only calls kinematicHook when one is set.
@@ -56,6 +63,7 @@ private:
     SceneObject* Take(std::string_view tag);
 
     std::map<std::string, Ring, std::less<>> poolDictionary;
+    int created_ = 0;
 };
 
 // The state report's view of every pool in the world: per tag, its size and how many are in use.

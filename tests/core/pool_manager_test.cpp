@@ -229,3 +229,23 @@ TEST(PoolManager, DescribesEachPoolsSizeAndObjectsInUse) {
     expected.Set("Pedestrians", walkers);
     EXPECT_EQ(DescribePools(world).ToJson(), expected.ToJson());
 }
+
+TEST(PoolManager, CountsWhatItMadeAndWhatOthersDestroyedNeverWhatItHandsOut) {
+    TestWorld world;
+    auto& manager = MakeManager(world, {MakePool("Car", 3), MakePool("ParkedCar", 2, {"Pool/Van"})});
+    EXPECT_EQ(manager.createdCount(), 5);
+    EXPECT_EQ(manager.Tags(), (std::vector<std::string>{"Car", "ParkedCar"}));
+    EXPECT_EQ(manager.Size("Car"), 3);
+    EXPECT_EQ(manager.Size("Nope"), 0);
+
+    // Handing out more than the pool holds reuses objects: nothing new is made.
+    for (int i = 0; i < 5; ++i) manager.SpawnFromPool("Car", {}, Quaternion::identity());
+    manager.ReturnToPool("Car", manager.Queue("Car").front());
+    EXPECT_EQ(manager.createdCount(), 5);
+    EXPECT_EQ(manager.DestroyedCount(), 0);
+
+    world.Destroy(manager.Queue("ParkedCar").front());
+    world.Frame();
+    EXPECT_EQ(manager.DestroyedCount(), 1);
+    EXPECT_EQ(manager.Size("ParkedCar"), 2) << "a destroyed object keeps its place, it is only never handed out";
+}

@@ -1,0 +1,108 @@
+#pragma once
+// An officer with no one at the keyboard: it patrols the city through the same hands a player has
+// (pointer taps through the camera, the option and panel buttons, the keys) and keeps a tally. It reads
+// the world to decide, as a player reads the screen, but never calls the game to make things happen.
+// Call BeforeFrame() before every World::Frame().
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/input.h"
+#include "platform/math.h"
+
+class GameManager;
+class InteractionManager;
+class SceneObject;
+class UIManager;
+class World;
+
+class Autopilot {
+public:
+    enum class Verdict { Release, Ticket, Arrest };
+    struct Tally {
+        int stops = 0;       ///< cars that stood at the kerb for the officer
+        int tickets = 0;
+        int arrests = 0;     ///< drivers and pedestrians
+        int returned = 0;    ///< cars sent back into traffic after a stop
+        int tows = 0;
+        int radar = 0;       ///< speed measurements
+        int teleports = 0;   ///< jumps next to a target the walk did not reach in time
+        int warnings = 0;    ///< steps abandoned after their timeout
+    };
+
+    // What the record on the info panel calls for: an arrest from three violations when the button
+    // allows it, a ticket for any violation, else the driver goes.
+    static Verdict Decide(int violations, bool arrestUsable);
+    // The count in the info panel's law text ("3 law violations", "No law violations").
+    static std::optional<int> ViolationsFromLawText(std::string_view text);
+
+    explicit Autopilot(World& world);
+    ~Autopilot();
+    Autopilot(const Autopilot&) = delete;
+    Autopilot& operator=(const Autopilot&) = delete;
+
+    void BeforeFrame();
+
+    const Tally& tally() const { return tally_; }
+    // Money and experience since the city opened; 0 before it has.
+    int moneyGained() const;
+    int experienceGained() const;
+    std::string rankName() const;
+    // The end-of-run lines: game minutes, real seconds, the tally, money, experience, rank, errors.
+    std::string Summary(double realSeconds) const;
+
+private:
+    enum class Step { EnterCity, Choose, Approach, AwaitOptions, AwaitPullOver, ReadInfo, Panel };
+    enum class Job { None, Stop, Tow, Pedestrian };
+
+    void LookUp();
+    SceneObject* Officer() const;
+    float DistanceToOfficer(const SceneObject& o) const;
+    void Go(Step step, double timeout);
+    void Abandon(const std::string& why);
+    void ReleaseKeys();
+    void Walk(const Vector3& towards, bool backwards = false);
+    // Taps the point when the camera sees it, else turns the camera to it for the next frame.
+    bool TapAt(const Vector3& aim);
+    bool PanelOpen() const;
+    void ChooseJob();
+    SceneObject* TargetObject() const;
+    SceneObject* PersonObject() const;
+    void StepEnterCity();
+    void StepPanel();
+    void StepApproach();
+    void StepAwaitOptions();
+    void StepAwaitPullOver();
+    void StepReadInfo();
+    void ActOnOptions();
+    void Done();
+
+    World& world_;
+    Tally tally_;
+    Step step_ = Step::EnterCity;
+    Job job_ = Job::None;
+    double stepStart_ = 0, stepDeadline_ = 0;  // real seconds: panels stop game time
+    std::uint64_t target_ = 0;  // the car, parked car or pedestrian of the job
+    bool towardsPerson_ = false;  // approaching the driver rather than the car
+    bool infoChecked_ = false;
+    bool returning_ = false;      // the verdict is out: back to the car to send it on
+    int violations_ = 0;
+    int taps_ = 0;
+    bool walking_ = false;
+    Key walkKey_ = Key::W;
+    int startMoney_ = 0, startExp_ = 0;
+    bool started_ = false;
+    int jobsDone_ = 0;
+    int legalInARow_ = 0;
+    std::map<std::uint64_t, double> tried_;  // object id -> when it was last a target
+    // Cars told to pull over whose stop was given up: each is finished once it stands, so no car is
+    // left at the kerb for good. Id -> tries left.
+    std::map<std::uint64_t, int> unfinished_;
+    // Found once per scene: a search of every object each frame would cost more than the frame.
+    int sceneLoads_ = -1;
+    GameManager* gm_ = nullptr;
+    UIManager* ui_ = nullptr;
+    InteractionManager* interaction_ = nullptr;  // object id -> when it was last a target
+};

@@ -1,0 +1,124 @@
+#include "app/soak_check.h"
+
+#include <string_view>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "core/pool_manager.h"
+#include "platform/game_time.h"
+#include "platform/lane_network.h"
+#include "platform/preference_store.h"
+#include "platform/world.h"
+#include "progression/save_keys.h"
+#include "ui/ui_manager.h"
+
+namespace {
+// Totals and bonuses: no path of the game may take them below zero.
+constexpr std::string_view kNeverNegative[] = {SaveKeys::TotalMoney, SaveKeys::TotalExperience, SaveKeys::TempReward,
+                                               SaveKeys::TempExp,    SaveKeys::RankEXPBonus,    SaveKeys::SetEXPBonus,
+                                               SaveKeys::CurrentMission};
+
+bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
+
+// A panel that may hold the game paused while it is open.
+bool PausingPanelShown(const UIManager& ui) {
+    for (const SceneObject* panel : {ui.arrestPanel, ui.advertisingPanel, ui.loseMoneyPanel, ui.adsIsNotRdyInLose,
+                                     ui.respawnPanel, ui.pausePanel, ui.suitOnNextRankPanel})
+        if (Shown(panel)) return true;
+    return false;
+}
+}  // namespace
+
+SoakCheck::SoakCheck(World& world) : world_(world) {}
+
+void SoakCheck::LookUp() {
+    gameManagers_.clear();
+    containers_.clear();
+    poolManagers_.clear();
+    world_.FindObjectsOfType(gameManagers_, true);
+    world_.FindObjectsOfType(containers_, true);
+    world_.FindObjectsOfType(poolManagers_, true);
+    ui_ = world_.FindObjectOfType<UIManager>(true);
+    checksSinceLookUp_ = 0;
+}
+
+std::string SoakCheck::Check() {
+    if (world_.sceneLoadCount() != sceneLoads_ || world_.activeSceneName() != scene_) {
+        // A new scene: its pools are the new start, and nothing found before is alive any more.
+        sceneLoads_ = world_.sceneLoadCount();
+        scene_ = world_.activeSceneName();
+        pools_.clear();
+        framesUnpausedOffScale_ = 0;
+        LookUp();
+    } else if (++checksSinceLookUp_ >= kLookUpEvery) {
+        LookUp();
+    }
+    for (const GameManager* gm : gameManagers_) {
+        if (gm->isDestroyed()) continue;
+        const int modes = int(gm->inCar) + int(gm->inMotorcycle) + int(gm->inHelicopter);
+        if (modes > 1)
+            return std::string("player mode: more than one of in car, on the motorcycle, in the helicopter is set (car ") +
+                   (gm->inCar ? "yes" : "no") + ", motorcycle " + (gm->inMotorcycle ? "yes" : "no") + ", helicopter " +
+                   (gm->inHelicopter ? "yes" : "no") + ")";
+    }
+    for (const WaypointContainer* c : containers_)
+        if (!c->isDestroyed() && c->carCount < 0)
+            return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) + " is negative";
+    if (std::string broken = CheckPools(); !broken.empty()) return broken;
+    if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
+    return CheckTimeScale();
+}
+
+std::string SoakCheck::CheckPools() {
+    for (const PoolManager* m : poolManagers_) {
+        if (m->isDestroyed()) continue;
+        auto [it, first] = pools_.try_emplace(m->gameObject()->id());
+        PoolStart& start = it->second;
+        if (first) {
+            for (const std::string& tag : m->Tags()) start.sizes[tag] = m->Size(tag);
+            start.created = m->createdCount();
+            start.destroyed = m->DestroyedCount();
+            continue;
+        }
+        const std::string who = "pool manager " + m->gameObject()->name;
+        for (const auto& [tag, size] : start.sizes)
+            if (m->Size(tag) != size)
+                return who + ": pool " + tag + " holds " + std::to_string(m->Size(tag)) + " objects, it started with " +
+                       std::to_string(size);
+        if (m->Tags().size() != start.sizes.size()) return who + ": the set of pools changed after start-up";
+        if (m->createdCount() != start.created)
+            return who + ": created " + std::to_string(m->createdCount() - start.created) + " objects after start-up";
+        if (m->DestroyedCount() != start.destroyed)
+            return who + ": " + std::to_string(m->DestroyedCount() - start.destroyed) +
+                   " pooled objects destroyed after start-up";
+    }
+    return {};
+}
+
+std::string SoakCheck::CheckPreferences() {
+    const PreferenceStore& prefs = world_.prefs();
+    for (std::string_view key : kNeverNegative) {
+        const auto known = SaveKeys::Find(key);
+        if (!known) continue;
+        if (known->type == PrefType::Int) {
+            if (const int v = prefs.GetInt(key); v < 0)
+                return "preference " + std::string(key) + " is negative: " + std::to_string(v);
+        } else if (known->type == PrefType::Float) {
+            if (const float v = prefs.GetFloat(key); v < 0.0f)
+                return "preference " + std::string(key) + " is negative: " + std::to_string(v);
+        }
+    }
+    return {};
+}
+
+std::string SoakCheck::CheckTimeScale() {
+    const bool paused = ui_ && !ui_->isDestroyed() && PausingPanelShown(*ui_);
+    if (paused || world_.time.timeScale == 1.0f) {
+        framesUnpausedOffScale_ = 0;
+        return {};
+    }
+    if (++framesUnpausedOffScale_ > kTimeScaleGraceFrames)
+        return "time scale " + std::to_string(world_.time.timeScale) + " with every panel closed for " +
+               std::to_string(framesUnpausedOffScale_) + " frames";
+    return {};
+}

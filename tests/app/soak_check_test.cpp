@@ -1,0 +1,97 @@
+#include "app/soak_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/game_manager.h"
+#include "core/pool_manager.h"
+#include "platform/lane_network.h"
+#include "platform/preference_store.h"
+#include "support/test_world.h"
+#include "ui/ui_manager.h"
+
+namespace {
+// The smallest world every invariant has something to look at in: a game manager, a lane container,
+// a pool of three and a heads-up display with a pause panel.
+struct Fixture {
+    TestWorld world;
+    GameManager* gm = nullptr;
+    WaypointContainer* lane = nullptr;
+    PoolManager* pool = nullptr;
+    UIManager* ui = nullptr;
+    SceneObject* pausePanel = nullptr;
+    SoakCheck check{world};
+
+    Fixture() {
+        world.RegisterTemplate("Soak/Car", [](World& w) { return w.CreateObject("Car"); });
+        gm = &world.Spawn<GameManager>("Core");
+        lane = &world.Spawn<WaypointContainer>("Lane");
+        pool = &world.Spawn<PoolManager>([](PoolManager& m) { m.pools = {{"Car", false, {"Soak/Car"}, 3}}; }, "Fleet");
+        pausePanel = world.CreateObject("PausePanel");
+        pausePanel->SetActive(false);
+        ui = &world.Spawn<UIManager>([this](UIManager& u) { u.pausePanel = pausePanel; }, "Hud");
+    }
+};
+
+struct Breakage {
+    const char* what;
+    std::function<void(Fixture&)> breakIt;
+    const char* named;  // the broken invariant's line says this
+};
+}  // namespace
+
+TEST(SoakCheck, AWorldThatKeepsEveryInvariantPassesFrameAfterFrame) {
+    Fixture f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.check.Check(), "");
+        f.pool->SpawnFromPool("Car", {}, Quaternion::identity());
+        f.gm->inCar = i == 1;
+        f.lane->carCount = i;
+        f.world.prefs().SetInt("TotalMoney", 0);
+    }
+    EXPECT_EQ(f.check.Check(), "");
+}
+
+TEST(SoakCheck, NamesEachBrokenInvariant) {
+    const Breakage cases[] = {
+        {"two modes", [](Fixture& f) { f.gm->inCar = f.gm->inHelicopter = true; }, "player mode"},
+        {"car and bike", [](Fixture& f) { f.gm->inCar = f.gm->inMotorcycle = true; }, "player mode"},
+        {"negative lane", [](Fixture& f) { f.lane->carCount = -1; }, "lane container Lane: car count -1"},
+        {"destroyed pooled object", [](Fixture& f) {
+             f.world.Destroy(f.pool->Queue("Car").front());
+             f.world.Frame();
+         }, "pooled objects destroyed after start-up"},
+        {"negative money", [](Fixture& f) { f.world.prefs().SetInt("TotalMoney", -5); }, "preference TotalMoney is negative: -5"},
+        {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); }, "TotalExperience is negative"},
+    };
+    for (const Breakage& c : cases) {
+        Fixture f;
+        ASSERT_EQ(f.check.Check(), "") << c.what;
+        c.breakIt(f);
+        EXPECT_NE(f.check.Check().find(c.named), std::string::npos) << c.what << ": " << f.check.Check();
+    }
+}
+
+TEST(SoakCheck, APausedGameIsFineWhileAPanelIsOpenAndOnlyForAFewFramesAfter) {
+    Fixture f;
+    f.pausePanel->SetActive(true);
+    f.world.time.timeScale = 0.0f;
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(f.check.Check(), "") << "a panel holds the pause";
+    f.pausePanel->SetActive(false);
+    for (int i = 0; i < SoakCheck::kTimeScaleGraceFrames; ++i) ASSERT_EQ(f.check.Check(), "") << "grace frame " << i;
+    EXPECT_NE(f.check.Check().find("time scale 0"), std::string::npos);
+    f.world.time.timeScale = 1.0f;
+    EXPECT_EQ(f.check.Check(), "");
+}
+
+TEST(SoakCheck, APoolManagerBuiltLaterStartsItsOwnCount) {
+    Fixture f;
+    ASSERT_EQ(f.check.Check(), "");
+    // A manager showing up later is a new start, not a fault: its part of the scene was just built.
+    auto& later = f.world.Spawn<PoolManager>([](PoolManager& m) { m.pools = {{"Van", false, {"Soak/Car"}, 2}}; }, "Later");
+    for (int i = 0; i <= SoakCheck::kLookUpEvery; ++i) ASSERT_EQ(f.check.Check(), "");
+    f.world.Destroy(later.Queue("Van").back());
+    f.world.Frame();
+    EXPECT_EQ(f.check.Check(), "pool manager Later: 1 pooled objects destroyed after start-up");
+}
