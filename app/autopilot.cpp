@@ -20,6 +20,7 @@
 #include "progression/stat_manager.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/citizen_script.h"
+#include "traffic/radar_script.h"
 #include "traffic/clickable_object.h"
 #include "traffic/interaction_manager.h"
 #include "traffic/parked_car.h"
@@ -74,6 +75,44 @@ void Autopilot::LookUp() {
     gm_ = world_.FindObjectOfType<GameManager>(true);
     ui_ = world_.FindObjectOfType<UIManager>(true);
     interaction_ = world_.FindObjectOfType<InteractionManager>(true);
+    radar_ = world_.FindObjectOfType<RadarScript>(true);
+}
+
+// The radar panel measures the car in the middle of the screen: look at the car, open the panel, press
+// Measure. A reading that changed after the press is a measurement.
+bool Autopilot::UseRadar(const SceneObject& target, float distance) {
+    if (!radar_ || !radar_->numbersText || !interaction_ || radarTarget_ == target.id()) return false;
+    if (distance > std::min(radar_->maxDistance, interaction_->maxInteractDist) * 0.8f) return false;
+    ReleaseKeys();
+    // The camera settles on its next late update, so the press waits a frame after the turn.
+    PlayerHands::TurnCameraTowards(world_, PlayerHands::AimPoint(target));
+    if (radarAiming_ != target.id()) {
+        radarAiming_ = target.id();
+        return true;
+    }
+    // The press measures at once; the reading before it tells a new one from an old one.
+    radarBefore_ = radar_->numbersText->text;
+    if (!PlayerHands::ClickButton(world_, "AimButton")) {
+        // The panel is closed: its switch first, the press on a later frame.
+        if (!PlayerHands::ClickButton(world_, "RadarButton")) radarTarget_ = target.id();
+        return true;
+    }
+    radarTarget_ = target.id();
+    radarPending_ = true;
+    radarPressed_ = world_.time.realTime;
+    return true;
+}
+
+void Autopilot::CountRadarReading() {
+    if (!radarPending_ || !radar_ || !radar_->numbersText) return;
+    const std::string& now = radar_->numbersText->text;
+    if (now != radarBefore_ && now != "0") {
+        ++tally_.radar;
+        radarPending_ = false;
+        Log::Info("autopilot: radar reads " + radar_->numbersText->text);
+    } else if (world_.time.realTime - radarPressed_ > 1.0) {
+        radarPending_ = false;  // nothing under the cross-hair: no reading
+    }
 }
 
 SceneObject* Autopilot::Officer() const {
@@ -182,6 +221,7 @@ void Autopilot::BeforeFrame() {
         StepEnterCity();
         return;
     }
+    CountRadarReading();
     if (world_.activeSceneName() != "GameScene") {
         // Back in the menu (a scene change of the game's own): into the city again.
         ReleaseKeys();
@@ -346,6 +386,8 @@ void Autopilot::StepApproach() {
     const float reach = towardsPerson_ ? kPersonReach
                                        : std::max(kPersonReach, (job_ == Job::Tow ? kParkedReach : kCarReach) / (1.0f + taps_));
     const float distance = DistanceToOfficer(*target);
+    // A moving car in range is measured first, as a patrol would before stopping it.
+    if (job_ == Job::Stop && !towardsPerson_ && !returning_ && UseRadar(*target, distance)) return;
     if (distance <= reach) {
         ReleaseKeys();
         Vector3 aim = PlayerHands::AimPoint(*target);

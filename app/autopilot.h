@@ -14,6 +14,7 @@
 
 class GameManager;
 class InteractionManager;
+class RadarScript;
 class SceneObject;
 class UIManager;
 class World;
@@ -78,6 +79,9 @@ private:
     void StepReadInfo();
     void ActOnOptions();
     void Done();
+    // Measures the target's speed on the way to it, once per target; true while the radar has the hands.
+    bool UseRadar(const SceneObject& target, float distance);
+    void CountRadarReading();
 
     World& world_;
     Tally tally_;
@@ -104,5 +108,11 @@ private:
     int sceneLoads_ = -1;
     GameManager* gm_ = nullptr;
     UIManager* ui_ = nullptr;
-    InteractionManager* interaction_ = nullptr;  // object id -> when it was last a target
+    InteractionManager* interaction_ = nullptr;
+    RadarScript* radar_ = nullptr;
+    std::uint64_t radarTarget_ = 0;   // the last car measured
+    std::uint64_t radarAiming_ = 0;   // the car the camera was turned to
+    std::string radarBefore_;         // the reading before the press; a new one counts
+    bool radarPending_ = false;
+    double radarPressed_ = 0;
 };

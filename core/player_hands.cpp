@@ -64,10 +64,9 @@ bool PlayerHands::TurnCameraTowards(World& world, Vector3 point) {
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat < 1e-3f) return true;
     orbit->yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
-    // Look down on the point from the camera's place behind the target (a pointer's jump to a tapped
-    // pixel reads as a drag and may have tipped the camera down to its limit).
-    const float drop = orbit->height - d.y;
-    orbit->pitch = Mathf::Clamp(std::atan2(drop, flat + orbit->distance) * Mathf::Rad2Deg, 0.0f, 40.0f);
+    // The view line through the point, so it lies in the middle of the screen (a pointer's jump to a
+    // tapped pixel reads as a drag and may have tipped the camera down to its limit).
+    orbit->pitch = orbit->PitchThrough(flat, d.y);
     return true;
 }
 

@@ -56,11 +56,28 @@ void ThirdPersonCamera::LateUpdate() {
     if (!target) return;
     const Input& input = world().input;
     yaw += input.GetAxis("Mouse X") * sensitivity;
-    pitch = Mathf::Clamp(pitch - input.GetAxis("Mouse Y") * sensitivity, -10.0f, 60.0f);
+    pitch = Mathf::Clamp(pitch - input.GetAxis("Mouse Y") * sensitivity, kMinPitch, kMaxPitch);
     const Quaternion orbit = Quaternion::Euler(pitch, yaw, 0.0f);
-    const Vector3 focus = target->position() + Vector3::up() * 1.5f;
-    transform().SetPosition(focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - 1.5f));
+    const Vector3 focus = target->position() + Vector3::up() * kFocusHeight;
+    transform().SetPosition(focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - kFocusHeight));
     transform().LookAt(focus);
+}
+
+float ThirdPersonCamera::PitchThrough(float flat, float rise) const {
+    // In the vertical plane of the yaw the camera sits at (-d cos p, d sin p + height) and looks at
+    // (0, focus); the point is on that line where this is zero. It falls as the pitch rises.
+    auto miss = [&](float p) {
+        const float r = p * Mathf::Deg2Rad;
+        return (kFocusHeight - rise) * distance * std::cos(r) - flat * (distance * std::sin(r) + height - kFocusHeight);
+    };
+    float lo = kMinPitch, hi = kMaxPitch;
+    if (miss(lo) <= 0.0f) return lo;
+    if (miss(hi) >= 0.0f) return hi;
+    for (int i = 0; i < 30; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (miss(mid) > 0.0f ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
 }
 
 // ---------------------------------------------------------------- health

@@ -38,6 +38,12 @@ public:
     float height = 2.2f;         ///< m above the target's feet
     float yaw = 0.0f, pitch = 15.0f;  ///< degrees
     float sensitivity = 3.0f;    ///< degrees per unit of mouse axis
+    static constexpr float kFocusHeight = 1.5f;  ///< m above the feet: the point the camera looks at
+    static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;
+
+    // The pitch whose view line passes through a point `flat` metres out along the yaw and `rise` metres
+    // above the target's feet, clamped to the pitch limits.
+    float PitchThrough(float flat, float rise) const;
 
 private:
     void LateUpdate() override;

@@ -4,6 +4,7 @@
 
 #include "platform/camera.h"
 #include "platform/character_kit.h"
+#include "platform/device.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
 
@@ -32,6 +33,22 @@ TEST(PlayerHands, TurningTheCameraBringsAPointAnywhereAroundTheOfficerOnScreen) 
         ASSERT_TRUE(PlayerHands::TurnCameraTowards(o.world, p));
         o.world.Frame();
         EXPECT_TRUE(PlayerHands::ScreenPointOf(o.world, p).has_value()) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+// The radar measures what lies in the middle of the screen, so the turn must put the point there.
+TEST(PlayerHands, TurningTheCameraPutsAPointWithinReachOfThePitchInTheMiddleOfTheScreen) {
+    const Vector3 points[] = {{0, 0.6f, -12}, {15, 0.6f, 0}, {3, 0.8f, 25}, {-20, 1.2f, -20}, {0, 0.6f, 2}};
+    for (const Vector3& p : points) {
+        Orbit o;
+        ASSERT_TRUE(PlayerHands::TurnCameraTowards(o.world, p));
+        o.world.Frame();
+        const auto pixel = PlayerHands::ScreenPointOf(o.world, p);
+        ASSERT_TRUE(pixel.has_value()) << p.x << " " << p.z;
+        const float w = static_cast<float>(o.world.device().screenWidth());
+        const float h = static_cast<float>(o.world.device().screenHeight());
+        EXPECT_NEAR(pixel->x, w * 0.5f, 2.0f) << p.x << " " << p.z;
+        EXPECT_NEAR(pixel->y, h * 0.5f, 2.0f) << p.x << " " << p.z;
     }
 }
 
