@@ -19,6 +19,7 @@
 #include "frontend/scene_draw_list.h"
 #include "frontend/sdl_input.h"
 #include "frontend/sound_output.h"
+#include "frontend/touch_joystick.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -150,6 +151,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     // Declared after the display, so the audio device closes before SDL quits. Screenshots are silent.
     SoundOutput sound;
     if (!screenshot) sound.Open();
+    TouchJoystick joystick;
     SceneDrawList drawList;
     SdlInputFeeder feeder;
     FrameClock clock(options.showFps);
@@ -177,6 +179,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         const double measured = clock.Tick();
         const double dt = screenshot ? kScreenshotStep : std::min(measured, kMaxFrameSeconds);
         presentationTime += dt;
+        joystick.Drive(world, HudPainter::JoystickArea(width, height));
         world.Frame(dt);
 
         if (screenshot && !menuLeft && world.activeSceneName() == "Menu") {
