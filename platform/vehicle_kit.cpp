@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/character_kit.h"
 #include "platform/key_bindings.h"
 #include "platform/physics.h"
 #include "platform/world.h"
@@ -76,6 +77,10 @@ void TouchControlSwitch::Refresh() {
     std::vector<CarController*> cars;
     world().FindObjectsOfType(cars, true);
     for (CarController* c : cars) c->touchControls = touch;
+    // On foot the touch scheme steers with the on-screen joystick instead of the keys.
+    std::vector<CharacterInput*> walkers;
+    world().FindObjectsOfType(walkers, true);
+    for (CharacterInput* w : walkers) w->useJoystick = touch;
 }
 
 // ---------------------------------------------------------------- motorcycle

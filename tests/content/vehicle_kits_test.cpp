@@ -108,3 +108,15 @@ TEST(HelicopterController, ClimbsOnceTheRotorHasSpunUpAndCannotSinkBelowThePad) 
     world.RunSeconds(10.0);
     EXPECT_NEAR(flight->altitude(), 0.0f, 1e-3f);
 }
+
+TEST(TouchControlSwitch, TheTouchSchemeHandsTheOfficerToTheJoystickAndBack) {
+    TestWorld world;
+    auto* walker = world.CreateObject("Officer")->AddComponent<CharacterInput>();
+    auto* touchSwitch = world.CreateObject("ControlSwitch")->AddComponent<TouchControlSwitch>();
+    touchSwitch->touch = true;
+    touchSwitch->Refresh();
+    EXPECT_TRUE(walker->useJoystick);
+    touchSwitch->touch = false;
+    touchSwitch->Refresh();
+    EXPECT_FALSE(walker->useJoystick);
+}
