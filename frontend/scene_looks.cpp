@@ -163,7 +163,8 @@ void Figure(Look& look, const Renderer& r, Vector3 s, const LookState& state, bo
     const Color clothes = r.materials[0].color;
     const Color skin = r.materials.size() > 1 ? r.materials[1].color : kSkin;
     const Color trousers = officer ? Scaled(clothes, 0.8f) : Color{0.2f, 0.2f, 0.26f, 1};
-    const float h = s.y, bottom = -h * 0.5f;
+    // Seated, the figure's feet are on the seat: the hips come down to it.
+    const float h = s.y, bottom = -h * 0.5f - (state.seated ? h * 0.45f : 0.0f);
     const float hip = bottom + h * 0.48f, shoulder = bottom + h * 0.8f;
     const float legW = s.x * 0.3f, armW = s.x * 0.18f;
     const float stride = std::min(1.0f, state.walkSpeed / 1.5f) * 35.0f * std::sin(state.walkPhase);

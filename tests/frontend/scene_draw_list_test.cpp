@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/outline.h"
@@ -148,9 +150,16 @@ TEST(SceneDrawList, AFigureStridesWhileItsObjectMovesAndSitsWhenItsAnimatorEnter
     r->kind = "person";
     r->size = {0.5f, 1.75f, 0.3f};
     auto leftFoot = [&] { return s.list.opaque.front().model.TransformPoint({0, -0.5f, 0}); };
+    auto leftHip = [&] { return s.list.opaque.front().model.TransformPoint({0, 0.5f, 0}); };
+    auto top = [&] {
+        float y = -1e9f;
+        for (const auto& part : s.list.opaque) y = std::max(y, part.model.TransformPoint({0, 0.5f, 0}).y);
+        return y;
+    };
 
     s.Collect();
     const Vector3 still = leftFoot();
+    const float standingTop = top();
     for (int i = 0; i < 20; ++i) {
         person->transform.SetPosition({0.025f * static_cast<float>(i), 0, 10});  // 1.5 m/s
         s.Collect();
@@ -160,8 +169,11 @@ TEST(SceneDrawList, AFigureStridesWhileItsObjectMovesAndSitsWhenItsAnimatorEnter
 
     animator->SetTrigger("EnterCar");
     s.Collect();
+    // The thigh points forward, level with the hip, and the whole figure sinks onto the seat.
     const Vector3 seated = leftFoot();
-    EXPECT_GT(seated.y, still.y + 0.3f);
+    EXPECT_NEAR(seated.y, leftHip().y, 0.05f);
+    EXPECT_GT(seated.z - leftHip().z, 0.3f);
+    EXPECT_LT(top(), standingTop - 0.6f);
     animator->SetTrigger("ExitCar");
     s.Collect();
     EXPECT_LT(leftFoot().y, still.y + 0.2f) << "standing again, at most mid-stride";
