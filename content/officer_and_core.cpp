@@ -156,7 +156,8 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
 
 void BuildCameras(World& w, GameManager* gm) {
     SceneObject* rig = Child(w, nullptr, "CameraRig");
-    rig->AddComponent<ThirdPersonCamera>();
+    // The chase camera comes in front of a building rather than into it.
+    rig->AddComponent<ThirdPersonCamera>()->obstacleMask = LayerMaskOf(CityLayers::Buildings);
     SceneObject* view = Child(w, rig, "MainCamera");
     view->AddComponent<Camera>()->isMain = true;
     view->AddComponent<CameraBrain>()->SetEnabled(false);

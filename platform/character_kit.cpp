@@ -1,5 +1,6 @@
 #include "platform/character_kit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/animator.h"
@@ -59,7 +60,16 @@ void ThirdPersonCamera::LateUpdate() {
     pitch = Mathf::Clamp(pitch - input.GetAxis("Mouse Y") * sensitivity, kMinPitch, kMaxPitch);
     const Quaternion orbit = Quaternion::Euler(pitch, yaw, 0.0f);
     const Vector3 focus = target->position() + Vector3::up() * kFocusHeight;
-    transform().SetPosition(focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - kFocusHeight));
+    Vector3 place = focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - kFocusHeight);
+    if (obstacleMask != 0) {
+        // A wall between the officer and the camera: the camera comes in to stand in front of it.
+        const Vector3 back = place - focus;
+        const float length = back.magnitude();
+        RaycastHit hit;
+        if (length > 1e-3f && Physics::Raycast(focus, back / length, hit, length, obstacleMask, false))
+            place = focus + back / length * std::max(0.3f, hit.distance - 0.3f);
+    }
+    transform().SetPosition(place);
     transform().LookAt(focus);
 }
 

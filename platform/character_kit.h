@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The officer's on-foot kit: input, third-person camera, instrument slot selector, weapon flag, health.
 #include "platform/event.h"
 #include "platform/math.h"
@@ -38,6 +39,7 @@ public:
     float height = 2.2f;         ///< m above the target's feet
     float yaw = 0.0f, pitch = 15.0f;  ///< degrees
     float sensitivity = 3.0f;    ///< degrees per unit of mouse axis
+    uint32_t obstacleMask = 0;   ///< layers the camera stays in front of (walls); 0: it passes through
     static constexpr float kFocusHeight = 1.5f;  ///< m above the feet: the point the camera looks at
     static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;
 
