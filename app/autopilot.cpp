@@ -10,6 +10,7 @@
 
 #include "core/game_manager.h"
 #include "core/player_hands.h"
+#include "platform/character_kit.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -76,6 +77,8 @@ void Autopilot::LookUp() {
     ui_ = world_.FindObjectOfType<UIManager>(true);
     interaction_ = world_.FindObjectOfType<InteractionManager>(true);
     radar_ = world_.FindObjectOfType<RadarScript>(true);
+    orbit_ = world_.FindObjectOfType<ThirdPersonCamera>();
+    cars_ = world_.FindObjectOfType<CarManagerOptimized>(true);
 }
 
 // The radar panel measures the car in the middle of the screen: look at the car, open the panel, press
@@ -85,7 +88,7 @@ bool Autopilot::UseRadar(const SceneObject& target, float distance) {
     if (distance > std::min(radar_->maxDistance, interaction_->maxInteractDist) * 0.8f) return false;
     ReleaseKeys();
     // The camera settles on its next late update, so the press waits a frame after the turn.
-    PlayerHands::TurnCameraTowards(world_, PlayerHands::AimPoint(target));
+    PlayerHands::TurnCameraTowards(orbit_, PlayerHands::AimPoint(target));
     if (radarAiming_ != target.id()) {
         radarAiming_ = target.id();
         return true;
@@ -144,7 +147,7 @@ void Autopilot::Walk(const Vector3& towards, bool backwards) {
     // second are plenty, and the camera search is not free.
     const Key key = backwards ? Key::S : Key::W;
     if (walking_ && key != walkKey_) ReleaseKeys();
-    if (!walking_ || world_.time.frameCount % 10 == 0) PlayerHands::TurnCameraTowards(world_, towards);
+    if (!walking_ || world_.time.frameCount % 10 == 0) PlayerHands::TurnCameraTowards(orbit_, towards);
     if (walking_) return;
     walkKey_ = key;
     world_.input.SetKey(key, true);
@@ -155,7 +158,7 @@ void Autopilot::Walk(const Vector3& towards, bool backwards) {
 bool Autopilot::TapAt(const Vector3& aim) {
     const std::optional<Vector2> pixel = PlayerHands::ScreenPointOf(world_, aim);
     if (!pixel) {
-        PlayerHands::TurnCameraTowards(world_, aim);  // seen on the next frame
+        PlayerHands::TurnCameraTowards(orbit_, aim);  // seen on the next frame
         return false;
     }
     PlayerHands::PressPointer(world_, *pixel);
@@ -261,8 +264,7 @@ void Autopilot::BeforeFrame() {
 void Autopilot::StepEnterCity() {
     const std::string& scene = world_.activeSceneName();
     if (scene == "GameScene") {
-        auto* cars = world_.FindObjectOfType<CarManagerOptimized>(true);
-        if (!Officer() || (cars && !cars->startupDone())) return;
+        if (!Officer() || (cars_ && !cars_->startupDone())) return;
         if (!started_) {
             startMoney_ = world_.prefs().GetInt(SaveKeys::TotalMoney);
             startExp_ = world_.prefs().GetInt(SaveKeys::TotalExperience);

@@ -15,6 +15,8 @@
 class GameManager;
 class InteractionManager;
 class RadarScript;
+class ThirdPersonCamera;
+class CarManagerOptimized;
 class SceneObject;
 class UIManager;
 class World;
@@ -110,6 +112,8 @@ private:
     UIManager* ui_ = nullptr;
     InteractionManager* interaction_ = nullptr;
     RadarScript* radar_ = nullptr;
+    ThirdPersonCamera* orbit_ = nullptr;
+    CarManagerOptimized* cars_ = nullptr;
     std::uint64_t radarTarget_ = 0;   // the last car measured
     std::uint64_t radarAiming_ = 0;   // the car the camera was turned to
     std::string radarBefore_;         // the reading before the press; a new one counts

@@ -58,7 +58,10 @@ std::optional<Vector2> PlayerHands::ScreenPointOf(World& world, Vector3 point) {
 }
 
 bool PlayerHands::TurnCameraTowards(World& world, Vector3 point) {
-    auto* orbit = world.FindObjectOfType<ThirdPersonCamera>();
+    return TurnCameraTowards(world.FindObjectOfType<ThirdPersonCamera>(), point);
+}
+
+bool PlayerHands::TurnCameraTowards(ThirdPersonCamera* orbit, Vector3 point) {
     if (!orbit || !orbit->target) return false;
     const Vector3 d = point - orbit->target->position();
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);

@@ -8,6 +8,7 @@
 #include "platform/math.h"
 
 class World;
+class ThirdPersonCamera;
 class SceneObject;
 
 class PlayerHands {
@@ -21,6 +22,8 @@ public:
     // Drags the officer's orbit camera round and up or down to face the point (seen after the next
     // frame); false when there is no orbit camera.
     static bool TurnCameraTowards(World& world, Vector3 point);
+    // The same with the orbit camera already at hand (finding it searches the scene).
+    static bool TurnCameraTowards(ThirdPersonCamera* orbit, Vector3 point);
     // A left click at the pixel, which the next frame sees.
     static void PressPointer(World& world, Vector2 pixel);
 
