@@ -164,6 +164,7 @@ struct PhysicsSystem::Impl {
     std::vector<Collider*> scratchColliders, scratchParts;
     std::vector<BodyId> scratchBodies;
     std::vector<ShapeDef> scratchShapes;
+    BodyDef colliderDef;
     bool flushing = false;
     uint32_t layerMasks[32];
     uint64_t syncedMoves = ~uint64_t{0};   // Transform::watchedMoveCount() at the last SyncMoved
@@ -394,14 +395,16 @@ struct PhysicsSystem::Impl {
 
     void MakeColliderBody(Collider* c, Rigidbody* rb) {
         const uint32_t index = NewOwner(rb ? Kind::Attached : Kind::Static);
-        BodyDef def;
+        // Kept between calls: the shape list keeps its storage, as the parts of pooled cars come and go.
+        BodyDef& def = colliderDef;
+        def.shapes.clear();
         def.type = rb ? BodyType::Kinematic : BodyType::Static;
         def.isTrigger = c->isTrigger;
         def.layer = ClampLayer(c->gameObject()->layer);
         def.collidesWith = layerMasks[def.layer];
         def.position = c->transform().position();
         def.rotation = c->transform().rotation();
-        def.shapes = {ShapeOf(*c)};
+        def.shapes.push_back(ShapeOf(*c));
         def.userId = UserOf(index);
         BodyId body = sim.CreateBody(def);
         if (body.IsNull()) {
