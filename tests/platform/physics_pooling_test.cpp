@@ -40,10 +40,18 @@ SceneObject* MakeCrate(TestWorld& w, const std::string& name, const Vector3& pos
 
 PhysicsWorld& Simulation(TestWorld& w) { return w.GetOrCreateSystem<PhysicsSystem>().simulation(); }
 
+// The simulation body straight below, on any layer.
+BodyId BodyBelow(TestWorld& w, const Vector3& from) {
+    Physics::SyncTransforms();
+    PhysicsRayHit hit;
+    return Simulation(w).Raycast(from, {0, -1, 0}, 50, AllLayers, hit, true) ? hit.body : BodyId{};
+}
+
 // The crate is knocked about, parked, placed elsewhere and brought back.
 struct Recycled {
     SceneObject* crate;
-    int bodies;  // in the simulation while it was parked
+    BodyId body;  // its simulation body before it was parked
+    int bodies;   // in the simulation while it was parked
 };
 
 Recycled KnockParkAndBringBack(TestWorld& w, const Vector3& to, const Quaternion& turn) {
@@ -51,6 +59,7 @@ Recycled KnockParkAndBringBack(TestWorld& w, const Vector3& to, const Quaternion
     SceneObject* crate = MakeCrate(w, "Crate", {0, 3, 0}, {4, 1, 2});
     Rigidbody* rb = crate->GetComponent<Rigidbody>();
     w.AdvanceGameSeconds(0.3);
+    const BodyId body = BodyBelow(w, crate->transform.position() + Vector3{0, 5, 0});
     rb->SetVelocity({4, 2, 0});
     rb->SetAngularVelocity({0, 3, 1});
     w.Frame();
@@ -59,7 +68,7 @@ Recycled KnockParkAndBringBack(TestWorld& w, const Vector3& to, const Quaternion
     const int bodies = Simulation(w).BodyCount();
     crate->SetActive(true);
     crate->transform.SetPositionAndRotation(to, turn);
-    return {crate, bodies};
+    return {crate, body, bodies};
 }
 
 }  // namespace
@@ -71,7 +80,9 @@ TEST(PhysicsPooling, BodyEnabledAgainIsWherePlacedAtRestAndKeepsItsSimulationBod
     const Recycled r = KnockParkAndBringBack(w, to, turn);
     Rigidbody* rb = r.crate->GetComponent<Rigidbody>();
     Physics::SyncTransforms();
-    EXPECT_EQ(Simulation(w).BodyCount(), r.bodies);  // the parked body came back, no new one
+    ASSERT_FALSE(r.body.IsNull());
+    EXPECT_EQ(BodyBelow(w, to + Vector3{0, 5, 0}), r.body);  // the parked body came back, no new one
+    EXPECT_EQ(Simulation(w).BodyCount(), r.bodies);
     EXPECT_LT(Vector3::Distance(rb->position(), to), 1e-4f);
     EXPECT_GT(std::fabs(Quaternion::Dot(rb->rotation(), turn)), 1 - 1e-5f);
     EXPECT_EQ(rb->velocity().magnitude(), 0.0f);
@@ -149,6 +160,7 @@ TEST(PhysicsPooling, ColliderChangedWhileDisabledRebuildsTheBodyAndDestroyedOneI
     SceneObject* crate = MakeCrate(w, "Crate", {0, 0.5f, 0});
     w.AdvanceGameSeconds(0.5);
     const int bodies = Simulation(w).BodyCount();
+    const BodyId before = BodyBelow(w, {0, 10, 0});
     crate->SetActive(false);
     auto* box = crate->GetComponent<BoxCollider>();
     box->size = {6, 1, 6};
@@ -156,6 +168,7 @@ TEST(PhysicsPooling, ColliderChangedWhileDisabledRebuildsTheBodyAndDestroyedOneI
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({2.5f, 10, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, box);
+    EXPECT_FALSE(BodyBelow(w, {2.5f, 10, 0}) == before);  // made anew with the new size
     EXPECT_EQ(Simulation(w).BodyCount(), bodies);
 
     // Destroyed while parked: its body leaves the simulation.
@@ -217,6 +230,9 @@ TEST(PhysicsPooling, CarBackFromThePoolDrivesAgainFromRestWhereItWasPlaced) {
     ASSERT_GT(object->transform.position().z, -140.0f);
     ASSERT_GT(car->wheels[2]->rpm(), 50.0f);
 
+    const BodyId body = BodyBelow(w, object->transform.position() + Vector3{0, 5, 0});
+    const VehicleId vehicle = Simulation(w).GetVehicleOf(body);
+    ASSERT_FALSE(vehicle.IsNull());
     object->SetActive(false);
     w.AdvanceGameSeconds(0.5);
     const int bodies = Simulation(w).BodyCount();
@@ -227,6 +243,9 @@ TEST(PhysicsPooling, CarBackFromThePoolDrivesAgainFromRestWhereItWasPlaced) {
     for (WheelCollider* wheel : car->wheels) wheel->motorTorque = 0;
     Physics::SyncTransforms();
     EXPECT_EQ(Simulation(w).BodyCount(), bodies);
+    EXPECT_EQ(BodyBelow(w, spot + Vector3{0, 5, 0}), body);
+    EXPECT_EQ(Simulation(w).GetVehicleOf(body), vehicle);
+    EXPECT_EQ(Simulation(w).GetWheelRpm(vehicle, 2), 0.0f);
     Rigidbody* rb = object->GetComponent<Rigidbody>();
     EXPECT_EQ(rb->velocity().magnitude(), 0.0f);
     for (WheelCollider* wheel : car->wheels) {
