@@ -264,3 +264,52 @@ TEST(PhysicsPooling, CarBackFromThePoolDrivesAgainFromRestWhereItWasPlaced) {
     EXPECT_NEAR(object->transform.position().z, spot.z, 1.0f);
     EXPECT_GT(rb->velocity().magnitude() * 3.6f, 20.0f);
 }
+
+namespace {
+
+BodyDef Crate(BodyType type, const Vector3& position, const Vector3& size = {2, 1, 2}) {
+    BodyDef def;
+    def.type = type;
+    def.mass = 10;
+    def.position = position;
+    def.shapes.push_back(ShapeDef::Box(size));
+    return def;
+}
+
+}  // namespace
+
+TEST(PhysicsWorldRespawn, BodyComesBackEnabledAtRestAtThePoseAndLastInCreationOrder) {
+    PhysicsWorld world;
+    world.CreateBody(Crate(BodyType::Static, {0, -0.5f, 0}, {100, 1, 100}));
+    const BodyId first = world.CreateBody(Crate(BodyType::Dynamic, {0, 3, 0}));
+    const BodyId second = world.CreateBody(Crate(BodyType::Dynamic, {10, 0.5f, 0}));
+    world.SetLinearVelocity(first, {3, 0, 0});
+    world.SetAngularVelocity(first, {0, 2, 0});
+    world.AddForce(first, {0, 5000, 0});
+    world.Step(0.02f);
+    world.SetBodyEnabled(first, false);
+    world.Step(0.02f);
+
+    const Quaternion turn = Quaternion::Euler(0, 30, 0);
+    world.Respawn(first, {10, 1.5f, 0}, turn);  // on top of the second crate
+    EXPECT_TRUE(world.IsBodyEnabled(first));
+    EXPECT_LT(Vector3::Distance(world.GetPosition(first), {10, 1.5f, 0}), 1e-5f);
+    EXPECT_GT(std::fabs(Quaternion::Dot(world.GetRotation(first), turn)), 1 - 1e-5f);
+    EXPECT_EQ(world.GetLinearVelocity(first).magnitude(), 0.0f);
+    EXPECT_EQ(world.GetAngularVelocity(first).magnitude(), 0.0f);
+    PhysicsRayHit hit;
+    ASSERT_TRUE(world.Raycast({10, 5, 0}, {0, -1, 0}, 10, AllLayers, hit, true));
+    EXPECT_EQ(hit.body, first);
+
+    world.Step(0.02f);
+    EXPECT_LT(world.GetPosition(first).y, 1.5f + 1e-3f);  // no leftover force lifts it
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    bool touched = false;
+    for (const ContactReport& c : world.Contacts()) {
+        if (!(c.bodyA == first || c.bodyB == first)) continue;
+        touched = true;
+        EXPECT_EQ(c.bodyA, second);  // the older body is A now
+        EXPECT_EQ(c.bodyB, first);
+    }
+    EXPECT_TRUE(touched);
+}
