@@ -120,6 +120,7 @@ struct PhysicsSystem::Impl {
         bool live = false;     // its body exists
         bool retired = false;  // its body is gone; kept until the reports naming it are delivered
         bool gone = false;     // its objects were unloaded: reports naming it are dropped
+        bool parked = false;   // its Rigidbody is disabled: the body waits out of the world to come back
         BodyId body;
         Rigidbody* rigidbody = nullptr;  // Body: the owner; Attached: the body it rides on
         Collider* collider = nullptr;    // Static and Attached: the one collider
@@ -131,6 +132,11 @@ struct PhysicsSystem::Impl {
         VehicleId vehicle;
         std::vector<WheelCollider*> wheels;
         size_t liveSlot = 0;
+        // Body: the shapes, in the body's frame, and the settings its body was made with that the
+        // simulation cannot change later; a parked body comes back only when they still hold.
+        std::vector<ShapeDef> made;
+        float linearDamping = 0, angularDamping = 0;
+        bool lockRotation = false;
     };
 
     // One side of a report, as the hooks need it.
@@ -157,6 +163,8 @@ struct PhysicsSystem::Impl {
     std::vector<Rigidbody*> flushBodies, flushVehicles;
     std::vector<Collider*> scratchColliders, scratchParts;
     std::vector<BodyId> scratchBodies;
+    std::vector<ShapeDef> scratchShapes;
+    BodyDef colliderDef;
     bool flushing = false;
     uint32_t layerMasks[32];
     uint64_t syncedMoves = ~uint64_t{0};   // Transform::watchedMoveCount() at the last SyncMoved
@@ -175,7 +183,8 @@ struct PhysicsSystem::Impl {
         const uint32_t index = static_cast<uint32_t>(user & 0xFFFFFFFFu);
         if (index >= owners.size()) return nullptr;
         Owner& o = owners[index];
-        if (o.generation != static_cast<uint32_t>(user >> 32) || o.gone || !(o.live || o.retired)) return nullptr;
+        if (o.generation != static_cast<uint32_t>(user >> 32) || o.gone || !(o.live || o.retired || o.parked))
+            return nullptr;
         return &o;
     }
 
@@ -200,11 +209,14 @@ struct PhysicsSystem::Impl {
     static void Reset(Owner& o) {
         std::vector<Collider*> shapes = std::move(o.shapes);
         std::vector<WheelCollider*> wheels = std::move(o.wheels);
+        std::vector<ShapeDef> made = std::move(o.made);
         shapes.clear();
         wheels.clear();
+        made.clear();
         o = Owner{};
         o.shapes = std::move(shapes);
         o.wheels = std::move(wheels);
+        o.made = std::move(made);
     }
 
     void MakeLive(uint32_t index) {
@@ -214,10 +226,8 @@ struct PhysicsSystem::Impl {
         live.push_back(index);
     }
 
-    void Retire(uint32_t index) {
+    void LeaveLive(uint32_t index) {
         Owner& o = owners[index];
-        if (!o.live) return;
-        sim.DestroyBody(o.body);  // takes the vehicle with it
         for (WheelCollider* w : o.wheels) {
             if (w->vehicleOf_ == o.rigidbody) {
                 w->vehicleOf_ = nullptr;
@@ -225,12 +235,62 @@ struct PhysicsSystem::Impl {
             }
         }
         o.live = false;
-        o.retired = true;
         const size_t slot = o.liveSlot;
         live[slot] = live.back();
         owners[live[slot]].liveSlot = slot;
         live.pop_back();
+    }
+
+    void Retire(uint32_t index) {
+        Owner& o = owners[index];
+        if (o.parked) {
+            Discard(index);
+            return;
+        }
+        if (!o.live) return;
+        sim.DestroyBody(o.body);  // takes the vehicle with it
+        LeaveLive(index);
+        o.retired = true;
         retired.push_back(index);
+    }
+
+    // A disabled Rigidbody keeps its body and vehicle out of the world (its contacts end as for a
+    // body gone), so that a pooled object coming back builds nothing.
+    void Park(uint32_t index) {
+        Owner& o = owners[index];
+        if (!o.live) return;
+        sim.SetBodyEnabled(o.body, false);
+        LeaveLive(index);
+        o.parked = true;
+    }
+
+    void Discard(uint32_t index) {
+        Owner& o = owners[index];
+        if (!o.parked) return;
+        sim.DestroyBody(o.body);
+        o.parked = false;
+        o.retired = true;
+        retired.push_back(index);
+    }
+
+    // Whether the parked body was made with these shapes from these colliders and settings.
+    bool StillFits(const Owner& o, const Rigidbody* rb, const std::vector<Collider*>& colliders,
+                   const std::vector<ShapeDef>& shapes) const {
+        constexpr float Tolerance = 1e-4f;  // the body's pose changed; its frame maths rounds differently
+        auto near = [](const Vector3& a, const Vector3& b) { return (a - b).sqrMagnitude() <= Tolerance * Tolerance; };
+        if (o.shapes != colliders || o.made.size() != shapes.size()) return false;
+        if (o.linearDamping != DragToDamping(rb->drag) || o.angularDamping != DragToDamping(rb->angularDrag) ||
+            o.lockRotation != rb->freezeRotation)
+            return false;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const ShapeDef& a = o.made[i];
+            const ShapeDef& b = shapes[i];
+            if (a.kind != b.kind || !near(a.center, b.center) || !near(a.size, b.size) ||
+                std::fabs(a.radius - b.radius) > Tolerance || std::fabs(a.height - b.height) > Tolerance ||
+                std::fabs(Quaternion::Dot(a.rotation, b.rotation)) < 1.0f - 1e-6f)
+                return false;
+        }
+        return true;
     }
 
     void Free(uint32_t index) {
@@ -335,14 +395,16 @@ struct PhysicsSystem::Impl {
 
     void MakeColliderBody(Collider* c, Rigidbody* rb) {
         const uint32_t index = NewOwner(rb ? Kind::Attached : Kind::Static);
-        BodyDef def;
+        // Kept between calls: the shape list keeps its storage, as the parts of pooled cars come and go.
+        BodyDef& def = colliderDef;
+        def.shapes.clear();
         def.type = rb ? BodyType::Kinematic : BodyType::Static;
         def.isTrigger = c->isTrigger;
         def.layer = ClampLayer(c->gameObject()->layer);
         def.collidesWith = layerMasks[def.layer];
         def.position = c->transform().position();
         def.rotation = c->transform().rotation();
-        def.shapes = {ShapeOf(*c)};
+        def.shapes.push_back(ShapeOf(*c));
         def.userId = UserOf(index);
         BodyId body = sim.CreateBody(def);
         if (body.IsNull()) {
@@ -383,23 +445,39 @@ struct PhysicsSystem::Impl {
 
     void ProcessBody(Rigidbody* rb) {
         Vector3 velocity = rb->startVelocity_, angular = rb->startAngularVelocity_;
+        int parked = -1;
         if (rb->owner_ >= 0) {
-            Owner& old = owners[static_cast<uint32_t>(rb->owner_)];
-            velocity = sim.GetLinearVelocity(old.body);
-            angular = sim.GetAngularVelocity(old.body);
-            std::vector<Collider*>& parts = scratchParts;
-            parts = old.shapes;
-            Retire(static_cast<uint32_t>(rb->owner_));
-            rb->owner_ = -1;
-            for (Collider* c : parts) {
-                if (c->partOf_ != rb) continue;
-                c->partOf_ = nullptr;
-                if (!Usable(rb) && Usable(c)) MarkCollider(c);
+            const uint32_t index = static_cast<uint32_t>(rb->owner_);
+            Owner& old = owners[index];
+            if (old.parked) {
+                parked = rb->owner_;
+            } else {
+                velocity = sim.GetLinearVelocity(old.body);
+                angular = sim.GetAngularVelocity(old.body);
+                std::vector<Collider*>& parts = scratchParts;
+                parts = old.shapes;
+                const bool park = !Usable(rb) && !rb->isDestroyed() && old.live;
+                if (park) {
+                    Park(index);
+                    parked = rb->owner_;
+                } else {
+                    Retire(index);
+                    rb->owner_ = -1;
+                }
+                for (Collider* c : parts) {
+                    if (c->partOf_ != rb) continue;
+                    c->partOf_ = nullptr;
+                    if (!Usable(rb) && Usable(c)) MarkCollider(c);
+                }
             }
         }
         gathered.clear();
         rb->gameObject()->GetComponentsInChildren(gathered, false);
         if (!Usable(rb)) {
+            if (parked >= 0 && rb->isDestroyed()) {
+                Discard(static_cast<uint32_t>(parked));
+                rb->owner_ = -1;
+            }
             // What rode on it is static now, or rides on a body further up.
             for (Collider* c : gathered) {
                 if (c->owner_ >= 0 && owners[static_cast<uint32_t>(c->owner_)].rigidbody == rb) MarkCollider(c);
@@ -413,26 +491,16 @@ struct PhysicsSystem::Impl {
             if (c->owner_ < 0 || owners[static_cast<uint32_t>(c->owner_)].rigidbody != rb) MarkCollider(c);
             return true;
         });
-        const uint32_t index = NewOwner(Kind::Body);
-        BodyDef def;
-        def.type = rb->isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
         if (!(rb->mass > 0) || !std::isfinite(rb->mass)) {
             Log::Warning("Rigidbody on '" + rb->gameObject()->name + "': mass must be above zero; using 1 kg");
             rb->mass = 1.0f;
         }
-        def.mass = rb->mass;
-        def.useGravity = rb->useGravity;
         const Vector3 origin = rb->transform().position();
         const Quaternion frame = rb->transform().rotation();
         const Quaternion toBody = frame.Inverse();
-        def.position = origin;
-        def.rotation = frame;
-        def.layer = ClampLayer(rb->gameObject()->layer);
-        def.collidesWith = layerMasks[def.layer];
-        def.linearDamping = DragToDamping(rb->drag);
-        def.angularDamping = DragToDamping(rb->angularDrag);
-        def.lockRotation = rb->freezeRotation;
-        def.userId = UserOf(index);
+        const int layer = ClampLayer(rb->gameObject()->layer);
+        std::vector<ShapeDef>& shapes = scratchShapes;
+        shapes.clear();
         float volume = 0;
         Vector3 weighted;
         for (Collider* c : gathered) {
@@ -443,27 +511,65 @@ struct PhysicsSystem::Impl {
             const float v = Volume(s);
             volume += v;
             weighted += s.center * v;
-            def.shapes.push_back(std::move(s));
+            shapes.push_back(std::move(s));
         }
-        def.centerOfMass = rb->centerOfMassSet_ ? rb->centerOfMass_ : (volume > 0 ? weighted / volume : Vector3{});
-        BodyId body = sim.CreateBody(def);
-        if (body.IsNull()) {
-            Log::Error("Physics: the Rigidbody on '" + rb->gameObject()->name + "' could not join the physics");
-            Free(index);
-            return;
+        const Vector3 centerOfMass =
+            rb->centerOfMassSet_ ? rb->centerOfMass_ : (volume > 0 ? weighted / volume : Vector3{});
+        uint32_t index;
+        if (parked >= 0 && StillFits(owners[static_cast<uint32_t>(parked)], rb, gathered, shapes)) {
+            index = static_cast<uint32_t>(parked);
+            Owner& o = owners[index];
+            o.parked = false;
+            sim.SetKinematic(o.body, rb->isKinematic);
+            sim.SetMass(o.body, rb->mass);
+            sim.SetUseGravity(o.body, rb->useGravity);
+            sim.SetCenterOfMass(o.body, centerOfMass);
+            sim.SetLayer(o.body, layer);
+            sim.SetCollidesWith(o.body, layerMasks[layer]);
+            sim.Respawn(o.body, origin, frame);
+        } else {
+            if (parked >= 0) Discard(static_cast<uint32_t>(parked));
+            rb->owner_ = -1;
+            index = NewOwner(Kind::Body);
+            BodyDef def;
+            def.type = rb->isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
+            def.mass = rb->mass;
+            def.useGravity = rb->useGravity;
+            def.position = origin;
+            def.rotation = frame;
+            def.layer = layer;
+            def.collidesWith = layerMasks[layer];
+            def.linearDamping = DragToDamping(rb->drag);
+            def.angularDamping = DragToDamping(rb->angularDrag);
+            def.lockRotation = rb->freezeRotation;
+            def.userId = UserOf(index);
+            def.shapes = shapes;
+            def.centerOfMass = centerOfMass;
+            BodyId body = sim.CreateBody(def);
+            if (body.IsNull()) {
+                Log::Error("Physics: the Rigidbody on '" + rb->gameObject()->name + "' could not join the physics");
+                Free(index);
+                return;
+            }
+            Owner& o = owners[index];
+            o.body = body;
+            o.rigidbody = rb;
+            o.made = shapes;
+            o.linearDamping = def.linearDamping;
+            o.angularDamping = def.angularDamping;
+            o.lockRotation = def.lockRotation;
         }
         Owner& o = owners[index];
-        o.body = body;
-        o.rigidbody = rb;
         o.shapes = gathered;
         o.object = rb->gameObject();
         o.version = rb->transform().version();
-        o.layer = def.layer;
+        o.layer = layer;
+        o.kinematicMove = false;
         MakeLive(index);
         rb->owner_ = static_cast<int>(index);
-        if (!rb->centerOfMassSet_) rb->centerOfMass_ = def.centerOfMass;
-        sim.SetLinearVelocity(body, velocity);
-        sim.SetAngularVelocity(body, angular);
+        if (!rb->centerOfMassSet_) rb->centerOfMass_ = centerOfMass;
+        sim.SetLinearVelocity(o.body, velocity);
+        sim.SetAngularVelocity(o.body, angular);
         rb->startVelocity_ = rb->startAngularVelocity_ = {};
         for (Collider* c : gathered) {
             if (c->owner_ >= 0) {
@@ -472,13 +578,43 @@ struct PhysicsSystem::Impl {
             }
             c->partOf_ = rb;
         }
-        IgnoreWithinBody(rb, body);
+        IgnoreWithinBody(rb, o.body);
         BuildVehicle(index);
+    }
+
+    // The wheel's place in its body's frame, as its vehicle is made.
+    static Vector3 WheelPlace(const Rigidbody* rb, const WheelCollider* w) {
+        return rb->transform().rotation().Inverse() * (w->transform().position() - rb->transform().position());
+    }
+
+    // Whether the vehicle already carries exactly these wheels, in order, where they are now.
+    bool VehicleFits(const Owner& o, const Rigidbody* rb) const {
+        constexpr float Tolerance = 1e-4f;
+        if (o.vehicle.IsNull() || !sim.IsValid(o.vehicle) || o.wheels != gatheredWheels ||
+            sim.WheelCount(o.vehicle) != static_cast<int>(gatheredWheels.size()))
+            return false;
+        for (size_t k = 0; k < gatheredWheels.size(); ++k) {
+            const WheelDef def = sim.GetWheelDef(o.vehicle, static_cast<int>(k));
+            if ((def.localPosition - WheelPlace(rb, gatheredWheels[k])).sqrMagnitude() > Tolerance * Tolerance) return false;
+        }
+        return true;
     }
 
     void BuildVehicle(uint32_t index) {
         Owner& o = owners[index];
         if (!o.live || o.kind != Kind::Body) return;
+        Rigidbody* rb = o.rigidbody;
+        gatheredWheels.clear();
+        rb->gameObject()->GetComponentsInChildren(gatheredWheels, false);
+        std::erase_if(gatheredWheels, [&](WheelCollider* w) { return !Usable(w) || NearestBody(w->gameObject()) != rb; });
+        if (VehicleFits(o, rb)) {
+            // A pooled car back from its pool, or a wheel toggled and back: the same vehicle serves.
+            for (size_t k = 0; k < o.wheels.size(); ++k) {
+                o.wheels[k]->vehicleOf_ = rb;
+                o.wheels[k]->wheel_ = static_cast<int>(k);
+            }
+            return;
+        }
         if (!o.vehicle.IsNull()) sim.DestroyVehicle(o.vehicle);
         o.vehicle = {};
         for (WheelCollider* w : o.wheels) {
@@ -488,18 +624,12 @@ struct PhysicsSystem::Impl {
             }
         }
         o.wheels.clear();
-        Rigidbody* rb = o.rigidbody;
-        gatheredWheels.clear();
-        rb->gameObject()->GetComponentsInChildren(gatheredWheels, false);
-        std::erase_if(gatheredWheels, [&](WheelCollider* w) { return !Usable(w) || NearestBody(w->gameObject()) != rb; });
         if (gatheredWheels.empty()) return;
         o.vehicle = sim.CreateVehicle(o.body);
         if (o.vehicle.IsNull()) return;
-        const Vector3 origin = rb->transform().position();
-        const Quaternion toBody = rb->transform().rotation().Inverse();
         for (WheelCollider* w : gatheredWheels) {
             WheelDef def;
-            def.localPosition = toBody * (w->transform().position() - origin);
+            def.localPosition = WheelPlace(rb, w);
             def.radius = w->radius;
             def.suspensionDistance = w->suspensionDistance;
             def.spring = w->suspensionSpring.spring;
@@ -761,6 +891,11 @@ void Rigidbody::OnDisable() {
     if (PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false)) w->MarkBody(this);
 }
 
+// A disabled body waits for its Rigidbody to come back; destroyed, it goes for good.
+void Rigidbody::OnDestroy() {
+    if (PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false)) w->MarkBody(this);
+}
+
 namespace {
 // The body of rb, made first if it is waiting to be; null when it has none.
 template <class Impl>
@@ -768,6 +903,13 @@ auto LiveBody(Impl* w, const Rigidbody* rb) -> decltype(w->BodyOf(rb)) {
     if (!w) return nullptr;
     w->Flush();
     return w->BodyOf(rb);
+}
+
+// For the setters of fields a body is made from: a body waiting to be made (or remade) reads them
+// then, so the setter need not flush (which mid-activation would build from half-enabled parts).
+template <class Impl>
+auto BodyToSet(Impl* w, const Rigidbody* rb, bool pending) -> decltype(w->BodyOf(rb)) {
+    return pending ? nullptr : LiveBody(w, rb);
 }
 }  // namespace
 
@@ -778,19 +920,19 @@ void Rigidbody::SetMass(float kilograms) {
     }
     mass = kilograms;
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
-    if (auto* o = LiveBody(w, this)) w->sim.SetMass(o->body, kilograms);
+    if (auto* o = BodyToSet(w, this, pending_)) w->sim.SetMass(o->body, kilograms);
 }
 
 void Rigidbody::SetKinematic(bool kinematic) {
     isKinematic = kinematic;
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
-    if (auto* o = LiveBody(w, this)) w->sim.SetKinematic(o->body, kinematic);
+    if (auto* o = BodyToSet(w, this, pending_)) w->sim.SetKinematic(o->body, kinematic);
 }
 
 void Rigidbody::SetUseGravity(bool gravity) {
     useGravity = gravity;
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
-    if (auto* o = LiveBody(w, this)) w->sim.SetUseGravity(o->body, gravity);
+    if (auto* o = BodyToSet(w, this, pending_)) w->sim.SetUseGravity(o->body, gravity);
 }
 
 Vector3 Rigidbody::centerOfMass() const {
@@ -803,7 +945,7 @@ void Rigidbody::SetCenterOfMass(const Vector3& local) {
     centerOfMass_ = local;
     centerOfMassSet_ = true;
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
-    if (auto* o = LiveBody(w, this)) w->sim.SetCenterOfMass(o->body, local);
+    if (auto* o = BodyToSet(w, this, pending_)) w->sim.SetCenterOfMass(o->body, local);
 }
 
 Vector3 Rigidbody::velocity() const {

@@ -99,6 +99,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     friend class PhysicsSystem;

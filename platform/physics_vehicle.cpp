@@ -229,6 +229,32 @@ void PhysicsWorld::Impl::DestroyVehicleAt(uint32_t index) {
     freeVehicles.push_back(index);
 }
 
+void PhysicsWorld::Impl::ResetVehicleAt(uint32_t index) {
+    Vehicle& v = vehicles[index];
+    for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
+        Wheel& w = v.wheels[i];
+        w.motorTorque = w.brakeTorque = w.steerDegrees = 0;
+        w.grounded = false;
+        w.spinRate = w.angleBefore = 0;
+        // As AddWheel leaves a new wheel, hanging at full travel until its first update.
+        btWheelInfo& info = v.vehicle->getWheelInfo(i);
+        info.m_rotation = 0;
+        info.m_deltaRotation = 0;
+        info.m_steering = 0;
+        info.m_engineForce = 0;
+        info.m_brake = 0;
+        info.m_wheelsSuspensionForce = 0;
+        info.m_skidInfo = 1;
+        info.m_suspensionRelativeVelocity = 0;
+        info.m_clippedInvContactDotSuspension = 1;
+        info.m_raycastInfo.m_isInContact = false;
+        info.m_raycastInfo.m_suspensionLength = w.def.suspensionDistance;
+    }
+    v.raycaster->rayInterval = 1;
+    v.raycaster->stagger = 0;
+    for (PhysicsWheelRaycaster::Remembered& r : v.raycaster->remembered) r = {};
+}
+
 void PhysicsWorld::Impl::UpdateVehicles(float dt) {
     const float g = gravity.magnitude();
     for (Vehicle& v : vehicles) {

@@ -603,6 +603,24 @@ void PhysicsWorld::SetBodyEnabled(BodyId id, bool enabled) {
     }
 }
 
+void PhysicsWorld::Respawn(BodyId id, const Vector3& position, const Quaternion& rotation) {
+    Impl& w = *impl_;
+    Impl::Body* b = w.Mutable(id, "Respawn");
+    if (!b) return;
+    Teleport(id, position, rotation);
+    b->rigid->setLinearVelocity(btVector3(0, 0, 0));
+    b->rigid->setAngularVelocity(btVector3(0, 0, 0));
+    b->rigid->clearForces();
+    b->stepVelocity = {};
+    b->order = w.nextOrder++;
+    if (b->vehicle != Impl::None) w.ResetVehicleAt(b->vehicle);
+    if (b->enabled) {
+        w.Reinsert(id.index);
+    } else {
+        w.AddToWorld(id.index);
+    }
+}
+
 bool PhysicsWorld::IsBodyEnabled(BodyId id) const {
     const Impl::Body* b = impl_->Get(id);
     return b && b->enabled;

@@ -145,6 +145,10 @@ public:
     // A disabled body leaves the simulation and every query until enabled again; its contacts end.
     void SetBodyEnabled(BodyId id, bool enabled);
     bool IsBodyEnabled(BodyId id) const;
+    // Brings a body back as if made anew at this pose: enabled, at rest (velocities and forces cleared,
+    // its vehicle's wheels unspun, uncompressed and without controls), last in creation order. Lets a
+    // pooled object keep its body and vehicle instead of rebuilding them.
+    void Respawn(BodyId id, const Vector3& position, const Quaternion& rotation);
     BodyType GetBodyType(BodyId id) const;
     uint64_t GetUserId(BodyId id) const;
 

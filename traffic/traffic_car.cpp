@@ -1,5 +1,6 @@
 #include "traffic/traffic_car.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -95,7 +96,13 @@ void TrafficCar::Init(SceneObject* container) {
 
 void TrafficCar::DefineNewPath() {
     nodes.clear();
-    if (atualWay) nodes = atualWay->transform.children();
+    if (atualWay) {
+        // Room for the longest lane at once, so that a car moving on through the city allocates no more.
+        constexpr size_t ReservedNodes = 64;
+        const std::vector<Transform*>& points = atualWay->transform.children();
+        if (nodes.capacity() < points.size()) nodes.reserve(std::max(ReservedNodes, points.size()));
+        nodes.assign(points.begin(), points.end());
+    }
     countWays = static_cast<int>(nodes.size());
     currentNode = 0;
 }

@@ -137,6 +137,7 @@ struct PhysicsWorld::Impl {
     void UpdateVehicles(float dt);
     void HoldAtTravelTop(Vehicle& vehicle, float dt);
     void ApplyWheelParameters(Vehicle& vehicle);
+    void ResetVehicleAt(uint32_t index);
     void DestroyVehicleAt(uint32_t index);
 
     void CollectPairs();
