@@ -1,6 +1,7 @@
 #include "content/interaction_content.h"
 
 #include "content/officer_and_core.h"
+#include "content/widgets.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -32,24 +33,9 @@ Text* Label(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vec
     return t;
 }
 
-Button* HudButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
-                  Vector2 size) {
-    auto* image = Place<Image>(w, parent, name, anchor, position, size);
-    image->color = UIManager::kButtonGrey;
-    auto* button = image->gameObject()->AddComponent<Button>();
-    button->normalColor = UIManager::kButtonGrey;
-    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, label)->color = {0.05f, 0.05f, 0.1f, 1};
-    return button;
-}
-
 Button* OptionButton(World& w, SceneObject* panel, int index) {
-    auto* image = Place<Image>(w, panel, ("Option" + std::to_string(index)).c_str(), {0.5f, 0.5f},
-                               {0.0f, 120.0f - 60.0f * static_cast<float>(index)}, {260, 50});
-    image->color = UIManager::kButtonGrey;
-    auto* button = image->gameObject()->AddComponent<Button>();
-    button->normalColor = UIManager::kButtonGrey;
-    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, "")->color = {0.05f, 0.05f, 0.1f, 1};
-    return button;
+    return GreyButton(w, panel, ("Option" + std::to_string(index)).c_str(), "", {0.5f, 0.5f},
+                      {0.0f, 120.0f - 60.0f * static_cast<float>(index)}, {260, 50});
 }
 }  // namespace
 
@@ -90,17 +76,17 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
     manager->radarPanel = radarPanel->gameObject();
     radar->numbersText = Label(w, manager->radarPanel, "Numbers", {0.5f, 0.5f}, {0, 10}, "0");
     radar->numbersText->color = kRadarLit;
-    Button* kmh = HudButton(w, manager->radarPanel, "KmHButton", "", {0.25f, 0}, {0, 18}, {110, 28});
-    Button* mph = HudButton(w, manager->radarPanel, "MphButton", "", {0.75f, 0}, {0, 18}, {110, 28});
+    Button* kmh = GreyButton(w, manager->radarPanel, "KmHButton", "", {0.25f, 0}, {0, 18}, {110, 28});
+    Button* mph = GreyButton(w, manager->radarPanel, "MphButton", "", {0.75f, 0}, {0, 18}, {110, 28});
     radar->kmhText = kmh->GetComponentInChildren<Text>();
     radar->kmhText->text = "km/h";
     radar->mphText = mph->GetComponentInChildren<Text>();
     radar->mphText->text = "mph";
     kmh->onClick.Add([radar] { radar->ChangeMode(true); });
     mph->onClick.Add([radar] { radar->ChangeMode(false); });
-    HudButton(w, manager->radarPanel, "AimButton", "Measure", {0.5f, 0}, {0, -30}, {180, 46})->onClick.Add(
+    GreyButton(w, manager->radarPanel, "AimButton", "Measure", {0.5f, 0}, {0, -30}, {180, 46})->onClick.Add(
         manager, &InteractionManager::UseRadarMobile);
-    HudButton(w, hud, "RadarButton", "Radar", {0, 1}, {110, -110}, {180, 50})->onClick.Add([ui, manager] {
+    GreyButton(w, hud, "RadarButton", "Radar", {0, 1}, {110, -110}, {180, 50})->onClick.Add([ui, manager] {
         ui->EnableRadar(!(manager->radarPanel && manager->radarPanel->activeSelf()));
     });
 }
@@ -236,12 +222,7 @@ void RegisterEnforcementConsole() {
 
 namespace {
 Button* PanelButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position) {
-    auto* image = Place<Image>(w, parent, name, anchor, position, {220, 56});
-    image->color = UIManager::kButtonGrey;
-    auto* button = image->gameObject()->AddComponent<Button>();
-    button->normalColor = UIManager::kButtonGrey;
-    Label(w, image->gameObject(), "Label", {0.5f, 0.5f}, {}, label)->color = {0.05f, 0.05f, 0.1f, 1};
-    return button;
+    return GreyButton(w, parent, name, label, anchor, position, {220, 56});
 }
 
 Slider* Bar(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position) {

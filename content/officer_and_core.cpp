@@ -1,5 +1,7 @@
 #include "content/officer_and_core.h"
 
+#include "content/widgets.h"
+
 #include "content/data_files.h"
 #include "content/interaction_content.h"
 #include "progression/cars_upgrades.h"
@@ -90,26 +92,6 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     return officer;
 }
 
-Button* MakeButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
-                   Vector2 size) {
-    SceneObject* o = Child(w, parent, name);
-    auto* image = o->AddComponent<Image>();
-    image->anchorMin = image->anchorMax = anchor;
-    image->anchoredPosition = position;
-    image->sizeDelta = size;
-    image->color = UIManager::kButtonGrey;
-    auto* button = o->AddComponent<Button>();
-    button->normalColor = UIManager::kButtonGrey;
-    SceneObject* text = Child(w, o, "Label");
-    auto* t = text->AddComponent<Text>();
-    t->text = label;
-    t->anchorMin = {0, 0};
-    t->anchorMax = {1, 1};
-    t->sizeDelta = {0, 0};
-    t->raycastTarget = false;
-    t->color = {0.05f, 0.05f, 0.1f, 1};
-    return button;
-}
 
 SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) {
     SceneObject* o = Child(w, parent, name);
@@ -137,14 +119,14 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->moveJoystick = Panel(w, hud, "MoveJoystick", false);
 
     const Vector2 bottomRight{1, 0};
-    ui->enterCarButton = MakeButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
     ui->enterCarButton->gameObject()->SetActive(false);
     ui->vehicleButtons = Panel(w, hud, "VehicleButtons", false);
-    ui->exitCarButton = MakeButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160}, {180, 60});
-    ui->sirenButton = MakeButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
-    ui->hornButton = MakeButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
+    ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
+    ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
-    ui->teleportCarButton = MakeButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
+    ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
     ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });

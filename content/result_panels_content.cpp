@@ -1,5 +1,6 @@
 #include "content/result_panels_content.h"
 
+#include "content/widgets.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "ui/ui_manager.h"
@@ -34,21 +35,7 @@ Text* Label(World& w, SceneObject* parent, const char* name, const char* text, V
 
 Button* Press(World& w, SceneObject* parent, const char* name, const char* label, Vector2 position,
               Vector2 size = {260, 60}) {
-    SceneObject* o = Node(w, parent, name);
-    auto* image = o->AddComponent<Image>();
-    image->anchoredPosition = position;
-    image->sizeDelta = size;
-    image->color = UIManager::kButtonGrey;
-    auto* button = o->AddComponent<Button>();
-    button->normalColor = UIManager::kButtonGrey;
-    auto* t = Node(w, o, "Label")->AddComponent<Text>();
-    t->text = label;
-    t->anchorMin = {0, 0};
-    t->anchorMax = {1, 1};
-    t->sizeDelta = {0, 0};
-    t->raycastTarget = false;
-    t->color = {0.05f, 0.05f, 0.1f, 1};
-    return button;
+    return GreyButton(w, parent, name, label, {0.5f, 0.5f}, position, size);
 }
 
 // A small tick box that replaces an offer once it was taken.

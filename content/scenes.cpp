@@ -9,6 +9,7 @@
 #include "content/officer_and_core.h"
 #include "content/traffic_watch.h"
 #include "content/vehicle_templates.h"
+#include "content/widgets.h"
 #include "platform/physics.h"
 #include "traffic/citizen_script.h"
 #include "content/sound_table.h"
@@ -85,19 +86,13 @@ void AddMenuScreen(World& w, SceneManagement* scenes) {
     line->sizeDelta = {900, 40};
     line->raycastTarget = false;
 
-    SceneObject* play = w.CreateObject("PlayButton", &screen->transform);
-    auto* image = play->AddComponent<Image>();
-    image->color = {0.16f, 0.35f, 0.75f, 1};
-    image->sizeDelta = {320, 72};
-    image->anchoredPosition = {0, -40};
-    auto* button = play->AddComponent<Button>();
-    button->normalColor = image->color;
+    Button* button = GreyButton(w, screen, "PlayButton", "Start Patrol", {0.5f, 0.5f}, {0, -40}, {320, 72});
+    button->GetComponent<Image>()->color = button->normalColor = {0.16f, 0.35f, 0.75f, 1};
     button->shortcut = Key::Return;
     button->onClick.Add([scenes] { scenes->LoadGame(); });
-    Text* label = AddText(w, &play->transform, "Label", "Start Patrol");
-    label->sizeDelta = {320, 72};
+    Text* label = button->GetComponentInChildren<Text>();
     label->fontSize = 32;
-    label->raycastTarget = false;
+    label->color = {1, 1, 1, 1};
     Text* hint = AddText(w, &screen->transform, "Hint", "Click the button or press Enter");
     hint->fontSize = 20;
     hint->anchoredPosition = {0, -110};

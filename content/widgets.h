@@ -1,0 +1,11 @@
+#pragma once
+// Widget builders the scenes share.
+#include "platform/math.h"
+
+class World;
+class SceneObject;
+class Button;
+
+// A grey button with its label filling it, anchored to one point of its parent.
+Button* GreyButton(World& world, SceneObject* parent, const char* name, const char* label, Vector2 anchor,
+                   Vector2 position, Vector2 size);
