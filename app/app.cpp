@@ -19,11 +19,11 @@
 #include "core/console.h"
 #include "core/state_report.h"
 #include "frontend/window_presenter.h"
-#include "platform/data_folder.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/world.h"
+#include "platform/storage/data_folder.h"
+#include "platform/base/device.h"
+#include "platform/base/log.h"
+#include "platform/storage/preference_store.h"
+#include "platform/scene/world.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;

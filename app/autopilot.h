@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input.h"
-#include "platform/math.h"
+#include "platform/input/input.h"
+#include "platform/base/math.h"
 
 class GameManager;
 class InteractionManager;

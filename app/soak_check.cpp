@@ -5,10 +5,10 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
-#include "platform/game_time.h"
-#include "platform/lane_network.h"
-#include "platform/preference_store.h"
-#include "platform/world.h"
+#include "platform/scene/game_time.h"
+#include "platform/kits/lane_network.h"
+#include "platform/storage/preference_store.h"
+#include "platform/scene/world.h"
 #include "progression/save_keys.h"
 #include "ui/ui_manager.h"
 

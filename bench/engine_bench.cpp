@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "alloc_counter.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "alloc_counter.h"
-#include "platform/navigation.h"
+#include "platform/navigation/navigation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // so a side reports green until the flicker ends and the lamp is switched off.
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class ViewCarSemaphore;
 class ViewPeopleSemaphore;

@@ -1,9 +1,9 @@
 #include "city/traffic_light_controller.h"
 
 #include "city/traffic_light_view.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/world.h"
 
 namespace {
 template <class View>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class ViewCarSemaphore;
 class ViewPeopleSemaphore;

@@ -1,7 +1,7 @@
 #include "city/traffic_light_view.h"
 
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/base/log.h"
+#include "platform/scene/render.h"
 
 Material* TLGraphicsControl::LampGlass(Renderer* lamp, const char* what, const std::string& view) {
     if (!lamp) return nullptr;

@@ -5,8 +5,8 @@
 // (the picture stays, so relighting needs nothing but the switch).
 #include <string>
 
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/base/event.h"
+#include "platform/scene/scene.h"
 
 class Renderer;
 struct Material;

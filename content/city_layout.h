@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 // Out-of-range values are clamped to what the layout can hold. The layout keeps the values used,
 // with the streets left out and the crossings added counted as they fitted the grid.

@@ -7,9 +7,9 @@
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
 #include "core/state_report.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
 
 namespace {
 // Seconds of game time per intersection kind.

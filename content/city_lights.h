@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/city_layout.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class BoxCollider;
 class ViewCarSemaphore;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/state_report.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "traffic/parked_car.h"
 
 SceneObject* BuildCityParking(World& w, Transform* parent, const CityLayout& city) {

@@ -1,6 +1,6 @@
 #include "content/city_report.h"
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 #include <algorithm>
 
@@ -8,11 +8,11 @@
 #include "core/game_manager.h"
 #include "core/state_report.h"
 #include "core/vehicle_entry.h"
-#include "platform/game_time.h"
-#include "platform/vehicle_kit.h"
-#include "platform/world.h"
-#include "platform/lane_network.h"
-#include "platform/map_marker.h"
+#include "platform/scene/game_time.h"
+#include "platform/kits/vehicle_kit.h"
+#include "platform/scene/world.h"
+#include "platform/kits/lane_network.h"
+#include "platform/kits/map_marker.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"

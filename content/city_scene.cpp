@@ -6,13 +6,13 @@
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/officer_and_core.h"
-#include "platform/lane_network.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/log.h"
-#include "platform/navigation.h"
-#include "platform/navigation_system.h"
-#include "platform/world.h"
+#include "platform/kits/lane_network.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/render.h"
+#include "platform/base/log.h"
+#include "platform/navigation/navigation.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/scene/world.h"
 
 namespace {
 Quaternion Yaw(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }

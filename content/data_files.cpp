@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 std::string ContentDataFolder() {
     if (const char* dir = std::getenv("POLICE_PATROL_DATA"); dir && *dir) return dir;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/base/value.h"
 
 // The folder of the catalogues: $POLICE_PATROL_DATA if set, else the source tree's content/data.
 std::string ContentDataFolder();

@@ -2,9 +2,9 @@
 
 #include "content/officer_and_core.h"
 #include "content/widgets.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
 #include "traffic/interaction_manager.h"
 #include "traffic/traffic_car.h"
@@ -100,7 +100,7 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
 #include "core/console.h"
 #include "core/player_hands.h"
 #include "core/state_report.h"
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "traffic/clickable_object.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "content/name_lists.h"
 
 #include "content/data_files.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 bool ReadList(const Value& data, const char* key, Names& out, std::string& error) {

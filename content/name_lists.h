@@ -3,7 +3,7 @@
 // default names used where a person has no list.
 #include <string>
 
-#include "platform/value.h"
+#include "platform/base/value.h"
 #include "traffic/citizen_script.h"
 
 struct NameLists {

@@ -1,7 +1,7 @@
 #include "content/sound_table.h"
 
 #include "content/data_files.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 constexpr const char* kFile = "sounds.json";

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/audio_manager.h"
-#include "platform/value.h"
+#include "platform/base/value.h"
 
 // A first and last name given when a person's name list is missing.
 struct PersonName {

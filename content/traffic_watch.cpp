@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/traffic_car.h"
 

@@ -4,8 +4,8 @@
 // that a headless run can tell living traffic from stuck cars.
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
 
 class CarManagerOptimized;
 

@@ -1,7 +1,7 @@
 #include "content/widgets.h"
 
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "ui/ui_manager.h"
 
 Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor,

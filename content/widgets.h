@@ -1,6 +1,6 @@
 #pragma once
 // Widget builders the scenes share.
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 class World;
 class SceneObject;

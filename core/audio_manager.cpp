@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 AudioManager* AudioManager::instance = nullptr;
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/scene.h"
 
 // One row of the sound table (scene data).
 struct Sound {

@@ -11,10 +11,10 @@
 
 #include "core/player_hands.h"
 #include "core/state_report.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/world.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/storage/preference_store.h"
+#include "platform/scene/world.h"
 #include "progression/save_keys.h"
 
 namespace {

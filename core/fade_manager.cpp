@@ -1,6 +1,6 @@
 #include "core/fade_manager.h"
 
-#include "platform/animator.h"
+#include "platform/scene/animator.h"
 
 Event<> FadeManager::Fade;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Plays the fade animation on request; raising the class-wide Fade event fades every live one.
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/base/event.h"
+#include "platform/scene/scene.h"
 
 class Animator;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The city's event hub: missions, enemies and hostages talk through these instead of holding references.
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/base/event.h"
+#include "platform/scene/scene.h"
 
 class GameEvents : public Component {
 public:

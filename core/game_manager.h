@@ -1,7 +1,7 @@
 #pragma once
 // The spine of the city: the officer's mode (on foot, car, motorcycle, helicopter), what the camera
 // follows, falling rescue, pause, respawn, and the switches into and out of vehicles.
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Animator;
 class BikeController;

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/character_kit.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/camera.h"
+#include "platform/kits/character_kit.h"
+#include "platform/base/device.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "traffic/interaction_manager.h"
 
 namespace {

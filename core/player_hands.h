@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 class World;
 class ThirdPersonCamera;

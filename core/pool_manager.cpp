@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/scene/world.h"
 
 std::function<void(SceneObject*, bool)> PoolManager::kinematicHook;
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
-#include "platform/value.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
+#include "platform/base/value.h"
 
 class PoolManager : public Component {
 public:

@@ -1,8 +1,8 @@
 #include "core/scene_management.h"
 
-#include "platform/loading_screen.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/kits/loading_screen.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 void SceneManagement::Awake() {
     world().UnloadUnusedAssets();

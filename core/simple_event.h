@@ -1,6 +1,6 @@
 #pragma once
 // A reusable event that several objects share; the same callback is registered at most once.
-#include "platform/event.h"
+#include "platform/base/event.h"
 
 class SimpleEvent {
 public:

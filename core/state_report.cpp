@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/storage/preference_store.h"
+#include "platform/scene/world.h"
 #include "progression/save_keys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/base/value.h"
 
 class World;
 

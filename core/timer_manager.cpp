@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 Event<> TimerManager::onTimerEnd;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The mission countdown, on game time: it stops under the pause screen and during a rewarded video.
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/base/event.h"
+#include "platform/scene/scene.h"
 
 class Text;
 

@@ -3,7 +3,7 @@
 // with the player's car controller, and the helicopter's seat and flight switches.
 #include <array>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Animator;
 class CarController;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_bindings.h"
+#include "platform/kits/key_bindings.h"
 
 enum class HudMode { None, OnFoot, Vehicle, Helicopter };
 

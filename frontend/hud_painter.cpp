@@ -8,10 +8,10 @@
 
 #include <imgui.h>
 
-#include "platform/character_kit.h"
-#include "platform/lane_network.h"
-#include "platform/map_marker.h"
-#include "platform/world.h"
+#include "platform/kits/character_kit.h"
+#include "platform/kits/lane_network.h"
+#include "platform/kits/map_marker.h"
+#include "platform/scene/world.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;

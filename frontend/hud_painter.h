@@ -10,8 +10,8 @@
 
 #include "frontend/hud_key_hints.h"
 #include "frontend/hud_text.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/base/math.h"
+#include "platform/ui/ui.h"
 
 struct ImDrawList;
 struct ImVec2;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 struct TextRun {
     std::string_view text;  ///< points into the parsed string

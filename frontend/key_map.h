@@ -2,7 +2,7 @@
 // SDL key codes to the game's keys. The header takes plain ints so it needs no SDL include.
 #include <string>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 // Key::None for keys the game has no name for.
 Key KeyFromSdlKeycode(int sdlKeycode);

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 
 bool StartCityFromMenu(World& world) {
     std::vector<Button*> buttons;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace {
 struct Builder {

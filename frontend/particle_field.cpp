@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/render.h"
-#include "platform/world.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
 
 Particle ParticleTemplate(const std::string& kind) {
     Particle p;

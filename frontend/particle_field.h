@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/color.h"
-#include "platform/math.h"
+#include "platform/base/color.h"
+#include "platform/base/math.h"
 
 class World;
 

@@ -8,7 +8,7 @@
 
 #include "frontend/mesh_builder.h"
 #include "frontend/scene_draw_list.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 constexpr const char* kVertexShader = R"(#version 330 core

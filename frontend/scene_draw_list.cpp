@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/animator.h"
-#include "platform/camera.h"
-#include "platform/outline.h"
-#include "platform/render.h"
-#include "platform/world.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/kits/outline.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
 
 namespace {
 Mat4 ObjectMatrix(const Transform& t) { return Mat4::Compose(t.position(), t.rotation(), t.lossyScale()); }

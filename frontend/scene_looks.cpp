@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/render.h"
+#include "platform/scene/render.h"
 
 namespace {
 constexpr Color kDark{0.06f, 0.06f, 0.07f, 1};

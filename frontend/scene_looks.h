@@ -5,7 +5,7 @@
 
 #include "frontend/mesh_builder.h"
 #include "frontend/view_math.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 class Renderer;
 

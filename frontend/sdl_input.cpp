@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/key_map.h"
-#include "platform/key_bindings.h"
+#include "platform/kits/key_bindings.h"
 
 namespace {
 Key FirstKey(GameAction action) { return BindingOf(action).keys[0]; }

@@ -3,7 +3,7 @@
 #include <array>
 #include <map>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 union SDL_Event;
 

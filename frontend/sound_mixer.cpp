@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "frontend/sound_synth.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "platform/base/log.h"
+#include "platform/physics/physics.h"
 
 namespace {
 

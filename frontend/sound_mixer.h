@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/math.h"
+#include "platform/audio/audio.h"
+#include "platform/base/math.h"
 
 class SoundBank;
 

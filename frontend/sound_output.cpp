@@ -8,10 +8,10 @@
 
 #include "frontend/sound_mixer.h"
 #include "frontend/sound_synth.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/camera.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 

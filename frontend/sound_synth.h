@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 inline constexpr int kSoundSampleRate = 44100;   ///< samples per second of every clip and of the output
 inline constexpr float kMaxSoundLength = 120.0f;  ///< seconds; longer requests are cut to this

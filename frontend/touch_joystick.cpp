@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/character_kit.h"
-#include "platform/input.h"
-#include "platform/world.h"
+#include "platform/kits/character_kit.h"
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
 
 namespace {
 bool Inside(const Rect& r, Vector2 p) { return p.x >= r.xMin() && p.x < r.xMax() && p.y >= r.yMin() && p.y < r.yMax(); }

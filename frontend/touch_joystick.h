@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen joystick of the touch scheme: a finger or a held left button inside its ring steers the
 // officer on foot; letting go centres it.
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class World;
 

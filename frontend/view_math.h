@@ -3,7 +3,7 @@
 // The view looks along +z; the projection maps depth near..far to -1..1 as OpenGL expects.
 #include <array>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 struct Mat4 {
     std::array<float, 16> m{};  ///< column-major: m[column * 4 + row]

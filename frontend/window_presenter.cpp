@@ -20,9 +20,9 @@
 #include "frontend/sdl_input.h"
 #include "frontend/sound_output.h"
 #include "frontend/touch_joystick.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/device.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 namespace {
 constexpr double kMaxFrameSeconds = 0.1;       // a stall (a drag of the window, a breakpoint) is not a leap

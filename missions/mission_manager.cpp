@@ -1,6 +1,6 @@
 #include "missions/mission_manager.h"
 
-#include "platform/player_prefs.h"
+#include "platform/storage/player_prefs.h"
 #include "progression/save_keys.h"
 
 MissionManager* MissionManager::instance = nullptr;

@@ -3,7 +3,7 @@
 // until it lands these hooks count nothing.
 #include <cstdint>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class MissionManager : public Component {
 public:

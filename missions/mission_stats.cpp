@@ -1,6 +1,6 @@
 #include "missions/mission_stats.h"
 
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 MissionStats* MissionStats::instance = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 // Each reader leaves its target alone when the key is absent and says why when it is of the wrong kind.

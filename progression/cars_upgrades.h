@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/save_file.h"
+#include "platform/storage/save_file.h"
 #include "progression/data_reader.h"
 
 // Upgrade kinds by index.

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/base/value.h"
 
 // Reads the named data file into out; false (and already logged) when it cannot.
 using DataFileReader = std::function<bool(std::string_view file, Value& out)>;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/device.h"
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/base/device.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "progression/save_keys.h"
 
 void MoneyManager::UpdateMoneyUI() {

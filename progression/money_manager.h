@@ -1,6 +1,6 @@
 #pragma once
 // The wallet: shows the balance and changes it. The store holds the balance; totalMoney only caches it.
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Text;
 

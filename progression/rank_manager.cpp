@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "platform/log.h"
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
+#include "platform/base/log.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/save_keys.h"
 
 std::vector<RankManager::Rank> MakeRankSystem(const RankScriptebleObject& table) {

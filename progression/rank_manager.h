@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 #include "progression/rank_table.h"
 
 class Image;

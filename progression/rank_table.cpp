@@ -1,7 +1,7 @@
 #include "progression/rank_table.h"
 
-#include "platform/log.h"
-#include "platform/save_file.h"
+#include "platform/base/log.h"
+#include "platform/storage/save_file.h"
 
 namespace {
 bool ReadText(const Value& row, const char* key, std::string& out, std::string& error) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/player_prefs.h"
+#include "platform/storage/player_prefs.h"
 #include "progression/save_keys.h"
 
 namespace {

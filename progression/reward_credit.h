@@ -1,7 +1,7 @@
 #pragma once
 // The crediting rules shared by every reward and loss panel. Amounts are already multiplied by their
 // bonus; money has no fraction, so a float amount is truncated toward zero before it is stored.
-#include "platform/event.h"
+#include "platform/base/event.h"
 
 // Writes the pending amounts when a panel opens ("TempReward", "TempExp").
 void StorePendingReward(float money, float experience);

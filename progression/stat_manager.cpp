@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/log.h"
-#include "platform/player_prefs.h"
-#include "platform/save_file.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/storage/save_file.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "progression/reward_credit.h"
 #include "progression/save_keys.h"
 

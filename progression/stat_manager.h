@@ -2,8 +2,8 @@
 // The city's rank watcher: notices a rank-up after a reward was credited and opens the rank-up panel
 // with the uniform the new rank unlocked. It also tells the rewards the money multiplier of the vehicle
 // in use. The rank acknowledged when the city started is the baseline; it never goes down.
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/base/event.h"
+#include "platform/scene/scene.h"
 #include "progression/cars_upgrades.h"
 #include "progression/rank_table.h"
 

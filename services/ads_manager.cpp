@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 AdsManager& AdsManager::Instance() {
     static AdsManager ads;

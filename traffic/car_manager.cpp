@@ -4,8 +4,8 @@
 
 #include "core/game_manager.h"
 #include "core/vehicle_entry.h"
-#include "platform/map_marker.h"
-#include "platform/world.h"
+#include "platform/kits/map_marker.h"
+#include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/traffic_car.h"
 

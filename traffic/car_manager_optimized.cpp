@@ -5,13 +5,13 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
-#include "platform/game_time.h"
-#include "platform/lane_network.h"
-#include "platform/log.h"
-#include "platform/map_marker.h"
-#include "platform/outline.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/scene/game_time.h"
+#include "platform/kits/lane_network.h"
+#include "platform/base/log.h"
+#include "platform/kits/map_marker.h"
+#include "platform/kits/outline.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/world.h"
 #include "traffic/traffic_car.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "traffic/traffic_car.h"
 
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/base/random.h"
+#include "platform/scene/world.h"
 
 std::string CitizenScript::defaultMaleName = "Thomas Brook";
 std::string CitizenScript::defaultFemaleName = "Helen Brook";

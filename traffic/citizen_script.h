@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
 
 class TrafficCar;                      // the AI car a driver sits in
 class CharacterNavigationController;  // the pedestrian's walker; not in the game yet

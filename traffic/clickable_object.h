@@ -1,6 +1,6 @@
 #pragma once
 // The tap marker on every tappable thing; its type tells the enforcement which options fit.
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class ClickableObject : public Component {
 public:

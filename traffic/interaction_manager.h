@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/base/math.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene.h"
 
 class Button;
 class CitizenScript;

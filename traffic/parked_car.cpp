@@ -1,8 +1,8 @@
 #include "traffic/parked_car.h"
 
 #include "core/pool_manager.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 void ParkedCarOptimize::Awake() {
     if (!poolManager) poolManager = GetComponent<PoolManager>();

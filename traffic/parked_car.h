@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
-#include "platform/sequence.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/sequence.h"
 
 class PoolManager;
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/audio_manager.h"
-#include "platform/audio.h"
-#include "platform/render.h"
-#include "platform/tween.h"
-#include "platform/world.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/render.h"
+#include "platform/kits/tween.h"
+#include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
 
 namespace {

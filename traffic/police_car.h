@@ -2,9 +2,9 @@
 // The equipment of a police vehicle: roof lights and siren, horn, and the driver's door.
 #include <string>
 
-#include "platform/math.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 class AudioSource;
 class CarManagerOptimized;

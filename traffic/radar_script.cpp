@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/audio_manager.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace {
 constexpr Color kIdle{1, 1, 1, 1};

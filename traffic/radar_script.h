@@ -3,9 +3,9 @@
 // manager aims it and decides the number; this shows it, marks the active unit and dims it after a while.
 #include <cstdint>
 
-#include "platform/color.h"
-#include "platform/scene.h"
-#include "platform/sequence.h"
+#include "platform/base/color.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/sequence.h"
 
 class Text;
 

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "core/vehicle_entry.h"
-#include "platform/animator.h"
-#include "platform/game_time.h"
-#include "platform/lane_network.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/world.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/game_time.h"
+#include "platform/kits/lane_network.h"
+#include "platform/base/log.h"
+#include "platform/physics/physics.h"
+#include "platform/base/random.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
 
 namespace {

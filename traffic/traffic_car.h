@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
 
 class CitizenScript;
 class Collider;

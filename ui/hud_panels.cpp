@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "progression/rank_table.h"
 #include "progression/save_keys.h"
 #include "ui/ui_manager.h"

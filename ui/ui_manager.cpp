@@ -4,9 +4,9 @@
 
 #include "core/game_manager.h"
 #include "core/scene_management.h"
-#include "platform/key_bindings.h"
-#include "platform/vehicle_kit.h"
-#include "platform/world.h"
+#include "platform/kits/key_bindings.h"
+#include "platform/kits/vehicle_kit.h"
+#include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/interaction_manager.h"
 #include "traffic/police_car.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/sequence.h"
+#include "platform/ui/ui.h"
 
 class Button;
 class Slider;

@@ -6,8 +6,8 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
-#include "platform/lane_network.h"
-#include "platform/preference_store.h"
+#include "platform/kits/lane_network.h"
+#include "platform/storage/preference_store.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 

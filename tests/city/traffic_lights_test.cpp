@@ -8,8 +8,8 @@
 
 #include "city/crosswalk.h"
 #include "city/traffic_light_view.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/render.h"
 #include "support/test_world.h"
 
 namespace {

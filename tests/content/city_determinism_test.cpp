@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "content/vehicle_templates.h"
-#include "platform/character_kit.h"
-#include "platform/physics.h"
-#include "platform/vehicle_kit.h"
+#include "platform/kits/character_kit.h"
+#include "platform/physics/physics.h"
+#include "platform/kits/vehicle_kit.h"
 #include "support/test_world.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/character_kit.h"
-#include "platform/device.h"
-#include "platform/ui.h"
+#include "platform/scene/camera.h"
+#include "platform/kits/character_kit.h"
+#include "platform/base/device.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "support/test_world.h"
 
 namespace {

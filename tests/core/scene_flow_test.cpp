@@ -4,8 +4,8 @@
 #include "core/game_events.h"
 #include "core/scene_management.h"
 #include "core/simple_event.h"
-#include "platform/animator.h"
-#include "platform/loading_screen.h"
+#include "platform/scene/animator.h"
+#include "platform/kits/loading_screen.h"
 #include "support/test_world.h"
 
 namespace {

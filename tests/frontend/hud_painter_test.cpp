@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "frontend/hud_painter.h"
-#include "platform/character_kit.h"
-#include "platform/device.h"
-#include "platform/lane_network.h"
-#include "platform/map_marker.h"
-#include "platform/ui.h"
+#include "platform/kits/character_kit.h"
+#include "platform/base/device.h"
+#include "platform/kits/lane_network.h"
+#include "platform/kits/map_marker.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 
 namespace {

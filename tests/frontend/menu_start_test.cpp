@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace {
 Vector3 P(const MeshVertex& v) { return {v.px, v.py, v.pz}; }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render.h"
+#include "platform/scene/render.h"
 #include "support/test_world.h"
 
 TEST(ParticleField, ParticlesAgeAndDisappearAfterTheirLife) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/animator.h"
-#include "platform/camera.h"
-#include "platform/outline.h"
-#include "platform/render.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/kits/outline.h"
+#include "platform/scene/render.h"
 #include "support/test_world.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/key_bindings.h"
+#include "platform/kits/key_bindings.h"
 
 namespace {
 constexpr int kWidth = 800, kHeight = 600;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frontend/sound_synth.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 
 namespace {

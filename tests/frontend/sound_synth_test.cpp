@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/value.h"
+#include "platform/base/log.h"
+#include "platform/base/value.h"
 
 namespace {
 

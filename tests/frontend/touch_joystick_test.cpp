@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/character_kit.h"
+#include "platform/kits/character_kit.h"
 #include "support/test_world.h"
 
 namespace {

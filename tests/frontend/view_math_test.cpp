@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/world.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/world.h"
 
 namespace {
 // Pixel position of a world point through view and projection, as the GPU would place it.

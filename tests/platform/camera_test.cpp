@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/device.h"
+#include "platform/scene/camera.h"
+#include "platform/base/device.h"
 #include "support/test_world.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/data_folder.h"
+#include "platform/storage/data_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

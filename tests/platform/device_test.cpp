@@ -1,4 +1,4 @@
-#include "platform/device.h"
+#include "platform/base/device.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

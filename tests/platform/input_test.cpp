@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 // A presenter hands over its events between frames; the frame must still see what happened.
 TEST(Input, AKeyPressedAndLetGoBetweenFramesIsHeldForOneFrame) {

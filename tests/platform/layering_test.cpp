@@ -36,8 +36,10 @@ TEST(Layering, GameLogicAndPlatformHeadersIncludeNoThirdPartyHeader) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder))
             if (entry.is_regular_file()) for (auto& h : ForbiddenIncludes(entry.path())) hits.push_back(h);
     }
-    for (const auto& entry : fs::directory_iterator(root / "platform"))
-        if (entry.path().extension() == ".h") for (auto& h : ForbiddenIncludes(entry.path())) hits.push_back(h);
+    // Private headers under a detail/ folder may name the libraries; the interfaces may not.
+    for (const auto& entry : fs::recursive_directory_iterator(root / "platform"))
+        if (entry.path().extension() == ".h" && entry.path().parent_path().filename() != "detail")
+            for (auto& h : ForbiddenIncludes(entry.path())) hits.push_back(h);
     for (const auto& h : hits) ADD_FAILURE() << h;
-    EXPECT_TRUE(fs::exists(root / "platform" / "world.h"));  // the scan looked at the real tree
+    EXPECT_TRUE(fs::exists(root / "platform" / "scene" / "world.h"));  // the scan looked at the real tree
 }

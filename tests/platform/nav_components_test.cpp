@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/nav_mesh_agent.h"
-#include "platform/navigation_system.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/navigation_system.h"
 #include "support/test_world.h"
 
 namespace {

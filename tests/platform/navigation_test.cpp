@@ -1,11 +1,11 @@
-#include "platform/navigation.h"
+#include "platform/navigation/navigation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/physics_fixtures.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/physics_world.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "support/test_world.h"
 
 namespace {

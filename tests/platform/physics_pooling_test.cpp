@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/physics.h"
-#include "platform/physics_world.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "support/test_world.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/value.h"
+#include "platform/base/log.h"
+#include "platform/base/value.h"
 #include "support/physics_fixtures.h"
 
 namespace {

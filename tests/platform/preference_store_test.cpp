@@ -1,4 +1,4 @@
-#include "platform/preference_store.h"
+#include "platform/storage/preference_store.h"
 
 #include <cmath>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

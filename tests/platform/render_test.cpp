@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/render.h"
+#include "platform/scene/render.h"
 #include "support/test_world.h"
 
 TEST(ParticleSystem, EmitsAtItsRateOverGameTimeWhilePlaying) {

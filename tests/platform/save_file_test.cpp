@@ -1,4 +1,4 @@
-#include "platform/save_file.h"
+#include "platform/storage/save_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/character_kit.h"
-#include "platform/physics.h"
+#include "platform/kits/character_kit.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 
 namespace {

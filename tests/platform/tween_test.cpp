@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/kits/tween.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 
 namespace {

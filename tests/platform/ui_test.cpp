@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/device.h"
-#include "platform/ui.h"
+#include "platform/base/device.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/event.h"
-#include "platform/key_bindings.h"
+#include "platform/base/event.h"
+#include "platform/kits/key_bindings.h"
 #include "support/test_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "content/data_files.h"
-#include "platform/save_file.h"
+#include "platform/storage/save_file.h"
 #include "progression/cars_upgrades.h"
 #include "progression/save_keys.h"
 #include "progression/stat_manager.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/data_files.h"
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/rank_manager.h"
 #include "progression/rank_table.h"
 #include "progression/reward_credit.h"

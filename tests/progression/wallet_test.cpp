@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/device.h"
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
+#include "platform/base/device.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/money_manager.h"
 #include "progression/reward_credit.h"
 #include "progression/save_keys.h"

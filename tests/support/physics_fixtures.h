@@ -1,6 +1,6 @@
 #pragma once
 // Small builders shared by the physics tests.
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
 
 inline BodyDef MakeBoxDef(BodyType type, const Vector3& position, const Vector3& size = {1, 1, 1}, int layer = 0,
                           uint64_t userId = 0) {

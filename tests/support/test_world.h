@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 class TestWorld : public World {
 public:

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/pool_manager.h"
-#include "platform/lane_network.h"
-#include "platform/map_marker.h"
-#include "platform/physics.h"
+#include "platform/kits/lane_network.h"
+#include "platform/kits/map_marker.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 #include "traffic/car_manager.h"
 #include "traffic/traffic_car.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "content/name_lists.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "support/test_world.h"
 
 namespace {

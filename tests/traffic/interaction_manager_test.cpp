@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/device.h"
-#include "platform/outline.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/camera.h"
+#include "platform/base/device.h"
+#include "platform/kits/outline.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+#include "platform/scene/world.h"
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
 #include "traffic/clickable_object.h"

@@ -4,9 +4,9 @@
 
 #include "content/sound_table.h"
 #include "core/audio_manager.h"
-#include "platform/audio.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/render.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 #include "traffic/car_manager_optimized.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 #include "traffic/interaction_manager.h"
 #include "traffic/traffic_car.h"

@@ -9,9 +9,9 @@
 #include "content/officer_and_core.h"
 #include "content/vehicle_templates.h"
 #include "core/vehicle_entry.h"
-#include "platform/lane_network.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/kits/lane_network.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/render.h"
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/player_prefs.h"
-#include "platform/ui.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/save_keys.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"

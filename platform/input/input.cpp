@@ -1,0 +1,140 @@
+#include "platform/input/input.h"
+
+#include "platform/kits/key_bindings.h"
+
+#include <cctype>
+#include <string>
+
+namespace {
+struct KeyNameEntry { Key key; std::string_view name; };
+
+constexpr KeyNameEntry kSpecialNames[] = {
+    {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Return, "Enter"}, {Key::Escape, "Escape"},
+    {Key::Escape, "Esc"}, {Key::Tab, "Tab"}, {Key::Backspace, "Backspace"}, {Key::LeftShift, "LeftShift"},
+    {Key::LeftShift, "Shift"}, {Key::RightShift, "RightShift"}, {Key::LeftControl, "LeftControl"},
+    {Key::LeftControl, "Ctrl"}, {Key::RightControl, "RightControl"}, {Key::LeftAlt, "LeftAlt"},
+    {Key::UpArrow, "UpArrow"}, {Key::UpArrow, "Up"}, {Key::DownArrow, "DownArrow"}, {Key::DownArrow, "Down"},
+    {Key::LeftArrow, "LeftArrow"}, {Key::LeftArrow, "Left"}, {Key::RightArrow, "RightArrow"},
+    {Key::RightArrow, "Right"},
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+}  // namespace
+
+bool ParseKey(std::string_view name, Key& out) {
+    if (name.size() == 1) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (c >= 'A' && c <= 'Z') { out = static_cast<Key>(static_cast<int>(Key::A) + (c - 'A')); return true; }
+        if (c >= '0' && c <= '9') { out = static_cast<Key>(static_cast<int>(Key::Alpha0) + (c - '0')); return true; }
+    }
+    for (const auto& e : kSpecialNames)
+        if (EqualsNoCase(e.name, name)) { out = e.key; return true; }
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        int n = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + (c - '0');
+        }
+        if (n >= 1 && n <= 12) { out = static_cast<Key>(static_cast<int>(Key::F1) + n - 1); return true; }
+    }
+    return false;
+}
+
+std::string_view KeyName(Key key) {
+    static const std::array<std::string, static_cast<size_t>(Key::Count)> names = [] {
+        std::array<std::string, static_cast<size_t>(Key::Count)> n{};
+        for (int i = 0; i < 26; ++i) n[static_cast<size_t>(Key::A) + i] = std::string(1, static_cast<char>('A' + i));
+        for (int i = 0; i < 10; ++i) n[static_cast<size_t>(Key::Alpha0) + i] = std::string(1, static_cast<char>('0' + i));
+        for (int i = 0; i < 12; ++i) n[static_cast<size_t>(Key::F1) + i] = std::string(1, 'F').append(std::to_string(i + 1));
+        // The first name listed for a key is its canonical one.
+        for (auto it = std::rbegin(kSpecialNames); it != std::rend(kSpecialNames); ++it)
+            n[static_cast<size_t>(it->key)] = std::string(it->name);
+        n[0] = "None";
+        return n;
+    }();
+    return names[static_cast<size_t>(key)];
+}
+
+float Input::GetAxis(std::string_view axis) const {
+    if (axis == "Horizontal") return ActionAxis(*this, GameAction::MoveLeft, GameAction::MoveRight);
+    if (axis == "Vertical") return ActionAxis(*this, GameAction::MoveBack, GameAction::MoveForward);
+    if (axis == "Mouse X") return mouseDelta_.x * 0.1f;
+    if (axis == "Mouse Y") return mouseDelta_.y * 0.1f;
+    return 0.0f;
+}
+
+bool Input::anyKeyDown() const {
+    for (bool d : down_) if (d) return true;
+    for (bool d : mouseDown_) if (d) return true;
+    return false;
+}
+
+void Input::SetKey(Key k, bool held) {
+    const size_t i = Index(k);
+    if (!held && pendingHeld_[i] && !held_[i]) {
+        pressQueued_[i] = true;
+        return;
+    }
+    if (held) pressQueued_[i] = false;  // pressed again: held from now on
+    pendingHeld_[i] = held;
+}
+
+void Input::PressKey(Key k) {
+    pendingHeld_[Index(k)] = true;
+    pressQueued_[Index(k)] = true;
+}
+
+void Input::SetMouseButton(int button, bool held) {
+    if (!InRange(button)) return;
+    const auto b = static_cast<size_t>(button);
+    // Down and up between two frames is still a click: the frame sees it held once.
+    if (!held && pendingMouse_[b] && !mouseHeld_[b]) {
+        clickQueued_[b] = true;
+        return;
+    }
+    if (held) clickQueued_[b] = false;
+    pendingMouse_[b] = held;
+}
+
+void Input::ClickMouse(int button) {
+    if (!InRange(button)) return;
+    pendingMouse_[static_cast<size_t>(button)] = true;
+    clickQueued_[static_cast<size_t>(button)] = true;
+}
+
+void Input::SetMousePosition(Vector2 pixels) { pendingMouse2_ = pixels; }
+
+void Input::ReleaseAll() {
+    pendingHeld_.fill(false);
+    pendingMouse_.fill(false);
+    clickQueued_.fill(false);
+    pendingTouches_.clear();
+}
+
+void Input::BeginFrame() {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        down_[i] = pendingHeld_[i] && !held_[i];
+        up_[i] = !pendingHeld_[i] && held_[i];
+        held_[i] = pendingHeld_[i];
+        // A press is held for exactly one frame, then released.
+        if (pressQueued_[i]) { pressQueued_[i] = false; pendingHeld_[i] = false; }
+    }
+    for (size_t i = 0; i < mouseHeld_.size(); ++i) {
+        mouseDown_[i] = pendingMouse_[i] && !mouseHeld_[i];
+        mouseUp_[i] = !pendingMouse_[i] && mouseHeld_[i];
+        mouseHeld_[i] = pendingMouse_[i];
+        if (clickQueued_[i]) { clickQueued_[i] = false; pendingMouse_[i] = false; }
+    }
+    mouseDelta_ = (pointerMovesLook_ ? pendingMouse2_ - mouse_ : Vector2{}) + pendingMotion_;
+    pendingMotion_ = {};
+    mouse_ = pendingMouse2_;
+    touches_ = pendingTouches_;
+    // Touches that ended are gone next frame; the rest become stationary unless moved again.
+    std::erase_if(pendingTouches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    for (Touch& t : pendingTouches_) { t.phase = TouchPhase::Stationary; t.deltaPosition = {}; }
+}

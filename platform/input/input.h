@@ -1,0 +1,79 @@
+#pragma once
+// Keys, mouse buttons, the pointer and touches. The presenter (or a script) feeds the state; the logic
+// reads it. Edges (down this frame, up this frame) are computed when a frame begins.
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/math.h"
+
+enum class Key {
+    None,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Return, Escape, Tab, Backspace, LeftShift, RightShift, LeftControl, RightControl, LeftAlt,
+    UpArrow, DownArrow, LeftArrow, RightArrow,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+
+bool ParseKey(std::string_view name, Key& out);  // "W", "Escape", "LeftShift", "Up" ... case-insensitive
+std::string_view KeyName(Key key);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;       ///< pixels, origin bottom left
+    Vector2 deltaPosition;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    // Reading, for the logic.
+    bool GetKey(Key k) const { return held_[Index(k)]; }
+    bool GetKeyDown(Key k) const { return down_[Index(k)]; }
+    bool GetKeyUp(Key k) const { return up_[Index(k)]; }
+    bool GetMouseButton(int button) const { return InRange(button) && mouseHeld_[button]; }
+    bool GetMouseButtonDown(int button) const { return InRange(button) && mouseDown_[button]; }
+    bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[button]; }
+    Vector2 mousePosition() const { return mouse_; }  ///< pixels, origin bottom left
+    Vector2 mouseDelta() const { return mouseDelta_; }
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& GetTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
+    // "Horizontal" and "Vertical" from the movement keys of platform/key_bindings.h, "Mouse X"/"Mouse Y"
+    // from pointer motion.
+    float GetAxis(std::string_view axis) const;
+    bool anyKeyDown() const;
+
+    // Feeding, for presenters and scripts. Changes show in the next frame's edges.
+    // A key or button let go before any frame saw it held still gives that frame its press.
+    void SetKey(Key k, bool held);
+    void PressKey(Key k);  // down in the next frame, up in the one after
+    void SetMouseButton(int button, bool held);
+    void ClickMouse(int button);
+    void SetMousePosition(Vector2 pixels);
+    // Look motion that does not move the pointer (a presenter's captured mouse), in pixels.
+    void AddMouseMotion(Vector2 pixels) { pendingMotion_ = pendingMotion_ + pixels; }
+    // Whether moving the pointer also counts as look motion; a window that looks with a held button
+    // turns it off, so pointing at a car to tap it does not turn the camera.
+    void SetPointerMovesLook(bool on) { pointerMovesLook_ = on; }
+    void SetTouches(std::vector<Touch> touches) { pendingTouches_ = std::move(touches); }
+    void ReleaseAll();
+
+    // Called by the world at the start of every frame.
+    void BeginFrame();
+
+private:
+    static constexpr int kKeys = static_cast<int>(Key::Count);
+    static constexpr int kButtons = 3;
+    static size_t Index(Key k) { return static_cast<size_t>(k); }
+    static bool InRange(int b) { return b >= 0 && b < kButtons; }
+
+    std::array<bool, kKeys> held_{}, down_{}, up_{}, pendingHeld_{}, pressQueued_{};
+    std::array<bool, kButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
+    Vector2 mouse_, pendingMouse2_, mouseDelta_, pendingMotion_;
+    bool pointerMovesLook_ = true;
+    std::vector<Touch> touches_, pendingTouches_;
+};

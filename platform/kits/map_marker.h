@@ -1,0 +1,28 @@
+#pragma once
+// A marker on the minimap: an object under the map canvas that stands where its target stands. The
+// presenters draw every active marker on the minimap with its icon and colour.
+#include <string>
+
+#include "platform/base/color.h"
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
+
+class MapMarker : public Component {
+public:
+    Transform* target = nullptr;        ///< followed each frame; none: the marker stays where it is
+    std::string icon = "enemy";         ///< which picture the minimap draws
+    Color color{0.9f, 0.1f, 0.1f, 1.0f};
+
+    // Follows the target from now on; the marker moves to it at once.
+    void SetTarget(Transform* newTarget);
+    // The target's position, or the marker's own when it has none (or it was destroyed).
+    Vector3 MapPosition() const;
+    // Markers the minimap shows: active in the hierarchy and enabled.
+    bool shown() const { return isActiveAndEnabled(); }
+
+protected:
+    void LateUpdate() override;
+
+private:
+    void Follow();
+};

@@ -1,0 +1,103 @@
+#include "platform/scene/sequence.h"
+
+#include <exception>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
+
+namespace {
+// Sequence frames by size class; a freed frame keeps its class's list head in its first bytes. Frames
+// are never given back: the game's sequences are few and sized alike, so the lists stay small.
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are pooled; larger ones are rare
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A frame in a free list is poisoned, so a use after its sequence ended still stops the sanitized build.
+void Poison(void* p, std::size_t n) { __asan_poison_memory_region(p, n); }
+void Unpoison(void* p, std::size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
+}  // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+    const std::size_t k = FrameClass(size);
+    if (k >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* frame = t_freeFrames[k]) {
+        Unpoison(frame, k * kFrameGrain);
+        t_freeFrames[k] = frame->next;
+        return frame;
+    }
+    return ::operator new(k * kFrameGrain);
+}
+
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    const std::size_t k = FrameClass(size);
+    if (k >= kFrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    auto* free = static_cast<FreeFrame*>(frame);
+    free->next = t_freeFrames[k];
+    t_freeFrames[k] = free;
+    Poison(static_cast<char*>(frame) + sizeof(FreeFrame), k * kFrameGrain - sizeof(FreeFrame));
+}
+
+void Sequence::promise_type::unhandled_exception() {
+    // A failing sequence ends; the game goes on.
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Sequence stopped by an error: ") + e.what());
+    } catch (...) {
+        Log::Error("Sequence stopped by an unknown error");
+    }
+}
+
+detail::WaitAwaiter WaitSeconds(float seconds) {
+    SequenceWait w;
+    w.kind = WaitKind::GameSeconds;
+    w.until = World::Current().time.time + seconds;
+    return {std::move(w)};
+}
+
+detail::WaitAwaiter WaitRealSeconds(float seconds) {
+    SequenceWait w;
+    w.kind = WaitKind::RealSeconds;
+    w.until = World::Current().time.realTime + seconds;
+    return {std::move(w)};
+}
+
+detail::WaitAwaiter WaitFrame() {
+    SequenceWait w;
+    w.kind = WaitKind::Frame;
+    w.afterCount = World::Current().time.frameCount;
+    return {std::move(w)};
+}
+
+detail::WaitAwaiter WaitPhysicsStep() {
+    SequenceWait w;
+    w.kind = WaitKind::PhysicsStep;
+    w.afterCount = World::Current().time.physicsStepCount;
+    return {std::move(w)};
+}
+
+detail::WaitAwaiter WaitUntil(std::function<bool()> predicate) {
+    SequenceWait w;
+    w.kind = WaitKind::Until;
+    w.predicate = std::move(predicate);
+    return {std::move(w)};
+}
