@@ -1,6 +1,7 @@
 #include "core/console.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -18,6 +19,31 @@
 #include "progression/save_keys.h"
 
 namespace {
+// A short fingerprint of a report value: 64-bit FNV-1a of its compact JSON, as 16 hex digits. Reals print
+// with all their digits, so any change of behaviour changes it.
+// Object ids are left out: they number objects in creation order, which is not behaviour.
+Value WithoutIds(const Value& v) {
+    if (v.isArray()) {
+        Value out = Value::MakeArray();
+        for (const Value& item : v.items()) out.Append(WithoutIds(item));
+        return out;
+    }
+    if (!v.isObject()) return v;
+    Value out = Value::MakeObject();
+    for (const auto& [key, member] : v.members())
+        if (key != "id") out.Set(key, WithoutIds(member));
+    return out;
+}
+
+std::string DigestOfValue(const Value& v) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : WithoutIds(v).ToJson()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    static const char* digits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = digits[h & 0xf];
+    return out;
+}
+
 struct Command {
     std::string usage;
     std::string help;
@@ -253,7 +279,7 @@ struct BuiltIns {
         Console::AddCommand("log", "log", "prints the log lines written since the last log command", LogCommand);
         Console::AddCommand("expect", "expect PATH OP VALUE",
                             "checks a value of the state report; OP is == != < <= > >= contains; "
-                            "count(PATH) is the length of an array", Expect);
+                            "count(PATH) is the length of an array; digest(PATH) a 16-digit fingerprint of the value", Expect);
         Console::AddCommand("print", "print TEXT", "prints the text", Print);
         Console::AddCommand("remember", "remember NAME PATH",
                             "keeps the value at PATH; expect and wait take $NAME, or sums like $NAME+$OTHER or "
@@ -387,16 +413,25 @@ bool Console::ResolveOperand(std::string_view text, Value& out, std::string& err
     return true;
 }
 
+std::string Console::Digest(const Value& value) { return DigestOfValue(value); }
+
 bool Console::ReadPath(std::string_view path, Value& out) {
     const Value report = StateReport::Build(world_);
-    bool count = false;
+    enum class Fold { None, Count, Digest } fold = Fold::None;
     if (path.size() > 7 && path.substr(0, 6) == "count(" && path.back() == ')') {
-        count = true;
+        fold = Fold::Count;
         path = path.substr(6, path.size() - 7);
+    } else if (path.size() > 8 && path.substr(0, 7) == "digest(" && path.back() == ')') {
+        fold = Fold::Digest;
+        path = path.substr(7, path.size() - 8);
     }
     const Value* v = report.AtPath(path);
     if (!v) return false;
-    out = count ? Value(static_cast<long long>(v->size())) : *v;
+    switch (fold) {
+    case Fold::None: out = *v; break;
+    case Fold::Count: out = Value(static_cast<long long>(v->size())); break;
+    case Fold::Digest: out = Value(Digest(*v)); break;
+    }
     return true;
 }
 

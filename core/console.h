@@ -35,6 +35,8 @@ public:
     // Commands of later subsystems join the same table.
     static void AddCommand(std::string name, std::string usage, std::string help, Handler handler);
     static std::string HelpText();
+    // What digest(PATH) gives: a 16-hex-digit fingerprint of a report value, object ids left out.
+    static std::string Digest(const Value& value);
 
     // Runs a whole script: 0 all good, 1 an expectation failed, 2 a bad line (the script stops there).
     int RunScript(std::istream& script, std::ostream& out, std::ostream& err);

@@ -106,3 +106,34 @@ TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
     }
 }
+
+TEST(Console, DigestFollowsTheValuesButNotTheObjectIds) {
+    TestWorld world;
+    RegisterContent(world);
+    auto digestOf = [&](const std::string& setup) {
+        ScriptRun r = RunScriptText(world, setup + "state digest(prefs)\n");
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    };
+    const std::string a = digestOf("pref set TotalMoney 25\n");
+    EXPECT_EQ(a.size(), 19u) << a;  // "16 hex digits" and a newline
+    EXPECT_EQ(digestOf("pref set TotalMoney 25\n"), a);
+    EXPECT_NE(digestOf("pref set TotalMoney 26\n"), a);
+    EXPECT_NE(digestOf("pref set TotalMoney 25.5\n"), a);
+
+
+    // Objects that differ only in their ids have the same digest, at any depth.
+    auto car = [](long long id, double x) {
+        Value inner = Value::MakeObject();
+        inner.Set("id", id);
+        inner.Set("x", x);
+        Value list = Value::MakeArray();
+        list.Append(inner);
+        Value outer = Value::MakeObject();
+        outer.Set("id", id + 1);
+        outer.Set("cars", list);
+        return outer;
+    };
+    EXPECT_EQ(Console::Digest(car(1, 2.0)), Console::Digest(car(700, 2.0)));
+    EXPECT_NE(Console::Digest(car(1, 2.0)), Console::Digest(car(1, 2.000001)));
+}
