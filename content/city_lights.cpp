@@ -257,7 +257,7 @@ constexpr FieldRow<JunctionEntry> kJunctionFields[] = {
 Value Lights(World& w) {
     Value list = Value::MakeArray();
     for (SceneObject* o : w.objects()) {
-        JunctionEntry entry{o};
+        JunctionEntry entry{o, "", {}};
         entry.kind = KindOf(*o, entry.phase);
         if (!entry.kind) continue;
         list.Append(WriteFields(entry, kJunctionFields));
