@@ -7,6 +7,7 @@
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
 #include "core/state_report.h"
+#include "platform/base/field_table.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -222,27 +223,44 @@ const char* KindOf(const SceneObject& o, std::string_view& phase) {
     return "OneWay";
 }
 
+// One signalled junction: its controller's kind and phase, the lamps lit on each head and which ways wait.
+struct JunctionEntry {
+    const SceneObject* object = nullptr;
+    const char* kind = "";
+    std::string_view phase;
+};
+
+Value HeadLamps(const JunctionEntry& j) {
+    Value lamps = Value::MakeObject();
+    std::vector<TLGraphicsControl*> views;
+    j.object->GetComponentsInChildren(views);
+    for (TLGraphicsControl* v : views) lamps.Set(v->name(), LitLamps(*v));
+    return lamps;
+}
+
+Value WaitingWays(const JunctionEntry& j) {
+    Value waiting = Value::MakeObject();
+    std::vector<StopVolumes*> stops;
+    j.object->GetComponentsInChildren(stops);
+    for (StopVolumes* s : stops) waiting.Set("way" + std::to_string(s->way), s->waiting());
+    return waiting;
+}
+
+constexpr FieldRow<JunctionEntry> kJunctionFields[] = {
+    Derived<JunctionEntry>("name", [](const JunctionEntry& j) -> Value { return j.object->name; }),
+    Derived<JunctionEntry>("kind", [](const JunctionEntry& j) -> Value { return j.kind; }),
+    Derived<JunctionEntry>("phase", [](const JunctionEntry& j) -> Value { return j.phase; }),
+    Derived<JunctionEntry>("lamps", HeadLamps),
+    Derived<JunctionEntry>("waiting", WaitingWays),
+};
+
 Value Lights(World& w) {
     Value list = Value::MakeArray();
     for (SceneObject* o : w.objects()) {
-        std::string_view phase;
-        const char* kind = KindOf(*o, phase);
-        if (!kind) continue;
-        Value c = Value::MakeObject();
-        c.Set("name", o->name);
-        c.Set("kind", kind);
-        c.Set("phase", phase);
-        Value lamps = Value::MakeObject();
-        std::vector<TLGraphicsControl*> views;
-        o->GetComponentsInChildren(views);
-        for (TLGraphicsControl* v : views) lamps.Set(v->name(), LitLamps(*v));
-        c.Set("lamps", std::move(lamps));
-        Value waiting = Value::MakeObject();
-        std::vector<StopVolumes*> stops;
-        o->GetComponentsInChildren(stops);
-        for (StopVolumes* s : stops) waiting.Set("way" + std::to_string(s->way), s->waiting());
-        c.Set("waiting", std::move(waiting));
-        list.Append(std::move(c));
+        JunctionEntry entry{o, "", {}};
+        entry.kind = KindOf(*o, entry.phase);
+        if (!entry.kind) continue;
+        list.Append(WriteFields(entry, kJunctionFields));
     }
     return list;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/state_report.h"
+#include "platform/base/field_table.h"
 #include "platform/scene/world.h"
 #include "traffic/parked_car.h"
 
@@ -21,6 +22,20 @@ SceneObject* BuildCityParking(World& w, Transform* parent, const CityLayout& cit
     return root;
 }
 
+namespace {
+bool IsRegular(const SceneObject& o) {
+    const auto* marker = o.GetComponent<ParkedCar>();
+    return marker && marker->regularCar;
+}
+
+// One parked car of the pool.
+constexpr FieldRow<SceneObject> kParkedCarFields[] = {
+    Derived<SceneObject>("id", [](const SceneObject& o) -> Value { return static_cast<long long>(o.id()); }),
+    Derived<SceneObject>("position", [](const SceneObject& o) -> Value { return o.transform.position(); }),
+    Derived<SceneObject>("legal", [](const SceneObject& o) -> Value { return IsRegular(o); }),
+};
+}  // namespace
+
 Value DescribeParkedCars(World& w) {
     Value v = Value::MakeObject();
     auto* manager = w.FindObjectOfType<ParkedCarOptimize>(true);
@@ -30,15 +45,10 @@ Value DescribeParkedCars(World& w) {
     for (const Transform* t : manager->carList) {
         const SceneObject* object = t->gameObject();
         if (!object->activeInHierarchy()) continue;
-        const auto* marker = object->GetComponent<ParkedCar>();
-        const bool regular = marker && marker->regularCar;
+        const bool regular = IsRegular(*object);
         ++active;
         ++(regular ? legal : illegal);
-        Value c = Value::MakeObject();
-        c.Set("id", static_cast<long long>(object->id()));
-        c.Set("position", object->transform.position());
-        c.Set("legal", regular);
-        cars.Append(std::move(c));
+        cars.Append(WriteFields(*object, kParkedCarFields));
     }
     v.Set("active", active);
     v.Set("legal", legal);

@@ -1,6 +1,7 @@
 #include "content/city_report.h"
 
 #include "platform/ui/ui.h"
+#include "platform/base/field_table.h"
 
 #include <algorithm>
 
@@ -67,22 +68,29 @@ Value Player(World& w) {
     return v;
 }
 
+// A vehicle the officer can ride, after its object's id, name and tag.
+constexpr FieldRow<PoliceCar> kPoliceCarFields[] = {
+    Derived<PoliceCar>("position", [](const PoliceCar& c) -> Value { return c.transform().position(); }),
+    Field<&PoliceCar::hasSiren>("hasSiren"),
+    Field<&PoliceCar::sirenActive>("siren"),
+    Field<&PoliceCar::hornActive>("horn"),
+    Field<&PoliceCar::openDoor>("door"),
+    Field<&PoliceCar::inCar>("inCar"),
+    Derived<PoliceCar>("speed", [](const PoliceCar& c) -> Value {
+        float speed = 0.0f;
+        if (auto* car = c.GetComponent<CarController>()) speed = car->speed;
+        if (auto* bike = c.GetComponent<BikeController>()) speed = bike->speed;
+        return speed;
+    }),
+};
+
 Value Vehicles(World& w) {
     Value list = Value::MakeArray();
     std::vector<PoliceCar*> cars;
     w.FindObjectsOfType(cars);
     for (PoliceCar* car : cars) {
         Value v = ObjectRef(car->gameObject());
-        v.Set("position", car->transform().position());
-        v.Set("hasSiren", car->hasSiren);
-        v.Set("siren", car->sirenActive);
-        v.Set("horn", car->hornActive);
-        v.Set("door", car->openDoor);
-        v.Set("inCar", car->inCar);
-        float speed = 0.0f;
-        if (auto* c = car->GetComponent<CarController>()) speed = c->speed;
-        if (auto* b = car->GetComponent<BikeController>()) speed = b->speed;
-        v.Set("speed", speed);
+        WriteFieldsInto(*car, v, kPoliceCarFields);
         if (auto* driver = car->GetComponent<EnterExitCar>()) {
             v.Set("driverExited", driver->hasExited);
             v.Set("driverShown", driver->driverObject && driver->driverObject->activeInHierarchy());
@@ -103,6 +111,35 @@ const char* StateName(TrafficCar::CarState s) {
     return "";
 }
 
+// One car of the pooled fleet: its place, reading and flags.
+constexpr FieldRow<TrafficCar> kTrafficCarFields[] = {
+    Derived<TrafficCar>("id", [](const TrafficCar& c) -> Value { return static_cast<long long>(c.gameObject()->id()); }),
+    Derived<TrafficCar>("position", [](const TrafficCar& c) -> Value { return c.gameObject()->transform.position(); }),
+    Field<&TrafficCar::speed>("speed"),
+    Field<&TrafficCar::enemyCar>("enemyCar"),
+    Field<&TrafficCar::hasInteracted>("hasInteracted"),
+    Field<&TrafficCar::hasChecked>("hasChecked"),
+    Field<&TrafficCar::speedTested>("speedTested"),
+    Field<&TrafficCar::isPullingNow>("isPullingNow"),
+    Field<&TrafficCar::canBePulledOver>("headingForSpot"),
+    Field<&TrafficCar::isParking>("isParking"),
+    Field<&TrafficCar::isPulledOver>("isPulledOver"),
+    Field<&TrafficCar::brake>("brake"),
+    Field<&TrafficCar::moveCar>("moveCar"),
+    Derived<TrafficCar>("currentState", [](const TrafficCar& c) -> Value { return StateName(c.currentState); }),
+    Derived<TrafficCar>("driving", [](const TrafficCar& c) -> Value { return c.enabled(); }),
+    Derived<TrafficCar>("pinShown", [](const TrafficCar& c) -> Value { return c.followPin && c.followPin->activeInHierarchy(); }),
+};
+
+// The last lane the fleet refilled, while one has been.
+using Refill = CarManagerOptimized::Refill;
+constexpr FieldRow<Refill> kRefillFields[] = {
+    Field<&Refill::lane>("lane"),
+    Field<&Refill::carsBefore>("carsBefore"),
+    Field<&Refill::clearance>("clearance"),
+    Derived<Refill>("secondsAgo", [](const Refill& r) -> Value { return Time::time() - r.time; }),
+};
+
 // The pooled fleet: counts, then every car with its place, reading and flags.
 Value Traffic(World& w) {
     Value v = Value::MakeObject();
@@ -121,24 +158,7 @@ Value Traffic(World& w) {
         if (car->isPulledOver) ++pulledOver;
         if (car->isPulledOver && car->enemyCar) ++pulledOverReported;
         if (car->speedTested) ++speedTested;
-        Value c = Value::MakeObject();
-        c.Set("id", static_cast<long long>(object->id()));
-        c.Set("position", object->transform.position());
-        c.Set("speed", car->speed);
-        c.Set("enemyCar", car->enemyCar);
-        c.Set("hasInteracted", car->hasInteracted);
-        c.Set("hasChecked", car->hasChecked);
-        c.Set("speedTested", car->speedTested);
-        c.Set("isPullingNow", car->isPullingNow);
-        c.Set("headingForSpot", car->canBePulledOver);
-        c.Set("isParking", car->isParking);
-        c.Set("isPulledOver", car->isPulledOver);
-        c.Set("brake", car->brake);
-        c.Set("moveCar", car->moveCar);
-        c.Set("currentState", StateName(car->currentState));
-        c.Set("driving", car->enabled());
-        c.Set("pinShown", car->followPin && car->followPin->activeInHierarchy());
-        cars.Append(std::move(c));
+        cars.Append(WriteFields(*car, kTrafficCarFields));
     }
     v.Set("fleetSize", static_cast<int>(manager->carInstances.size()));
     v.Set("active", active);
@@ -169,12 +189,7 @@ Value Traffic(World& w) {
     }
     v.Set("refills", manager->refills);
     if (manager->lastRefill.time >= 0.0) {
-        Value refill = Value::MakeObject();
-        refill.Set("lane", manager->lastRefill.lane);
-        refill.Set("carsBefore", manager->lastRefill.carsBefore);
-        refill.Set("clearance", manager->lastRefill.clearance);
-        refill.Set("secondsAgo", Time::time() - manager->lastRefill.time);
-        v.Set("lastRefill", std::move(refill));
+        v.Set("lastRefill", WriteFields(manager->lastRefill, kRefillFields));
     }
     v.Set("cars", std::move(cars));
     return v;

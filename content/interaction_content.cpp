@@ -100,6 +100,7 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
 #include "core/console.h"
 #include "core/player_hands.h"
 #include "core/state_report.h"
+#include "platform/base/field_table.h"
 #include "platform/scene/camera.h"
 #include "traffic/clickable_object.h"
 
@@ -157,6 +158,20 @@ Result Click(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+// An option on screen: the manager's entry and the button showing it.
+struct ShownOption {
+    const InteractionManager::Option* option = nullptr;
+    const Button* button = nullptr;
+};
+
+constexpr FieldRow<ShownOption> kShownOptionFields[] = {
+    Derived<ShownOption>("name", [](const ShownOption& o) -> Value { return o.option->optionName; }),
+    Derived<ShownOption>("action", [](const ShownOption& o) -> Value {
+        return InteractionManager::ActionName(o.option->optionAction);
+    }),
+    Derived<ShownOption>("usable", [](const ShownOption& o) -> Value { return o.button->IsInteractable(); }),
+};
+
 Value DescribeInteraction(World& w) {
     Value v = Value::MakeObject();
     auto* manager = w.FindObjectOfType<InteractionManager>();
@@ -170,11 +185,7 @@ Value DescribeInteraction(World& w) {
         for (size_t i = 0; i < list->size() && i < manager->optionButtons.size(); ++i) {
             const Button* b = manager->optionButtons[i];
             if (!b->isActiveAndEnabled()) continue;
-            Value o = Value::MakeObject();
-            o.Set("name", (*list)[i].optionName);
-            o.Set("action", InteractionManager::ActionName((*list)[i].optionAction));
-            o.Set("usable", b->IsInteractable());
-            options.Append(std::move(o));
+            options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
         }
     }
     v.Set("options", std::move(options));

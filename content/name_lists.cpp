@@ -1,48 +1,41 @@
 #include "content/name_lists.h"
 
 #include "content/data_files.h"
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
 
 namespace {
-bool ReadList(const Value& data, const char* key, Names& out, std::string& error) {
-    const Value* list = data.Find(key);
-    if (!list || !list->isArray()) {
-        error = std::string("\"") + key + "\" is not a list of names";
-        return false;
-    }
-    out.names.clear();
-    int skipped = 0;
-    for (const Value& entry : list->items()) {
-        if (entry.isString() && !entry.AsString().empty())
-            out.names.push_back(entry.AsString());
-        else
-            ++skipped;
-    }
-    if (skipped > 0)
-        Log::Warning("Names: " + std::to_string(skipped) + " entries of \"" + key + "\" are not names and are left out");
-    return true;
-}
+constexpr const char* kFile = "names.json";
 }  // namespace
 
 bool ReadNameLists(const Value& data, NameLists& out, std::string& error) {
-    if (!data.isObject()) {
-        error = "the catalogue is not an object";
-        return false;
-    }
     NameLists read;
-    if (!ReadList(data, "male", read.male, error) || !ReadList(data, "female", read.female, error)) return false;
-    read.defaultMale = data["defaultMale"].AsString();
-    read.defaultFemale = data["defaultFemale"].AsString();
+    FieldIssues issues;
+    ReadFields(data, read, issues, FieldMode::KeepDefaults);
+    for (const FieldIssue& issue : issues) {
+        // A list or the whole catalogue of the wrong kind refuses the file; a bad default name keeps its default.
+        if (issue.field.empty() || ((issue.field == "male" || issue.field == "female") && issue.skipped == 0)) {
+            error = FieldLine(kFile, issue);
+            return false;
+        }
+    }
+    for (const FieldIssue& issue : issues) {
+        if (issue.skipped > 0)
+            Log::Warning("Names: " + std::to_string(issue.skipped) + " entries of \"" + issue.field +
+                         "\" are not names and are left out");
+        else
+            Log::Error(FieldLine(kFile, issue));
+    }
     out = std::move(read);
     return true;
 }
 
 bool LoadNameLists(NameLists& out) {
     Value data;
-    if (!LoadDataFile("names.json", data)) return false;
+    if (!LoadDataFile(kFile, data)) return false;
     std::string error;
     if (!ReadNameLists(data, out, error)) {
-        Log::Error("Data file names.json: " + error);
+        Log::Error(error);
         return false;
     }
     return true;

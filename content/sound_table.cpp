@@ -1,88 +1,75 @@
 #include "content/sound_table.h"
 
 #include "content/data_files.h"
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
+
+// A sound row: a missing volume, pitch or flag keeps the member initializer of Sound.
+template <>
+struct FieldsOf<Sound> {
+    static constexpr FieldRow<Sound> rows[] = {
+        Field<&Sound::name>("name").Required().NonEmpty(),
+        Field<&Sound::clip, &AudioClip::name>("clip").Required().NonEmpty(),
+        Field<&Sound::clip, &AudioClip::length>("length").Required().Above(0),
+        Field<&Sound::volume>("volume").Between(0, 1),
+        Field<&Sound::pitch>("pitch").Above(0),
+        Field<&Sound::loop>("loop"),
+        Field<&Sound::PlayOnAwake>("playOnAwake"),
+    };
+};
+
+template <>
+struct FieldsOf<PersonName> {
+    static constexpr FieldRow<PersonName> rows[] = {
+        Field<&PersonName::firstName>("firstName").Required().NonEmpty(),
+        Field<&PersonName::lastName>("lastName").Required().NonEmpty(),
+    };
+};
 
 namespace {
 constexpr const char* kFile = "sounds.json";
 
-bool ReadNumber(const Value& object, const char* key, float& out, std::string& error) {
-    const Value* v = object.Find(key);
-    if (!v) return true;
-    if (!v->isNumber()) {
-        error = std::string(key) + " is not a number";
-        return false;
-    }
-    out = static_cast<float>(v->AsReal());
-    return true;
-}
+// settings.cityNoises as the file holds it.
+struct CityNoises {
+    float minInterval = 0.0f;
+    float maxInterval = 0.0f;
+    std::vector<std::string> soundList;
+};
+}  // namespace
 
-bool ReadBool(const Value& object, const char* key, bool& out, std::string& error) {
-    const Value* v = object.Find(key);
-    if (!v) return true;
-    if (v->kind() != Value::Kind::Bool) {
-        error = std::string(key) + " is not true or false";
-        return false;
-    }
-    out = v->AsBool();
-    return true;
-}
+template <>
+struct FieldsOf<CityNoises> {
+    static constexpr FieldRow<CityNoises> rows[] = {
+        Field<&CityNoises::minInterval>("minInterval").AtLeast(0),
+        Field<&CityNoises::maxInterval>("maxInterval"),
+        Field<&CityNoises::soundList>("soundList").Required().NonEmpty(),
+    };
+};
 
-bool ReadString(const Value& object, const char* key, std::string& out, std::string& error) {
-    const Value* v = object.Find(key);
-    if (!v || !v->isString() || v->AsString().empty()) {
-        error = std::string(key) + " is missing";
-        return false;
-    }
-    out = v->AsString();
-    return true;
-}
-
-// One sound row; on failure says why and leaves out half filled.
-bool ReadSound(const Value& row, Sound& out, std::string& error) {
-    if (!row.isObject()) {
-        error = "not an object";
-        return false;
-    }
-    if (!ReadString(row, "name", out.name, error) || !ReadString(row, "clip", out.clip.name, error)) return false;
-    const Value* length = row.Find("length");
-    if (!length || !length->isNumber() || length->AsReal() <= 0.0) {
-        error = "length must be a number of seconds above 0";
-        return false;
-    }
-    out.clip.length = static_cast<float>(length->AsReal());
-    if (!ReadNumber(row, "volume", out.volume, error) || !ReadNumber(row, "pitch", out.pitch, error) ||
-        !ReadBool(row, "loop", out.loop, error) || !ReadBool(row, "playOnAwake", out.PlayOnAwake, error))
-        return false;
-    if (out.volume < 0.0f || out.volume > 1.0f) {
-        error = "volume must be between 0 and 1";
-        return false;
-    }
-    if (out.pitch <= 0.0f) {
-        error = "pitch must be above 0";
-        return false;
-    }
-    return true;
-}
-
-std::string RowLabel(size_t index, const Value& row) {
-    std::string label = std::string(kFile) + ": sound " + std::to_string(index);
-    if (row.isObject() && row["name"].isString()) label += " (" + row["name"].AsString() + ")";
-    return label;
-}
-
-bool ReadName(const Value& settings, const char* key, PersonName& out) {
+namespace {
+// Reads one setting whole or not at all, its missing fields taken from start: on an issue logs one line
+// and leaves out as it was.
+template <class T>
+bool ReadSetting(const Value& settings, const char* key, const T& start, T& out,
+                 bool (*check)(const T&, FieldIssues&) = nullptr) {
     const Value* v = settings.Find(key);
     if (!v) return true;
-    std::string error;
-    PersonName read;
-    if (!v->isObject() || !ReadString(*v, "firstName", read.firstName, error) ||
-        !ReadString(*v, "lastName", read.lastName, error)) {
-        Log::Error(std::string(kFile) + ": settings." + key + " needs a firstName and a lastName");
+    T read = start;
+    FieldIssues issues;
+    if (!ReadFields(*v, read, issues) || (check && !check(read, issues))) {
+        FieldIssue issue = issues.front();
+        issue.field = issue.field.empty() ? key : std::string(key) + "." + issue.field;
+        Log::Error(FieldLine(std::string(kFile) + ": settings", issue));
         return false;
     }
     out = std::move(read);
     return true;
+}
+
+bool IntervalsInOrder(const CityNoises& n, FieldIssues& issues) {
+    if (n.minInterval <= n.maxInterval) return true;
+    issues.push_back({"maxInterval", "must not be below minInterval"});
+    return false;
 }
 }  // namespace
 
@@ -97,15 +84,16 @@ bool ReadSoundTable(const Value& catalogue, std::vector<Sound>& out) {
     for (size_t i = 0; i < rows->size(); ++i) {
         const Value& row = (*rows)[i];
         Sound sound;
-        std::string error;
-        if (!ReadSound(row, sound, error)) {
-            Log::Error(RowLabel(i, row) + " is skipped: " + error);
+        FieldIssues issues;
+        if (!ReadFields(row, sound, issues)) {
+            Log::Error(FieldLine(RecordLabel(kFile, "sounds", i, row, "name"), issues.front()));
             allRead = false;
             continue;
         }
         for (const Sound& earlier : out) {
             if (earlier.name == sound.name) {
-                Log::Warning(RowLabel(i, row) + " repeats a name; the first row with it is the one played");
+                Log::Warning(RecordLabel(kFile, "sounds", i, row, "name") +
+                             " repeats a name; the first row with it is the one played");
                 break;
             }
         }
@@ -130,45 +118,17 @@ bool ReadSoundSettings(const Value& catalogue, SoundSettings& out) {
         Log::Error(std::string(kFile) + ": settings is not an object");
         return false;
     }
-    bool allRead = true;
-    if (const Value* siren = settings->Find("siren")) {
-        Sound read;
-        std::string error;
-        if (ReadSound(*siren, read, error)) {
-            out.siren = std::move(read);
-        } else {
-            Log::Error(std::string(kFile) + ": settings.siren is ignored: " + error);
-            allRead = false;
-        }
+    bool allRead = ReadSetting(*settings, "siren", Sound{}, out.siren);
+    CityNoises noises{out.cityNoiseMinInterval, out.cityNoiseMaxInterval, {}};
+    if (ReadSetting<CityNoises>(*settings, "cityNoises", noises, noises, IntervalsInOrder)) {
+        out.cityNoiseMinInterval = noises.minInterval;
+        out.cityNoiseMaxInterval = noises.maxInterval;
+        out.cityNoises = std::move(noises.soundList);
+    } else {
+        allRead = false;
     }
-    if (const Value* noises = settings->Find("cityNoises")) {
-        float minInterval = out.cityNoiseMinInterval, maxInterval = out.cityNoiseMaxInterval;
-        std::vector<std::string> names;
-        std::string error;
-        bool ok = noises->isObject() && ReadNumber(*noises, "minInterval", minInterval, error) &&
-                  ReadNumber(*noises, "maxInterval", maxInterval, error) && minInterval >= 0.0f &&
-                  minInterval <= maxInterval;
-        const Value* list = ok ? noises->Find("soundList") : nullptr;
-        if (list && list->isArray()) {
-            for (const Value& n : list->items()) {
-                if (!n.isString() || n.AsString().empty()) ok = false;
-                else names.push_back(n.AsString());
-            }
-        } else {
-            ok = false;
-        }
-        if (ok) {
-            out.cityNoiseMinInterval = minInterval;
-            out.cityNoiseMaxInterval = maxInterval;
-            out.cityNoises = std::move(names);
-        } else {
-            Log::Error(std::string(kFile) +
-                       ": settings.cityNoises needs 0 <= minInterval <= maxInterval and a soundList of names");
-            allRead = false;
-        }
-    }
-    allRead &= ReadName(*settings, "defaultMaleName", out.defaultMaleName);
-    allRead &= ReadName(*settings, "defaultFemaleName", out.defaultFemaleName);
+    allRead &= ReadSetting(*settings, "defaultMaleName", PersonName{}, out.defaultMaleName);
+    allRead &= ReadSetting(*settings, "defaultFemaleName", PersonName{}, out.defaultFemaleName);
     return allRead;
 }
 

@@ -23,12 +23,13 @@ struct SoundSettings {
 };
 
 // Replaces out with the rows of sounds.json in file order. A malformed row is skipped with one error
-// line; false when the file cannot be read or any row was skipped.
+// line naming it and its field; false when the file cannot be read or any row was skipped.
 bool LoadSoundTable(std::vector<Sound>& out);
 // The same from an already parsed catalogue.
 bool ReadSoundTable(const Value& catalogue, std::vector<Sound>& out);
 
-// The "settings" object of sounds.json; fields it lacks keep their defaults. False (and one error line
-// each) when the file cannot be read or a setting is malformed.
+// The "settings" object of sounds.json; settings it lacks keep their defaults. A malformed setting
+// (siren, cityNoises, a default name) keeps its defaults whole, with one error line naming its field.
+// False when the file cannot be read or a setting is malformed.
 bool LoadSoundSettings(SoundSettings& out);
 bool ReadSoundSettings(const Value& catalogue, SoundSettings& out);

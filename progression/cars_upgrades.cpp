@@ -5,112 +5,23 @@
 #include "platform/base/log.h"
 
 namespace {
-// Each reader leaves its target alone when the key is absent and says why when it is of the wrong kind.
-bool ReadString(const Value& row, const char* key, std::string& out, std::string& error, bool required) {
-    const Value* v = row.Find(key);
-    if (!v) {
-        if (required) error = std::string(key) + " is missing";
-        return !required;
-    }
-    if (!v->isString() || (required && v->AsString().empty())) {
-        error = std::string(key) + " is not a text";
-        return false;
-    }
-    out = v->AsString();
-    return true;
-}
+constexpr const char* kLevelTables[] = {"car_CoinIncrease_Values", "car_Torque_Values", "car_MaxSpeed_Values",
+                                        "car_HorsePower_Values", "car_UpGrade_Costs"};
 
-bool ReadWhole(const Value& row, const char* key, int& out, std::string& error) {
-    const Value* v = row.Find(key);
-    if (!v) {
-        error = std::string(key) + " is missing";
-        return false;
-    }
-    if (!SaveCodec<int>::Read(*v, out)) {
-        error = std::string(key) + " is not a whole number";
-        return false;
-    }
-    return true;
-}
-
-bool ReadFlag(const Value& row, const char* key, bool& out, std::string& error) {
-    const Value* v = row.Find(key);
-    if (!v) return true;
-    if (v->kind() != Value::Kind::Bool) {
-        error = std::string(key) + " is not true or false";
-        return false;
-    }
-    out = v->AsBool();
-    return true;
-}
-
-template <class T>
-bool ReadTable(const Value& row, const char* key, size_t length, std::vector<T>& out, std::string& error) {
-    const Value* v = row.Find(key);
-    if (!v || !v->isArray() || v->size() != length) {
-        error = std::string(key) + " must list " + std::to_string(length) + " values, one per level";
-        return false;
-    }
-    std::vector<T> read;
-    for (const Value& item : v->items()) {
-        T t{};
-        if (!SaveCodec<T>::Read(item, t)) {
-            error = std::string(key) + " holds a value that is not a number";
-            return false;
-        }
-        read.push_back(t);
-    }
-    out = std::move(read);
-    return true;
-}
-
-bool ReadVehicle(const Value& row, CarsScriptebleObject::Vehicles& out, std::string& error) {
-    if (!row.isObject()) {
-        error = "not an object";
-        return false;
-    }
-    if (!ReadString(row, "car_Name", out.car_Name, error, true) || !ReadWhole(row, "car_ID", out.car_ID, error) ||
-        !ReadWhole(row, "countOfUpgrades", out.countOfUpgrades, error) ||
-        !ReadWhole(row, "car_Coast", out.car_Coast, error))
-        return false;
-    if (out.countOfUpgrades < 0 || out.countOfUpgrades > CarsScriptebleObject::kMaxUpgrades) {
-        error = "countOfUpgrades must be between 0 and " + std::to_string(CarsScriptebleObject::kMaxUpgrades);
-        return false;
-    }
-    if (out.car_Coast < 0) {
-        error = "car_Coast must not be negative";
-        return false;
-    }
-    if (const Value* offset = row.Find("offsetOfSpawnPoint")) {
-        if (!SaveCodec<float>::Read(*offset, out.offsetOfSpawnPoint)) {
-            error = "offsetOfSpawnPoint is not a number";
-            return false;
-        }
-    }
-    if (!ReadString(row, "car_Model", out.car_Model, error, true) ||
-        !ReadString(row, "car_GameplayCar", out.car_GameplayCar, error, true) ||
-        !ReadFlag(row, "car_For_Buy", out.car_For_Buy, error) ||
-        !ReadFlag(row, "car_Purchasing", out.car_Purchasing, error))
-        return false;
-    const size_t levels = static_cast<size_t>(out.countOfUpgrades) + 1;
-    if (!ReadTable(row, "car_CoinIncrease_Values", levels, out.car_CoinIncrease_Values, error) ||
-        !ReadTable(row, "car_Torque_Values", levels, out.car_Torque_Values, error) ||
-        !ReadTable(row, "car_MaxSpeed_Values", levels, out.car_MaxSpeed_Values, error) ||
-        !ReadTable(row, "car_HorsePower_Values", levels, out.car_HorsePower_Values, error) ||
-        !ReadTable(row, "car_UpGrade_Costs", levels, out.car_UpGrade_Costs, error))
-        return false;
-    for (int cost : out.car_UpGrade_Costs) {
-        if (cost < 0) {
-            error = "car_UpGrade_Costs must not be negative";
+// What the rows cannot say alone: every level table holds one value per level.
+bool CheckLevels(const CarsScriptebleObject::Vehicles& car, FieldIssues& issues) {
+    const size_t levels = static_cast<size_t>(car.countOfUpgrades) + 1;
+    const size_t sizes[] = {car.car_CoinIncrease_Values.size(), car.car_Torque_Values.size(),
+                            car.car_MaxSpeed_Values.size(), car.car_HorsePower_Values.size(),
+                            car.car_UpGrade_Costs.size()};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        if (sizes[i] != levels) {
+            issues.push_back({kLevelTables[i], "expected " + std::to_string(levels) + " entries, one per level, got " +
+                                                   std::to_string(sizes[i])});
             return false;
         }
     }
     return true;
-}
-
-void TakeInt(const Value& v, std::string_view key, int& out) {
-    // A property of the wrong type is treated like a missing one: the default stays.
-    if (const Value* p = v.Find(key)) SaveCodec<int>::Read(*p, out);
 }
 }  // namespace
 
@@ -131,17 +42,20 @@ bool ReadCarsCatalogue(const Value& root, CarsScriptebleObject& out, std::string
     CarsScriptebleObject read;
     std::set<int> ids;
     for (size_t i = 0; i < list->size(); ++i) {
+        const Value& row = (*list)[i];
         CarsScriptebleObject::Vehicles vehicle;
-        std::string why;
-        if (!ReadVehicle((*list)[i], vehicle, why)) {
-            error = "vehicle " + std::to_string(i) + ": " + why;
-            return false;
-        }
-        if (!ids.insert(vehicle.car_ID).second) {
-            error = "vehicle " + std::to_string(i) + ": car_ID " + std::to_string(vehicle.car_ID) + " is used twice";
-            return false;
+        FieldIssues issues;
+        if (ReadFields(row, vehicle, issues) && CheckLevels(vehicle, issues) && !ids.insert(vehicle.car_ID).second)
+            issues.push_back({"car_ID", std::to_string(vehicle.car_ID) + " is used twice"});
+        if (!issues.empty()) {
+            Log::Error(FieldLine(RecordLabel(kVehicleCatalogueFile, "cars", i, row, "car_Name"), issues.front()));
+            continue;
         }
         read.cars.push_back(std::move(vehicle));
+    }
+    if (read.cars.empty()) {
+        error = "no vehicle could be read";
+        return false;
     }
     out = std::move(read);
     return true;
@@ -181,32 +95,13 @@ std::vector<CarsUpgrades> DefaultCarsUpgrades(const CarsScriptebleObject& catalo
     return records;
 }
 
-Value SaveCodec<CarsUpgrades>::Write(const CarsUpgrades& c) {
-    Value v = Value::MakeObject();
-    v.Set("car_Index_IncreaseCoins", c.car_Index_IncreaseCoins);
-    v.Set("car_Index_Torque", c.car_Index_Torque);
-    v.Set("car_Index_MaxSpeed", c.car_Index_MaxSpeed);
-    v.Set("car_Index_HorsePower", c.car_Index_HorsePower);
-    v.Set("byed", c.byed);
-    v.Set("crashEngine", c.crashEngine);
-    v.Set("crashSuspension", c.crashSuspension);
-    v.Set("crashBody", c.crashBody);
-    v.Set("carID", c.carID);
-    return v;
-}
+Value SaveCodec<CarsUpgrades>::Write(const CarsUpgrades& c) { return WriteFields(c); }
 
 bool SaveCodec<CarsUpgrades>::Read(const Value& v, CarsUpgrades& out) {
     if (!v.isObject()) return false;
     CarsUpgrades read;  // fresh defaults, not what out held
-    TakeInt(v, "car_Index_IncreaseCoins", read.car_Index_IncreaseCoins);
-    TakeInt(v, "car_Index_Torque", read.car_Index_Torque);
-    TakeInt(v, "car_Index_MaxSpeed", read.car_Index_MaxSpeed);
-    TakeInt(v, "car_Index_HorsePower", read.car_Index_HorsePower);
-    if (const Value* p = v.Find("byed")) SaveCodec<bool>::Read(*p, read.byed);
-    TakeInt(v, "crashEngine", read.crashEngine);
-    TakeInt(v, "crashSuspension", read.crashSuspension);
-    TakeInt(v, "crashBody", read.crashBody);
-    TakeInt(v, "carID", read.carID);
+    FieldIssues ignored;  // a save is read as far as it goes; a wrong property is as good as a missing one
+    ReadFields(v, read, ignored, FieldMode::KeepDefaults);
     out = read;
     return true;
 }

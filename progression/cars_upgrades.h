@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/field_table.h"
 #include "platform/storage/save_file.h"
 #include "progression/data_reader.h"
 
@@ -40,8 +41,31 @@ struct CarsScriptebleObject {
     int IndexOfCar(int carID) const;
 };
 
+template <>
+struct FieldsOf<CarsScriptebleObject::Vehicles> {
+    using V = CarsScriptebleObject::Vehicles;
+    static constexpr FieldRow<V> rows[] = {
+        Field<&V::car_Name>("car_Name").Required().NonEmpty(),
+        Field<&V::countOfUpgrades>("countOfUpgrades").Required().Between(0, CarsScriptebleObject::kMaxUpgrades),
+        Field<&V::offsetOfSpawnPoint>("offsetOfSpawnPoint"),
+        Field<&V::car_Coast>("car_Coast").Required().AtLeast(0),
+        Field<&V::car_ID>("car_ID").Required(),
+        Field<&V::car_Model>("car_Model").Required().NonEmpty(),
+        Field<&V::car_GameplayCar>("car_GameplayCar").Required().NonEmpty(),
+        Field<&V::car_For_Buy>("car_For_Buy"),
+        Field<&V::car_Purchasing>("car_Purchasing"),
+        Field<&V::car_CoinIncrease_Values>("car_CoinIncrease_Values").Required(),
+        Field<&V::car_Torque_Values>("car_Torque_Values").Required(),
+        Field<&V::car_MaxSpeed_Values>("car_MaxSpeed_Values").Required(),
+        Field<&V::car_HorsePower_Values>("car_HorsePower_Values").Required(),
+        Field<&V::car_UpGrade_Costs>("car_UpGrade_Costs").Required().AtLeast(0),
+    };
+};
+
 // Parses the catalogue: {"cars": [ {...}, ... ]}. Every level table must hold countOfUpgrades + 1
-// entries. On failure says which vehicle and why in error, and leaves out untouched.
+// entries. A malformed vehicle, or one repeating an earlier car_ID, is skipped with one error line
+// naming it and its field (the others keep their places; saves find a vehicle by car_ID). False, with
+// the reason in error and out untouched, when there is no list or no vehicle could be read.
 bool ReadCarsCatalogue(const Value& root, CarsScriptebleObject& out, std::string& error);
 // Reads vehicles.json through the loader; logs one error line and leaves out untouched on failure.
 bool LoadCarsCatalogue(const DataFileReader& read, CarsScriptebleObject& out);
@@ -69,9 +93,24 @@ struct CarsUpgrades {
 // (the garage marks the premium vehicles owned on its first visit).
 std::vector<CarsUpgrades> DefaultCarsUpgrades(const CarsScriptebleObject& catalogue);
 
-// Written as exactly nine named properties in a fixed order. Reading starts from a fresh record and takes
+// Written as exactly nine named properties in this order. Reading starts from a fresh record and takes
 // each known property by name in any order; unknown names are skipped, and a missing property or one of
 // the wrong type keeps its default, so an older or hand-edited save loses nothing else.
+template <>
+struct FieldsOf<CarsUpgrades> {
+    static constexpr FieldRow<CarsUpgrades> rows[] = {
+        Field<&CarsUpgrades::car_Index_IncreaseCoins>("car_Index_IncreaseCoins"),
+        Field<&CarsUpgrades::car_Index_Torque>("car_Index_Torque"),
+        Field<&CarsUpgrades::car_Index_MaxSpeed>("car_Index_MaxSpeed"),
+        Field<&CarsUpgrades::car_Index_HorsePower>("car_Index_HorsePower"),
+        Field<&CarsUpgrades::byed>("byed"),
+        Field<&CarsUpgrades::crashEngine>("crashEngine"),
+        Field<&CarsUpgrades::crashSuspension>("crashSuspension"),
+        Field<&CarsUpgrades::crashBody>("crashBody"),
+        Field<&CarsUpgrades::carID>("carID"),
+    };
+};
+
 template <>
 struct SaveCodec<CarsUpgrades> {
     static Value Write(const CarsUpgrades& c);

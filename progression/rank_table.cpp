@@ -1,59 +1,43 @@
 #include "progression/rank_table.h"
 
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
-#include "platform/storage/save_file.h"
 
 namespace {
-bool ReadText(const Value& row, const char* key, std::string& out, std::string& error) {
-    const Value* v = row.Find(key);
-    if (!v || !v->isString() || v->AsString().empty()) {
-        error = std::string(key) + " is missing";
-        return false;
-    }
-    out = v->AsString();
-    return true;
-}
+// One row of ranks.json: the rank and the four full-body pictures of its uniform set.
+struct UniformSet {
+    std::string whiteMan, blackMan, whiteWoman, blackWoman;
+};
 
-bool ReadRank(const Value& row, size_t position, RankScriptebleObject::Rank& rank, std::string (&looks)[4],
-              std::string& error) {
-    if (!row.isObject()) {
-        error = "not an object";
-        return false;
-    }
-    if (!ReadText(row, "rankName", rank.rankName, error) || !ReadText(row, "rankIcon", rank.rankIcon, error) ||
-        !ReadText(row, "outline", rank.outline, error))
-        return false;
-    const Value* experience = row.Find("rankExperience");
-    if (!experience || !SaveCodec<int>::Read(*experience, rank.rankExperience) || rank.rankExperience < 0) {
-        error = "rankExperience must be a whole number of at least 0";
-        return false;
-    }
-    const Value* id = row.Find("rankId");
-    if (!id || !SaveCodec<int>::Read(*id, rank.rankId) || rank.rankId != static_cast<int>(position) + 1) {
-        error = "rankId must be the position plus one (" + std::to_string(position + 1) + ")";
-        return false;
-    }
-    const Value* multiplier = row.Find("rankIncreaseEXP");
-    if (!multiplier || !SaveCodec<float>::Read(*multiplier, rank.rankIncreaseEXP) || !(rank.rankIncreaseEXP > 0.0f)) {
-        error = "rankIncreaseEXP must be a number above 0";
-        return false;
-    }
-    const Value* set = row.Find("uniformSet");
-    if (!set || !set->isObject()) {
-        error = "uniformSet must name the four pictures of the set";
-        return false;
-    }
-    const char* keys[4] = {"whiteMan", "blackMan", "whiteWoman", "blackWoman"};
-    for (int i = 0; i < 4; ++i) {
-        std::string why;
-        if (!ReadText(*set, keys[i], looks[i], why)) {
-            error = "uniformSet." + why;
-            return false;
-        }
-    }
-    return true;
-}
+struct RankRow {
+    RankScriptebleObject::Rank rank;
+    UniformSet uniformSet;
+};
 }  // namespace
+
+template <>
+struct FieldsOf<UniformSet> {
+    static constexpr FieldRow<UniformSet> rows[] = {
+        Field<&UniformSet::whiteMan>("whiteMan").Required().NonEmpty(),
+        Field<&UniformSet::blackMan>("blackMan").Required().NonEmpty(),
+        Field<&UniformSet::whiteWoman>("whiteWoman").Required().NonEmpty(),
+        Field<&UniformSet::blackWoman>("blackWoman").Required().NonEmpty(),
+    };
+};
+
+template <>
+struct FieldsOf<RankRow> {
+    using Rank = RankScriptebleObject::Rank;
+    static constexpr FieldRow<RankRow> rows[] = {
+        Field<&RankRow::rank, &Rank::rankId>("rankId").Required(),
+        Field<&RankRow::rank, &Rank::rankName>("rankName").Required().NonEmpty(),
+        Field<&RankRow::rank, &Rank::rankExperience>("rankExperience").Required().AtLeast(0),
+        Field<&RankRow::rank, &Rank::rankIncreaseEXP>("rankIncreaseEXP").Required().Above(0),
+        Field<&RankRow::rank, &Rank::rankIcon>("rankIcon").Required().NonEmpty(),
+        Field<&RankRow::rank, &Rank::outline>("outline").Required().NonEmpty(),
+        Field<&RankRow::uniformSet>("uniformSet").Required(),
+    };
+};
 
 const std::string& RankScriptebleObject::RenderSprite(int set, bool isWhite, bool isMale) const {
     static const std::string kNone;
@@ -71,27 +55,31 @@ bool ReadRankTable(const Value& root, RankScriptebleObject& out, std::string& er
     }
     RankScriptebleObject read;
     for (size_t i = 0; i < list->size(); ++i) {
-        RankScriptebleObject::Rank rank;
-        std::string looks[4];
-        std::string why;
-        if (!ReadRank((*list)[i], i, rank, looks, why)) {
-            error = "rank " + std::to_string(i) + ": " + why;
-            return false;
+        const Value& entry = (*list)[i];
+        RankRow row;
+        FieldIssues issues;
+        ReadFields(entry, row, issues, FieldMode::KeepDefaults);
+        if (row.rank.rankId != static_cast<int>(i) + 1) {
+            issues.push_back({"rankId", "must be the position plus one (" + std::to_string(i + 1) + "), got " +
+                                            std::to_string(row.rank.rankId)});
+            row.rank.rankId = static_cast<int>(i) + 1;
         }
+        const std::string label = RecordLabel(kRankTableFile, "ranks", i, entry, "rankName");
+        for (const FieldIssue& issue : issues) Log::Error(FieldLine(label, issue));
         // Both readers of the ladder rely on it ascending from 0: the first rank is held by everyone.
-        if (i == 0 && rank.rankExperience != 0) {
+        if (i == 0 && row.rank.rankExperience != 0) {
             error = "rank 0: rankExperience must be 0";
             return false;
         }
-        if (i > 0 && rank.rankExperience <= read.ranks.back().rankExperience) {
+        if (i > 0 && row.rank.rankExperience <= read.ranks.back().rankExperience) {
             error = "rank " + std::to_string(i) + ": rankExperience must be above the previous rank's";
             return false;
         }
-        read.ranks.push_back(std::move(rank));
-        read.whiteManRenderSprite.push_back(std::move(looks[0]));
-        read.blackManRenderSprite.push_back(std::move(looks[1]));
-        read.whiteWomanRenderSprite.push_back(std::move(looks[2]));
-        read.blackWomanRenderSprite.push_back(std::move(looks[3]));
+        read.ranks.push_back(std::move(row.rank));
+        read.whiteManRenderSprite.push_back(std::move(row.uniformSet.whiteMan));
+        read.blackManRenderSprite.push_back(std::move(row.uniformSet.blackMan));
+        read.whiteWomanRenderSprite.push_back(std::move(row.uniformSet.whiteWoman));
+        read.blackWomanRenderSprite.push_back(std::move(row.uniformSet.blackWoman));
     }
     out = std::move(read);
     return true;

@@ -28,8 +28,11 @@ struct RankScriptebleObject {
 };
 
 // Parses {"ranks": [ {...}, ... ]}: ascending experience starting at 0, rankId = position + 1, a
-// multiplier above 0 and the four pictures of the rank's uniform set. On failure says which rank and
-// why in error, and leaves out untouched.
+// multiplier above 0 and the four pictures of the rank's uniform set. A malformed field of a rank is
+// logged as one error line naming the rank and the field and keeps its default (rankId its position
+// + 1), so the ladder keeps its length and each set its rank. A ladder whose experience does not rise
+// from 0, or no list at all, would change who holds which rank: it is refused, with the reason in
+// error, and out is left untouched.
 bool ReadRankTable(const Value& root, RankScriptebleObject& out, std::string& error);
 // Reads ranks.json through the loader; logs one error line and leaves out untouched on failure.
 bool LoadRankTable(const DataFileReader& read, RankScriptebleObject& out);

@@ -110,8 +110,10 @@ TEST(SoundTable, SkipsMalformedRowsWithOneErrorEachAndKeepsTheRest) {
     EXPECT_EQ(table[2].clip.name, "second_horn");  // kept, but the first row wins when played
 
     EXPECT_EQ(log.Count(LogLevel::Error), 7);
-    EXPECT_TRUE(log.Contains("sounds.json: sound 1 (NoClip) is skipped: clip is missing", LogLevel::Error));
-    EXPECT_TRUE(log.Contains("sounds.json: sound 7 is skipped: not an object", LogLevel::Error));
+    EXPECT_TRUE(log.Contains(R"(sounds.json: sounds[1] ("NoClip"): field "clip": missing)", LogLevel::Error));
+    EXPECT_TRUE(log.Contains("sounds.json: sounds[7]: expected an object, got a whole number", LogLevel::Error));
+    EXPECT_TRUE(log.Contains(R"(sounds.json: sounds[3] ("TooLoud"): field "volume": must be between 0 and 1, got 1.5)",
+                             LogLevel::Error));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
@@ -141,6 +143,10 @@ TEST(SoundTable, MalformedSettingsKeepTheirDefaultsAndSayWhich) {
     EXPECT_EQ(settings.defaultMaleName.firstName, "Keep");
     EXPECT_EQ(settings.defaultFemaleName.lastName, "Walker");
     EXPECT_EQ(log.Count(LogLevel::Error), 3);
+    EXPECT_TRUE(log.Contains(R"(sounds.json: settings: field "siren.length": missing)", LogLevel::Error));
+    EXPECT_TRUE(log.Contains(R"(sounds.json: settings: field "cityNoises.maxInterval": must not be below minInterval)",
+                             LogLevel::Error));
+    EXPECT_TRUE(log.Contains(R"(sounds.json: settings: field "defaultMaleName.lastName": missing)", LogLevel::Error));
 
     SoundSettings untouched;
     EXPECT_TRUE(ReadSoundSettings(Parse(R"({"sounds": []})"), untouched));

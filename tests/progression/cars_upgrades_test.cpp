@@ -62,40 +62,63 @@ TEST(CarsCatalogue, TheShippedCatalogueHoldsEightVehiclesWithThePremiumAndMotorc
     EXPECT_EQ(world.log.Count(LogLevel::Error), 0);
 }
 
-TEST(CarsCatalogue, ABrokenVehicleIsRefusedAndTheOldCatalogueKept) {
-    TestWorld world;
-    struct Case { const char* what; void (*spoil)(Value&); };
+TEST(CarsCatalogue, ABrokenVehicleIsSkippedWithOneLineAndTheRestLoads) {
+    struct Case { const char* what; size_t row; void (*spoil)(Value&); const char* line; };
     const Case cases[] = {
-        {"car_ID used twice", [](Value& r) { CarAt(r, 3).Set("car_ID", 1); }},
-        {"level table too short", [](Value& r) { CarAt(r, 2).Set("car_Torque_Values", Value::MakeArray()); }},
-        {"five upgrade levels", [](Value& r) { CarAt(r, 0).Set("countOfUpgrades", 5); }},
-        {"negative cost", [](Value& r) {
+        {"car_ID used twice", 3, [](Value& r) { CarAt(r, 3).Set("car_ID", 1); },
+         R"(vehicles.json: cars[3] ("Highway Cruiser"): field "car_ID": 1 is used twice)"},
+        {"level table too short", 2, [](Value& r) { CarAt(r, 2).Set("car_Torque_Values", Value::MakeArray()); },
+         R"(vehicles.json: cars[2] ("Interceptor"): field "car_Torque_Values": expected 5 entries, one per level, got 0)"},
+        {"five upgrade levels", 0, [](Value& r) { CarAt(r, 0).Set("countOfUpgrades", 5); },
+         R"(vehicles.json: cars[0] ("Patrol Sedan"): field "countOfUpgrades": must be between 0 and 4, got 5)"},
+        {"negative cost", 4, [](Value& r) {
              Value costs = Value::MakeArray();
              for (int c : {0, -1, 2, 3, 4}) costs.Append(c);
              CarAt(r, 4).Set("car_UpGrade_Costs", costs);
-         }},
-        {"no name", [](Value& r) { CarAt(r, 5).Set("car_Name", ""); }},
-        {"price as text", [](Value& r) { CarAt(r, 6).Set("car_Coast", "cheap"); }},
-        {"premium flag as number", [](Value& r) { CarAt(r, 7).Set("car_Purchasing", 1); }},
-        {"no list", [](Value& r) { r = Value::MakeObject(); }},
+         }, R"(vehicles.json: cars[4] ("Patrol SUV"): field "car_UpGrade_Costs[1]": must be at least 0, got -1)"},
+        {"no name", 5, [](Value& r) { CarAt(r, 5).Set("car_Name", ""); },
+         R"(vehicles.json: cars[5]: field "car_Name": must not be empty)"},
+        {"price as text", 6, [](Value& r) { CarAt(r, 6).Set("car_Coast", "cheap"); },
+         R"(vehicles.json: cars[6] ("Armoured Van"): field "car_Coast": expected a whole number, got a string)"},
+        {"premium flag as number", 7, [](Value& r) { CarAt(r, 7).Set("car_Purchasing", 1); },
+         R"(vehicles.json: cars[7] ("Police Motorcycle"): field "car_Purchasing": expected true or false, got a whole number)"},
+        {"not an object", 1, [](Value& r) { CarAt(r, 1) = Value("Sedan"); },
+         "vehicles.json: cars[1]: expected an object, got a string"},
     };
     Value shipped;
     ASSERT_TRUE(LoadDataFile(kVehicleCatalogueFile, shipped));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        TestWorld world;
         Value root = shipped;
         c.spoil(root);
         CarsScriptebleObject catalogue;
-        catalogue.cars.resize(1);
-        catalogue.cars[0].car_Name = "Kept";
         std::string error;
-        EXPECT_FALSE(ReadCarsCatalogue(root, catalogue, error));
-        EXPECT_FALSE(error.empty());
-        ASSERT_EQ(catalogue.cars.size(), 1u);
-        EXPECT_EQ(catalogue.cars[0].car_Name, "Kept");
+        ASSERT_TRUE(ReadCarsCatalogue(root, catalogue, error));
+        EXPECT_EQ(world.log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(world.log.Contains(c.line, LogLevel::Error)) << c.line;
+        // Every other vehicle is read as shipped, in its order.
+        ASSERT_EQ(catalogue.cars.size(), 7u);
+        for (const auto& car : catalogue.cars) EXPECT_NE(car.car_ID, static_cast<int>(c.row));
+        for (size_t i = 1; i < catalogue.cars.size(); ++i) EXPECT_GT(catalogue.cars[i].car_ID, catalogue.cars[i - 1].car_ID);
     }
+}
+
+TEST(CarsCatalogue, ACatalogueWithNoReadableVehicleIsRefusedAndTheOldOneKept) {
+    TestWorld world;
+    CarsScriptebleObject catalogue;
+    catalogue.cars.resize(1);
+    catalogue.cars[0].car_Name = "Kept";
+    Value root = Value::MakeObject();
+    root.Set("cars", Value::MakeArray()).Append(Value(7));
+    std::string error;
+    EXPECT_FALSE(ReadCarsCatalogue(root, catalogue, error));
+    EXPECT_EQ(error, "no vehicle could be read");
+    ASSERT_EQ(catalogue.cars.size(), 1u);
+    EXPECT_EQ(catalogue.cars[0].car_Name, "Kept");
     CarsScriptebleObject untouched;
     EXPECT_FALSE(LoadCarsCatalogue([](std::string_view, Value& out) { out = Value::MakeObject(); return true; }, untouched));
+    EXPECT_TRUE(untouched.cars.empty());
     EXPECT_TRUE(world.log.Contains(
         "The vehicle catalogue vehicles.json is wrong: \"cars\" must be a list of at least one vehicle", LogLevel::Error));
 }

@@ -99,10 +99,7 @@ TEST(RankTable, ABrokenLadderIsRefusedAndTheOldOneKept) {
     const Case cases[] = {
         {"descending experience", [](Value& r) { RankAt(r, 2).Set("rankExperience", 500); }},
         {"first rank above 0", [](Value& r) { RankAt(r, 0).Set("rankExperience", 10); }},
-        {"rankId not position + 1", [](Value& r) { RankAt(r, 4).Set("rankId", 9); }},
-        {"multiplier of 0", [](Value& r) { RankAt(r, 1).Set("rankIncreaseEXP", 0); }},
-        {"missing picture", [](Value& r) { RankAt(r, 5).Find("uniformSet")->Set("blackWoman", ""); }},
-        {"missing name", [](Value& r) { RankAt(r, 6).Set("rankName", 3); }},
+        {"experience unreadable, so not above the previous rank's", [](Value& r) { RankAt(r, 3).Set("rankExperience", "a lot"); }},
         {"no list", [](Value& r) { r = Value::MakeObject(); }},
     };
     const Value shipped = ShippedRanksValue();
@@ -122,6 +119,45 @@ TEST(RankTable, ABrokenLadderIsRefusedAndTheOldOneKept) {
     EXPECT_FALSE(LoadRankTable([](std::string_view, Value& out) { out = Value::MakeObject(); return true; }, untouched));
     EXPECT_TRUE(world.log.Contains("The rank table ranks.json is wrong: \"ranks\" must be a list of at least one rank",
                                    LogLevel::Error));
+}
+
+TEST(RankTable, AMalformedFieldKeepsItsDefaultWithOneLineAndTheLadderLoads) {
+    struct Case { const char* what; void (*spoil)(Value&); const char* line; void (*check)(const RankScriptebleObject&); };
+    const Case cases[] = {
+        {"rankId not position + 1", [](Value& r) { RankAt(r, 4).Set("rankId", 9); },
+         R"(ranks.json: ranks[4] ("Sergeant"): field "rankId": must be the position plus one (5), got 9)",
+         [](const RankScriptebleObject& t) { EXPECT_EQ(t.ranks[4].rankId, 5); }},
+        {"multiplier of 0", [](Value& r) { RankAt(r, 1).Set("rankIncreaseEXP", 0); },
+         R"(ranks.json: ranks[1] ("Private"): field "rankIncreaseEXP": must be above 0, got 0)",
+         [](const RankScriptebleObject& t) { EXPECT_FLOAT_EQ(t.ranks[1].rankIncreaseEXP, 1.0f); }},
+        {"missing picture", [](Value& r) { RankAt(r, 5).Find("uniformSet")->Set("blackWoman", ""); },
+         R"(ranks.json: ranks[5] ("Staff Sergeant"): field "uniformSet.blackWoman": must not be empty)",
+         [](const RankScriptebleObject& t) {
+             EXPECT_EQ(t.RenderSprite(5, false, false), "");
+             EXPECT_EQ(t.RenderSprite(5, true, false), "white_female_uniform06_render");
+         }},
+        {"name as number", [](Value& r) { RankAt(r, 6).Set("rankName", 3); },
+         R"(ranks.json: ranks[6]: field "rankName": expected a string, got a whole number)",
+         [](const RankScriptebleObject& t) {
+             EXPECT_EQ(t.ranks[6].rankName, "");
+             EXPECT_EQ(t.ranks[6].rankExperience, 12000);
+         }},
+    };
+    const Value shipped = ShippedRanksValue();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld world;
+        Value root = shipped;
+        c.spoil(root);
+        RankScriptebleObject table;
+        std::string error;
+        ASSERT_TRUE(ReadRankTable(root, table, error));
+        EXPECT_EQ(world.log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(world.log.Contains(c.line, LogLevel::Error)) << c.line;
+        ASSERT_EQ(table.ranks.size(), 8u);
+        EXPECT_EQ(table.ranks[7].rankName, "First Sergeant");
+        c.check(table);
+    }
 }
 
 TEST(RankManager, ShowsTheRankTheTotalHoldsAndTheOneAfterIt) {

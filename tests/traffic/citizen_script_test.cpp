@@ -292,9 +292,9 @@ TEST(NameLists, TheCityListsAreSharedAndSetTheDefaultNames) {
 TEST(NameLists, ABrokenCatalogueIsRefusedAndLeavesTheListsAsTheyWere) {
     struct Case { const char* json; const char* error; };
     const Case cases[] = {
-        {R"([])", "the catalogue is not an object"},
-        {R"({"male": ["Adam Thornbury"]})", "\"female\" is not a list of names"},
-        {R"({"male": "Adam Thornbury", "female": []})", "\"male\" is not a list of names"},
+        {R"([])", "names.json: expected an object, got a list"},
+        {R"({"male": ["Adam Thornbury"]})", R"(names.json: field "female": missing)"},
+        {R"({"male": "Adam Thornbury", "female": []})", R"(names.json: field "male": expected a list, got a string)"},
     };
     for (const Case& c : cases) {
         Value data;
@@ -320,4 +320,20 @@ TEST(NameLists, EntriesThatAreNotNamesAreLeftOutWithAWarning) {
     EXPECT_EQ(lists.female.names, std::vector<std::string>{"Zoe Whitlock"});
     EXPECT_TRUE(lists.defaultMale.empty());
     EXPECT_TRUE(world.log.Contains("Names: 2 entries of \"male\" are not names and are left out", LogLevel::Warning));
+}
+
+TEST(NameLists, ADefaultNameThatIsNotATextStaysEmptyWithOneLineAndTheListsLoad) {
+    TestWorld world;
+    Value data;
+    std::string error;
+    ASSERT_TRUE(Value::FromJson(R"({"male": ["Adam Thornbury"], "female": ["Zoe Whitlock"], "defaultMale": 7,
+                                    "defaultFemale": "Anna Walker"})", data, error));
+    NameLists lists;
+    ASSERT_TRUE(ReadNameLists(data, lists, error));
+    EXPECT_TRUE(lists.defaultMale.empty());
+    EXPECT_EQ(lists.defaultFemale, "Anna Walker");
+    EXPECT_EQ(lists.male.names, std::vector<std::string>{"Adam Thornbury"});
+    EXPECT_EQ(world.log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(world.log.Contains(R"(names.json: field "defaultMale": expected a string, got a whole number)",
+                                   LogLevel::Error));
 }
