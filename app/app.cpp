@@ -13,11 +13,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/autopilot.h"
-#include "app/soak_check.h"
+#include "tools/autopilot.h"
+#include "tools/soak_check.h"
 #include "content/content.h"
-#include "core/console.h"
-#include "core/state_report.h"
+#include "tools/console.h"
+#include "tools/state_report.h"
 #include "frontend/window_presenter.h"
 #include "platform/storage/data_folder.h"
 #include "platform/base/device.h"

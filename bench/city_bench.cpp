@@ -18,7 +18,7 @@
 #include "alloc_counter.h"
 #include "city/traffic_light_controller.h"
 #include "content/content.h"
-#include "content/traffic_watch.h"
+#include "tools/traffic_watch.h"
 #include "platform/base/log.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics.h"

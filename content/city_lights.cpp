@@ -6,7 +6,7 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
-#include "core/state_report.h"
+#include "tools/state_report.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/state_report.h"
+#include "tools/state_report.h"
 #include "platform/scene/world.h"
 #include "traffic/parked_car.h"
 

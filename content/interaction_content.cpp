@@ -97,11 +97,11 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
 #include <cmath>
 #include <optional>
 
-#include "core/console.h"
-#include "core/player_hands.h"
-#include "core/state_report.h"
+#include "tools/console.h"
+#include "tools/player_hands.h"
+#include "tools/state_report.h"
 #include "platform/scene/camera.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 
 namespace {
 using Result = Console::Result;

@@ -1,7 +1,7 @@
 #include "missions/mission_manager.h"
 
 #include "platform/storage/player_prefs.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 MissionManager* MissionManager::instance = nullptr;
 

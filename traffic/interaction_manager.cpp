@@ -13,7 +13,7 @@
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 #include "traffic/parked_car.h"

@@ -1,4 +1,4 @@
-#include "core/console.h"
+#include "tools/console.h"
 
 #include <gtest/gtest.h>
 

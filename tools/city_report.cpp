@@ -1,12 +1,12 @@
-#include "content/city_report.h"
+#include "tools/city_report.h"
 
 #include "platform/ui/ui.h"
 
 #include <algorithm>
 
-#include "content/traffic_watch.h"
+#include "tools/traffic_watch.h"
 #include "core/game_manager.h"
-#include "core/state_report.h"
+#include "tools/state_report.h"
 #include "core/vehicle_entry.h"
 #include "platform/scene/game_time.h"
 #include "platform/kits/vehicle_kit.h"
