@@ -16,6 +16,7 @@
 #include "tools/autopilot.h"
 #include "tools/soak_check.h"
 #include "content/content.h"
+#include "tools/tools.h"
 #include "tools/console.h"
 #include "tools/state_report.h"
 #include "frontend/window_presenter.h"
@@ -157,6 +158,7 @@ int RunApp(int argc, char** argv) {
         Log::SetConsoleEnabled(false);
         World world(WorldOptions{});
         RegisterContent(world);
+        RegisterTools();
         std::cout << Console::HelpText();
         return 0;
     }
@@ -186,6 +188,7 @@ int RunApp(int argc, char** argv) {
     // Headless runs never start a browser; the address is only recorded.
     world.device().SetURLOpener([](const std::string&, std::string&) { return true; });
     RegisterContent(world);
+    RegisterTools();
 
     int code = 0;
     if (!flags.headless) {

@@ -6,7 +6,6 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
-#include "tools/state_report.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -272,4 +271,4 @@ SceneObject* BuildCityLights(World& w, Transform* parent, const CityLayout& city
     return root;
 }
 
-void RegisterLightsReportSection() { StateReport::AddSection("lights", Lights); }
+Value DescribeLights(World& w) { return Lights(w); }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "tools/state_report.h"
 #include "platform/scene/world.h"
 #include "traffic/parked_car.h"
 
@@ -48,5 +47,3 @@ Value DescribeParkedCars(World& w) {
     v.Set("cars", std::move(cars));
     return v;
 }
-
-void RegisterParkingReportSection() { StateReport::AddSection("parked", DescribeParkedCars); }

@@ -10,6 +10,7 @@
 #include "tools/state_report.h"
 #include "platform/physics/physics.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
 
 namespace {
 bool HasController(const SceneObject& o, SignalKind kind) {
@@ -113,7 +114,7 @@ TEST(CityLights, ReportListsEachControllerWithKindPhaseAndLampsLit) {
     TestWorld world;
     const CityLayout city = GenerateCity(1);
     BuildCityLights(world, nullptr, city);
-    RegisterLightsReportSection();
+    RegisterTools();
     world.AdvanceGameSeconds(0.5);
     const Value report = StateReport::Build(world);
     const Value& lights = report["lights"];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content.h"
+#include "tools/tools.h"
 #include "core/vehicle_entry.h"
 #include "missions/mission_stats.h"
 #include "platform/scene/camera.h"
@@ -30,6 +31,7 @@ struct City {
 
     explicit City(std::function<void(World&)> beforeLoad = {}) {
         RegisterContent(world);
+        RegisterTools();
         if (beforeLoad) beforeLoad(world);
         world.LoadScene("GameScene");
         world.RunFrames(2);
