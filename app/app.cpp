@@ -13,11 +13,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/autopilot.h"
-#include "app/soak_check.h"
+#include "tools/autopilot.h"
+#include "tools/soak_check.h"
 #include "content/content.h"
-#include "core/console.h"
-#include "core/state_report.h"
+#include "tools/tools.h"
+#include "tools/console.h"
+#include "tools/state_report.h"
 #include "frontend/window_presenter.h"
 #include "platform/storage/data_folder.h"
 #include "platform/base/device.h"
@@ -157,6 +158,7 @@ int RunApp(int argc, char** argv) {
         Log::SetConsoleEnabled(false);
         World world(WorldOptions{});
         RegisterContent(world);
+        RegisterTools();
         std::cout << Console::HelpText();
         return 0;
     }
@@ -186,6 +188,7 @@ int RunApp(int argc, char** argv) {
     // Headless runs never start a browser; the address is only recorded.
     world.device().SetURLOpener([](const std::string&, std::string&) { return true; });
     RegisterContent(world);
+    RegisterTools();
 
     int code = 0;
     if (!flags.headless) {

@@ -18,7 +18,8 @@
 #include "alloc_counter.h"
 #include "city/traffic_light_controller.h"
 #include "content/content.h"
-#include "content/traffic_watch.h"
+#include "tools/tools.h"
+#include "tools/traffic_watch.h"
 #include "platform/base/log.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics.h"
@@ -173,6 +174,7 @@ void CityFrame(benchmark::State& state, int fleet) {
     worldOptions.frameStep = 0.02;
     World world(worldOptions);
     RegisterContent(world);
+    RegisterTools();
     world.LoadScene("GameScene");
     world.RunFrames(kSettleFrames);
     // The navigation mesh builds on a worker thread (about a second) and is installed by the first frame
@@ -235,6 +237,7 @@ void StartToFirstCityFrame(benchmark::State& state) {
         {
             World world;
             RegisterContent(world);
+            RegisterTools();
             world.LoadScene("GameScene");
             world.Frame();
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

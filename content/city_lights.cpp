@@ -6,7 +6,6 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
-#include "core/state_report.h"
 #include "platform/base/field_table.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
@@ -290,4 +289,4 @@ SceneObject* BuildCityLights(World& w, Transform* parent, const CityLayout& city
     return root;
 }
 
-void RegisterLightsReportSection() { StateReport::AddSection("lights", Lights); }
+Value DescribeLights(World& w) { return Lights(w); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/city_layout.h"
+#include "platform/base/value.h"
 #include "platform/scene/scene.h"
 
 class BoxCollider;
@@ -32,5 +33,5 @@ private:
 // Builds the lights of every signalled junction under a "Lights" object; returns it.
 SceneObject* BuildCityLights(World& world, Transform* parent, const CityLayout& city);
 
-// The `lights` section of the state report: per controller its kind, phase, lamps lit and Stop volumes.
-void RegisterLightsReportSection();
+// What the `lights` section of the state report shows: per controller its kind, phase, lamps lit and Stop volumes.
+Value DescribeLights(World& world);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/state_report.h"
 #include "platform/base/field_table.h"
 #include "platform/scene/world.h"
 #include "traffic/parked_car.h"
@@ -58,5 +57,3 @@ Value DescribeParkedCars(World& w) {
     v.Set("cars", std::move(cars));
     return v;
 }
-
-void RegisterParkingReportSection() { StateReport::AddSection("parked", DescribeParkedCars); }

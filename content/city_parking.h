@@ -11,4 +11,3 @@ SceneObject* BuildCityParking(World& world, Transform* parent, const CityLayout&
 // The parked cars standing now: how many, how many legally and illegally, and each car's id, position
 // and legality. Empty without a parked-car manager.
 Value DescribeParkedCars(World& world);
-void RegisterParkingReportSection();

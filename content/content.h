@@ -1,5 +1,10 @@
 #pragma once
-// Registers the game's scenes, templates and report sections with a world.
+// Registers the game's scenes and templates with a world. What inspects them (report sections, console
+// verbs, watchers) is registered by tools/, which hooks in here.
+#include <functional>
+#include <string>
+
+class CarManagerOptimized;
 class World;
 
 void RegisterContent(World& world);
@@ -15,3 +20,8 @@ struct TrafficOptions {
 // Applies to cities built from now on.
 void SetTrafficOptions(const TrafficOptions& options);
 const TrafficOptions& GetTrafficOptions();
+
+// Called as the city's traffic manager is set up, before its first frame: tools/ adds its traffic watch
+// this way. A later hook under the same name replaces the earlier one.
+using TrafficHook = std::function<void(CarManagerOptimized& traffic)>;
+void SetTrafficHook(std::string name, TrafficHook hook);

@@ -5,8 +5,6 @@ class SceneObject;
 class UIManager;
 
 void BuildEnforcement(World& world, SceneObject* core, UIManager* ui, SceneObject* hud);
-// The console's tap and click commands and the `interaction` report section.
-void RegisterEnforcementConsole();
 class StatManager;
 struct RankScriptebleObject;
 // The pause screen with the rank, the rank-up pop-up, the vehicle health bar and the map panel.

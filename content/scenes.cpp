@@ -1,13 +1,15 @@
 #include "content/content.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "content/city_lights.h"
 #include "content/city_parking.h"
-#include "content/city_report.h"
 #include "content/interaction_content.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
-#include "content/traffic_watch.h"
 #include "content/vehicle_templates.h"
 #include "content/widgets.h"
 #include "platform/physics/physics.h"
@@ -18,7 +20,6 @@
 #include "core/pool_manager.h"
 #include "core/game_events.h"
 #include "core/scene_management.h"
-#include "core/state_report.h"
 #include "core/timer_manager.h"
 #include "platform/kits/map_marker.h"
 #include "traffic/car_manager_optimized.h"
@@ -125,6 +126,11 @@ TrafficOptions& Options() {
     return options;
 }
 
+std::vector<std::pair<std::string, TrafficHook>>& TrafficHooks() {
+    static std::vector<std::pair<std::string, TrafficHook>> hooks;
+    return hooks;
+}
+
 SceneObject* Place(SceneObject* o, const Spot& spot) {
     if (o) o->transform.SetPositionAndRotation(spot.position, Quaternion::Euler(0, spot.yaw, 0));
     return o;
@@ -147,7 +153,7 @@ void AddTraffic(World& w, CarManagerOptimized* traffic) {
     // A second car may follow on a lane's first stretch: without it a lane holding one car would be the
     // spawn search's first choice again and again, and nothing would spawn while that car is on it.
     traffic->intenseTraffic = true;
-    manager->AddComponent<TrafficWatch>()->traffic = traffic;
+    for (const auto& [name, hook] : TrafficHooks()) hook(*traffic);
     // A plain parent, not a layout canvas: the markers hold world positions the minimap projects.
     traffic->mapCanvas = &w.CreateObject("MapCanvas")->transform;
 }
@@ -193,30 +199,6 @@ void BuildCity(World& w) {
     fade->AddComponent<FadeManager>();
 }
 
-void RegisterSections() {
-    StateReport::AddSection("pools", DescribePools);
-    StateReport::AddSection("missionStats", [](World&) { return DescribeMissionStats(); });
-    StateReport::AddSection("audio", DescribeAudio);
-    StateReport::AddSection("loading", [](World& w) {
-        Value v = Value::MakeObject();
-        if (auto* screen = w.FindObjectOfType<LoadingScreen>()) {
-            v.Set("isLoading", screen->isLoading());
-            v.Set("target", screen->target());
-            v.Set("progress", screen->progress());
-        }
-        return v;
-    });
-    StateReport::AddSection("timer", [](World& w) {
-        Value v = Value::MakeObject();
-        if (auto* timer = w.FindObjectOfType<TimerManager>()) {
-            v.Set("timerOn", timer->timerOn);
-            v.Set("currentTime", timer->currentTime);
-            v.Set("text", timer->timerText ? Value(timer->timerText->text) : Value());
-            v.Set("shown", timer->timerUI && timer->timerUI->activeInHierarchy());
-        }
-        return v;
-    });
-}
 }  // namespace
 
 void RegisterTemplates(World& world) {
@@ -244,16 +226,17 @@ void RegisterTemplates(World& world) {
 void SetTrafficOptions(const TrafficOptions& options) { Options() = options; }
 const TrafficOptions& GetTrafficOptions() { return Options(); }
 
+void SetTrafficHook(std::string name, TrafficHook hook) {
+    for (auto& [known, existing] : TrafficHooks()) {
+        if (known == name) { existing = std::move(hook); return; }
+    }
+    TrafficHooks().emplace_back(std::move(name), std::move(hook));
+}
+
 void RegisterContent(World& world) {
     RegisterTemplates(world);
     world.RegisterScene("FirstScene", 0, BuildFirstScene);
     world.RegisterScene("Menu", 1, BuildMenu);
     world.RegisterScene("garage", 2, BuildGarage);
     world.RegisterScene("GameScene", 3, BuildCity);
-    RegisterCoreReportSections();
-    RegisterSections();
-    RegisterCityReportSections();
-    RegisterEnforcementConsole();
-    RegisterLightsReportSection();
-    RegisterParkingReportSection();
 }

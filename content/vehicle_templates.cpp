@@ -10,7 +10,7 @@
 #include "platform/kits/vehicle_kit.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 #include "traffic/parked_car.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"

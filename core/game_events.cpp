@@ -1,3 +1,5 @@
 #include "core/game_events.h"
 
 GameEvents* GameEvents::instance = nullptr;
+Event<> GameEvents::onCivilianCarTaken;
+Event<> GameEvents::onHelicopterEntered;

@@ -7,6 +7,10 @@ class GameEvents : public Component {
 public:
     static GameEvents* instance;  ///< the latest one created; cleared when it goes
 
+    // Class-wide: the game core raises these, the missions count them (missions/ sits above core/).
+    static Event<> onCivilianCarTaken;   ///< the officer took an AI traffic car for the first time
+    static Event<> onHelicopterEntered;  ///< the officer boarded the helicopter
+
     Event<> onCriminalKilled;
     Event<> onHostageKilled;
     Event<> onCriminalArrow;

@@ -1,9 +1,12 @@
 #include "core/game_manager.h"
 
+#include "core/clickable_object.h"
+#include "core/game_events.h"
+#include "core/game_ui.h"
+#include "core/save_keys.h"
 #include "core/scene_management.h"
 #include "core/vehicle_entry.h"
-#include "missions/mission_manager.h"
-#include "missions/mission_stats.h"
+#include "core/vehicle_roles.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
 #include "platform/kits/character_kit.h"
@@ -16,12 +19,6 @@
 #include "platform/ui/ui.h"
 #include "platform/kits/vehicle_kit.h"
 #include "platform/scene/world.h"
-#include "progression/save_keys.h"
-#include "traffic/car_manager_optimized.h"
-#include "traffic/clickable_object.h"
-#include "traffic/police_car.h"
-#include "traffic/traffic_car.h"
-#include "ui/ui_manager.h"
 
 namespace {
 bool IsPhone(World& w) {
@@ -77,7 +74,7 @@ void GameManager::SetupPlayer(SceneObject*) {
     playerCol = playerObj->GetComponent<CapsuleCollider>();
     playerRB = playerObj->GetComponent<Rigidbody>();
     playerContr = playerObj->GetComponent<PlayerController>();
-    if (!uiMNG) uiMNG = GetComponent<UIManager>();
+    if (!uiMNG) uiMNG = GetComponent<GameUI>();
     if (uiMNG) uiMNG->isMobile = IsPhone(world());
     // The on-foot camera orbits the new officer, and walking follows where it looks.
     if (ThirdPersonCamera* cam = mainCam()) {
@@ -88,7 +85,7 @@ void GameManager::SetupPlayer(SceneObject*) {
 }
 
 void GameManager::Start() {
-    uiMNG = GetComponent<UIManager>();
+    uiMNG = GetComponent<GameUI>();
     if (ThirdPersonCamera* cam = mainCam()) {
         playerCam = cam->gameObject()->GetComponentInChildren<Camera>(true);
         rigBrain = cam->gameObject()->GetComponentInChildren<CameraBrain>(true);
@@ -254,14 +251,13 @@ void GameManager::EnterCarPart(bool state) {
         carController = controller;
     } else if (auto* helper = carObj->GetComponent<CarHelper>()) {
         carController = helper->AddCarController();
-        if (MissionManager::instance) MissionManager::instance->DriveCivilianCar();
-        if (MissionStats::instance) MissionStats::instance->CarEntered();
+        GameEvents::onCivilianCarTaken.Raise();
     } else {
         carController = nullptr;
     }
     if (carController) carController->speed = 0.0f;
 
-    TrafficCar* traffic = carObj->GetComponent<TrafficCar>();
+    AIDrivenCar* traffic = carObj->GetComponent<AIDrivenCar>();
     if (traffic && !carObj->CompareTag("PoliceCar")) {
         trafficScript = traffic;
         if (auto* clickable = carObj->GetComponent<ClickableObject>()) clickable->type = ClickableObject::Type::DrivenCar;
@@ -273,7 +269,7 @@ void GameManager::EnterCarPart(bool state) {
     }
     if (!carController) return;
 
-    carScript = carObj->GetComponent<PoliceCar>();
+    carScript = carObj->GetComponent<DrivableCar>();
     ShowSirenAndHorn();
     if (virtualCam) {
         virtualCam->follow = &carObj->transform;
@@ -293,7 +289,7 @@ void GameManager::EnterCarPart(bool state) {
         carSequence_ = StartSequence(state ? CarEntrySequence() : CarExitSequence());
         canEnterCar = false;
     }
-    if (uiMNG) uiMNG->SetEnterExitButtons(UIManager::kButtonGrey, true);
+    if (uiMNG) uiMNG->SetEnterExitButtons(GameUI::kButtonGrey, true);
     inCar = state;
     if (carScript) carScript->inCar = state;
     if (uiMNG) uiMNG->SeteleportButton(!state);
@@ -413,14 +409,14 @@ void GameManager::EnterMotorcyclePart(bool state) {
     }
     canEnterCar = state;
 
-    carScript = motorcycleObj->GetComponent<PoliceCar>();
+    carScript = motorcycleObj->GetComponent<DrivableCar>();
     ShowSirenAndHorn();
     if (uiMNG) uiMNG->InCarUI(true, true);
 }
 
 void GameManager::EnterHelicopterPart(bool state) {
     if (!helicopterObj || !playerObj) return;
-    if (state && MissionStats::instance) MissionStats::instance->HelicopterEntered();
+    if (state) GameEvents::onHelicopterEntered.Raise();
     PutWheelOnHands();
     const bool wasIn = inHelicopter;
     SetCameraFollower(wasIn ? FollowType::Player : FollowType::Helicopter);

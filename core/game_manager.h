@@ -1,8 +1,11 @@
 #pragma once
 // The spine of the city: the officer's mode (on foot, car, motorcycle, helicopter), what the camera
-// follows, falling rescue, pause, respawn, and the switches into and out of vehicles.
+// follows, falling rescue, pause, respawn, and the switches into and out of vehicles. It reaches the
+// vehicles, the traffic and the interface through the roles of core/vehicle_roles.h and core/game_ui.h, and
+// tells the missions through the events of core/game_events.h.
 #include "platform/scene/scene.h"
 
+class AIDrivenCar;
 class Animator;
 class BikeController;
 class BikeRider;
@@ -12,18 +15,17 @@ class CanvasGroup;
 class CapsuleCollider;
 class CarController;
 class CarHelper;
-class CarManagerOptimized;
 class CharacterInput;
+class DrivableCar;
 class FollowCamera;
+class GameUI;
 class HelicopterEnter;
+class LaneFinder;
 class PlayerController;
-class PoliceCar;
 class Rigidbody;
 class SceneManagement;
 class SlotSelector;
 class ThirdPersonCamera;
-class TrafficCar;
-class UIManager;
 
 // The interface pieces on the officer model: its camera, the instrument wheel and the on-foot controls.
 class vPlayerComponents : public Component {
@@ -51,9 +53,9 @@ public:
     SceneManagement* sceneManagement = nullptr;
     SceneObject* carObj = nullptr;
     CarController* carController = nullptr;
-    TrafficCar* trafficScript = nullptr;
+    AIDrivenCar* trafficScript = nullptr;  ///< the taken car's AI driver (a TrafficCar)
     bool canEnterCar = false;
-    PoliceCar* carScript = nullptr;
+    DrivableCar* carScript = nullptr;      ///< the vehicle driven (a PoliceCar)
     Transform* PoliceCar_ = nullptr;
     bool aroundHelicopter = false;
     SceneObject* helicopterObj = nullptr;
@@ -67,8 +69,8 @@ public:
     bool inMotorcycle = false;
     Transform* introductoryCar = nullptr;
     FollowCamera* virtualCam = nullptr;
-    CarManagerOptimized* carManagerOptimized = nullptr;
-    UIManager* uiMNG = nullptr;
+    LaneFinder* carManagerOptimized = nullptr;  ///< the traffic (a CarManagerOptimized)
+    GameUI* uiMNG = nullptr;  ///< the interface (a UIManager)
     CarHelper* carHelp = nullptr;  ///< bound to the entered car's own CarHelper (see EnterCarPart)
     FollowType currentFollower = FollowType::Player;
     Camera* playerCam = nullptr;

@@ -1,22 +1,20 @@
 #include "core/vehicle_entry.h"
 
 #include "core/game_manager.h"
+#include "core/game_ui.h"
+#include "core/vehicle_roles.h"
 #include "platform/scene/animator.h"
 #include "platform/physics/physics.h"
 #include "platform/kits/tween.h"
 #include "platform/ui/ui.h"
 #include "platform/kits/vehicle_kit.h"
 #include "platform/scene/world.h"
-#include "traffic/citizen_script.h"
-#include "traffic/police_car.h"
-#include "traffic/traffic_car.h"
-#include "ui/ui_manager.h"
 
 // ---------------------------------------------------------------- PlayerController
 
 void PlayerController::Awake() {
     GM = world().FindObjectOfType<GameManager>(true);
-    if (GM) uiMNG = GM->GetComponent<UIManager>();
+    if (GM) uiMNG = GM->GetComponent<GameUI>();
 }
 
 namespace {
@@ -29,9 +27,9 @@ SceneObject* BodyOf(Collider& other) {
 void PlayerController::NoticeEnter(Collider& other) {
     if (!GM) return;
     SceneObject* body = BodyOf(other);
-    if (body->CompareTag("PoliceCar") && body->GetComponentInChildren<CitizenScript>(true)) {
+    if (body->CompareTag("PoliceCar") && body->GetComponentInChildren<CarOccupant>(true)) {
         // A police car that a criminal holds cannot be entered.
-        if (uiMNG) uiMNG->SetEnterExitButtons(UIManager::kButtonRed, false);
+        if (uiMNG) uiMNG->SetEnterExitButtons(GameUI::kButtonRed, false);
         return;
     }
     if (body->CompareTag("PoliceCar") || body->CompareTag("Car")) {
@@ -60,7 +58,7 @@ void PlayerController::NoticeExit(Collider& other) {
         // Only the car the officer stands next to counts: another one driving off changes nothing.
         if (body != GM->carObj) return;
         GM->aroundCar = false;
-        if (uiMNG) uiMNG->SetEnterExitButtons(UIManager::kButtonGrey, true);
+        if (uiMNG) uiMNG->SetEnterExitButtons(GameUI::kButtonGrey, true);
     } else if (body->CompareTag("Helicopter")) {
         GM->aroundHelicopter = false;
     } else if (body->CompareTag("Motorcycle")) {
@@ -92,9 +90,9 @@ void PlayerController::CallDeath() {
 
 void EnterExitCar::Awake() {
     if (driverAnim) driverAnim->SetEnabled(false);
-    trafficScript = GetComponent<TrafficCar>();
-    driverScript = gameObject()->GetComponentInChildren<CitizenScript>(true);
-    carScript = GetComponent<PoliceCar>();
+    trafficScript = GetComponent<AIDrivenCar>();
+    driverScript = gameObject()->GetComponentInChildren<CarOccupant>(true);
+    carScript = GetComponent<DrivableCar>();
     if (driverScript) driverObject = driverScript->gameObject();
 }
 

@@ -5,24 +5,24 @@
 
 #include "platform/scene/scene.h"
 
+class AIDrivenCar;
 class Animator;
+class CarOccupant;
 class CarController;
 class CarWheel;
-class CitizenScript;
 class Collider;
+class DrivableCar;
 class GameManager;
+class GameUI;
 class HelicopterControlPanel;
 class HelicopterController;
-class PoliceCar;
-class TrafficCar;
-class UIManager;
 class WheelCollider;
 
 // On the officer: watches its trigger volume for vehicles and carries the death path.
 class PlayerController : public Component {
 public:
     GameManager* GM = nullptr;
-    UIManager* uiMNG = nullptr;
+    GameUI* uiMNG = nullptr;
     bool inCar = false;
 
     void EnterCar(bool state) { inCar = state; }
@@ -53,9 +53,9 @@ public:
     Transform* enterPosition = nullptr;
     Transform* exitPosition = nullptr;
     Animator* driverAnim = nullptr;
-    TrafficCar* trafficScript = nullptr;
-    CitizenScript* driverScript = nullptr;
-    PoliceCar* carScript = nullptr;
+    AIDrivenCar* trafficScript = nullptr;  ///< a TrafficCar
+    CarOccupant* driverScript = nullptr;   ///< a CitizenScript
+    DrivableCar* carScript = nullptr;      ///< a PoliceCar
     SceneObject* driverObject = nullptr;
     bool hasExited = false;
 

@@ -1,9 +1,23 @@
 #include "missions/mission_manager.h"
 
+#include "core/game_events.h"
+#include "core/save_keys.h"
 #include "platform/storage/player_prefs.h"
-#include "progression/save_keys.h"
 
 MissionManager* MissionManager::instance = nullptr;
+
+void MissionManager::Awake() {
+    instance = this;
+    listener = this;
+    GameEvents::onCivilianCarTaken.Add(this, &MissionManager::DriveCivilianCar);
+    SetBonus();
+}
+
+void MissionManager::OnDestroy() {
+    GameEvents::onCivilianCarTaken.Remove(this, &MissionManager::DriveCivilianCar);
+    if (instance == this) instance = nullptr;
+    if (listener == this) listener = nullptr;
+}
 
 void MissionManager::SetBonus() {
     const float rank = PlayerPrefs::GetFloat(SaveKeys::RankEXPBonus);

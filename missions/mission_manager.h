@@ -4,15 +4,17 @@
 #include <cstdint>
 
 #include "platform/scene/scene.h"
+#include "traffic/mission_hooks.h"
 
-class MissionManager : public Component {
+// The patrol actions arrive through MissionHooks (traffic/), the car and helicopter entries through the
+// game events of the core.
+class MissionManager : public Component, public MissionHooks {
 public:
     static MissionManager* instance;
 
     // Multipliers of every reward; experience follows the better of the rank's and the uniform's bonus.
     float moneyBonus = 1.0f;
     float expBonus = 1.0f;
-    std::int32_t currentMission = -1;  ///< the running mission's number; -1 while none runs
 
     // An AI traffic car was taken by the officer for the first time.
     void DriveCivilianCar() {}
@@ -20,23 +22,18 @@ public:
     void SetBonus();
 
     // Enforcement notes.
-    void PullOverFirstTime() {}
-    void PullOver() {}
-    void StopCriminalCar() {}
-    void ReturnCarFirstTime() {}
-    void CheckDriverFirstTime() {}
-    void CheckDriverInfo() {}
-    void ArrestPedestrian() {}
-    void PoliceCarStolen() {}
-    void CheckParkedCar() {}
-    void UseRadar() {}
+    void PullOverFirstTime() override {}
+    void PullOver() override {}
+    void StopCriminalCar() override {}
+    void ReturnCarFirstTime() override {}
+    void CheckDriverFirstTime() override {}
+    void CheckDriverInfo() override {}
+    void ArrestPedestrian() override {}
+    void PoliceCarStolen() override {}
+    void CheckParkedCar() override {}
+    void UseRadar() override {}
 
 private:
-    void Awake() override {
-        instance = this;
-        SetBonus();
-    }
-    void OnDestroy() override {
-        if (instance == this) instance = nullptr;
-    }
+    void Awake() override;
+    void OnDestroy() override;
 };

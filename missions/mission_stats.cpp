@@ -1,5 +1,6 @@
 #include "missions/mission_stats.h"
 
+#include "core/game_events.h"
 #include "platform/scene/world.h"
 
 MissionStats* MissionStats::instance = nullptr;
@@ -10,9 +11,13 @@ void MissionStats::Awake() {
         return;
     }
     instance = this;
+    GameEvents::onCivilianCarTaken.Add(this, &MissionStats::CarEntered);
+    GameEvents::onHelicopterEntered.Add(this, &MissionStats::HelicopterEntered);
 }
 
 void MissionStats::OnDestroy() {
+    GameEvents::onCivilianCarTaken.Remove(this, &MissionStats::CarEntered);
+    GameEvents::onHelicopterEntered.Remove(this, &MissionStats::HelicopterEntered);
     if (instance == this) instance = nullptr;
 }
 

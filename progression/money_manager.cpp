@@ -6,7 +6,7 @@
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 void MoneyManager::UpdateMoneyUI() {
     totalMoney = PlayerPrefs::GetInt(SaveKeys::TotalMoney);

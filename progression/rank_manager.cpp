@@ -5,7 +5,7 @@
 #include "platform/base/log.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 std::vector<RankManager::Rank> MakeRankSystem(const RankScriptebleObject& table) {
     std::vector<RankManager::Rank> ranks;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/storage/player_prefs.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 namespace {
 int Truncate(float amount) {

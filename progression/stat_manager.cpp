@@ -8,7 +8,7 @@
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
 #include "progression/reward_credit.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 StatManager::~StatManager() { ExperienceCredited().Remove(this, &StatManager::DoCheckRank); }
 

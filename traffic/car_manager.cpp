@@ -7,6 +7,7 @@
 #include "platform/kits/map_marker.h"
 #include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/fleet_lists.h"
 #include "traffic/traffic_car.h"
 
 CarManager* CarManager::instance = nullptr;
@@ -44,16 +45,7 @@ void CarManager::SetReportedCars() {
         if (static_cast<float>(world().random.Range(0, 100)) > reportedRate) continue;
         TrafficCar* car = carScripts[i];
         if (!car) continue;
-        MapMarker* pin = nullptr;
-        if (!enemyPinTemplate.empty())
-            if (SceneObject* made = world().Instantiate(enemyPinTemplate, {}, Quaternion::identity(), mapCanvas)) {
-                pin = made->GetComponent<MapMarker>();
-                if (!pin) pin = made->AddComponent<MapMarker>();
-                pin->SetTarget(&car->transform());
-                enemyPins.push_back(pin);
-            }
-        car->enemyCar = true;
-        car->followPin = pin ? pin->gameObject() : nullptr;
+        MapMarker* pin = MarkReportedCar(world(), *car, car->transform(), enemyPinTemplate, mapCanvas, enemyPins);
         if (pin) pin->gameObject()->SetActive(car->gameObject()->activeInHierarchy());
     }
 }
@@ -90,19 +82,4 @@ void CarManager::LimitCarNumbers(int qualityLevel) {
         if (gm->carObj) gm->carObj->SetActive(true);
 }
 
-void CarManager::RemoveCar(Transform* car) {
-    auto it = std::find(cars.begin(), cars.end(), car);
-    if (it == cars.end()) return;
-    const auto index = static_cast<std::size_t>(it - cars.begin());
-    TrafficCar* script = index < carScripts.size() ? carScripts[index] : nullptr;
-    if (script && script->enemyCar && script->followPin) {
-        SceneObject* pin = script->followPin;
-        enemyPins.erase(std::remove_if(enemyPins.begin(), enemyPins.end(),
-                                       [pin](MapMarker* m) { return m->gameObject() == pin; }),
-                        enemyPins.end());
-        world().Destroy(pin);
-        script->followPin = nullptr;
-    }
-    cars.erase(it);
-    if (index < carScripts.size()) carScripts.erase(carScripts.begin() + static_cast<std::ptrdiff_t>(index));
-}
+void CarManager::RemoveCar(Transform* car) { RemoveFleetCar(world(), car, cars, carScripts, enemyPins); }

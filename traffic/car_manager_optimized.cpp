@@ -12,6 +12,7 @@
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
+#include "traffic/fleet_lists.h"
 #include "traffic/traffic_car.h"
 
 namespace {
@@ -196,16 +197,7 @@ void CarManagerOptimized::SetReportedCars() {
         if (static_cast<float>(world().random.Range(0, 100)) > reportedRate) continue;
         TrafficCar* car = carScripts[i];
         SceneObject* carObject = carInstances[i]->gameObject();
-        MapMarker* pin = nullptr;
-        if (!enemyPinTemplate.empty())
-            if (SceneObject* made = world().Instantiate(enemyPinTemplate, {}, Quaternion::identity(), mapCanvas)) {
-                pin = made->GetComponent<MapMarker>();
-                if (!pin) pin = made->AddComponent<MapMarker>();
-                pin->SetTarget(carInstances[i]);
-                enemyPins.push_back(pin);
-            }
-        car->enemyCar = true;
-        car->followPin = pin ? pin->gameObject() : nullptr;
+        MapMarker* pin = MarkReportedCar(world(), *car, *carInstances[i], enemyPinTemplate, mapCanvas, enemyPins);
         car->SetDriverViolations();
         // From now on the car shows and hides its own marker as it is enabled and disabled.
         if (pin) pin->gameObject()->SetActive(carObject->activeInHierarchy());
@@ -213,20 +205,7 @@ void CarManagerOptimized::SetReportedCars() {
 }
 
 void CarManagerOptimized::RemoveCar(Transform* car) {
-    auto it = std::find(carInstances.begin(), carInstances.end(), car);
-    if (it == carInstances.end()) return;
-    const auto index = static_cast<std::size_t>(it - carInstances.begin());
-    TrafficCar* script = carScripts[index];
-    if (script && script->enemyCar && script->followPin) {
-        SceneObject* pin = script->followPin;
-        enemyPins.erase(std::remove_if(enemyPins.begin(), enemyPins.end(),
-                                       [pin](MapMarker* m) { return m->gameObject() == pin; }),
-                        enemyPins.end());
-        world().Destroy(pin);
-        script->followPin = nullptr;
-    }
-    carInstances.erase(it);
-    carScripts.erase(carScripts.begin() + static_cast<std::ptrdiff_t>(index));
+    RemoveFleetCar(world(), car, carInstances, carScripts, enemyPins);
 }
 
 Transform* CarManagerOptimized::GetCloserPath() const {

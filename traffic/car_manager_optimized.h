@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vehicle_roles.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
 
@@ -14,7 +15,7 @@ class PoolManager;
 class TrafficCar;
 class WaypointContainer;
 
-class CarManagerOptimized : public Component {
+class CarManagerOptimized : public LaneFinder {
 public:
     bool intenseTraffic = false;        ///< a second car may spawn on a lane segment
     PoolManager* carPool = nullptr;     ///< holds the fleet under "Car"; none: the one on this object
@@ -51,7 +52,7 @@ public:
     void CarChangeLanes(bool state) { enableChangeLanes = state; }
     // The first point of the container whose first point is nearest the officer (a later container wins
     // only when strictly nearer); null without containers.
-    Transform* GetCloserPath() const;
+    Transform* GetCloserPath() const override;
     // Takes the car out of the fleet lists; a reported car's marker goes first.
     void RemoveCar(Transform* car);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vehicle_roles.h"
 #include "platform/base/math.h"
 #include "platform/scene/scene.h"
 
@@ -18,7 +19,7 @@ struct Names {
     std::vector<std::string> names;
 };
 
-class CitizenScript : public Component {
+class CitizenScript : public CarOccupant {
 public:
     // Used when a person's name list is missing.
     static std::string defaultMaleName;
@@ -32,7 +33,6 @@ public:
     bool isCitizen = false;  ///< scene data: a pedestrian; false for a driver
     bool isChecked = false;  ///< the officer has looked at this pedestrian's papers
     Transform* head = nullptr;   ///< scene data: the head bone that turns towards the officer
-    SceneObject* rig = nullptr;  ///< scene data: the visible body, hidden while a driver sits in the car
     std::string citizenName;
     std::int32_t lawViolations = 0;  ///< open violations, 0 to 5
     std::int32_t tickets = 0;        ///< tickets received so far

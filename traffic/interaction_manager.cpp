@@ -4,20 +4,20 @@
 #include <array>
 #include <utility>
 
+#include "core/clickable_object.h"
 #include "core/game_manager.h"
-#include "missions/mission_manager.h"
-#include "platform/scene/animator.h"
-#include "platform/scene/camera.h"
+#include "core/game_ui.h"
 #include "platform/base/device.h"
 #include "platform/kits/outline.h"
-#include "platform/ui/ui.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "traffic/citizen_script.h"
-#include "traffic/clickable_object.h"
+#include "traffic/mission_hooks.h"
+#include "traffic/parked_car.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
-#include "traffic/parked_car.h"
-#include "ui/ui_manager.h"
 
 
 namespace {
@@ -76,7 +76,7 @@ std::string_view InteractionManager::TypeName(InteractionType type) {
 
 void InteractionManager::Awake() {
     GM = GetComponent<GameManager>();
-    uiMNG = GetComponent<UIManager>();
+    uiMNG = GetComponent<GameUI>();
     radarScript = GetComponent<RadarScript>();
     if (optionsPanel) optionsPanel->SetActive(false);
     if (radarPanel) radarPanel->SetActive(false);
@@ -327,7 +327,7 @@ void InteractionManager::TicketRecord(CitizenScript& person) {
 }
 
 void InteractionManager::CheckAction() {
-    MissionManager* missions = MissionManager::instance;
+    MissionHooks* missions = MissionHooks::listener;
     const bool onDriver = interactsWith == InteractionType::Driver;
     const bool onCitizen = interactsWith == InteractionType::Citizen;
     switch (appliedAction) {
@@ -467,7 +467,7 @@ void InteractionManager::UseRadar(const RaycastHit& hit) {
     else radarScript->UseRadarMPH(static_cast<int>(clickedCar->speed * 1.6f));
     if (!clickedCar->speedTested) {
         clickedCar->speedTested = true;
-        if (MissionManager::instance) MissionManager::instance->UseRadar();
+        if (MissionHooks::listener) MissionHooks::listener->UseRadar();
     }
 }
 

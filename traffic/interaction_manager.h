@@ -15,11 +15,11 @@ class Button;
 class CitizenScript;
 class ClickableObject;
 class GameManager;
+class GameUI;
 class Outline;
 class RadarScript;
 class Text;
 class TrafficCar;
-class UIManager;
 
 class InteractionManager : public Component {
 public:
@@ -49,7 +49,7 @@ public:
     int maxAdmissibleViolations = 3;  ///< from this many an arrest is allowed
     Actions appliedAction = Actions::Nothing;
     TrafficCar* clickedCar = nullptr;
-    UIManager* uiMNG = nullptr;
+    GameUI* uiMNG = nullptr;  ///< the interface (a UIManager)
     RadarScript* radarScript = nullptr;
     GameManager* GM = nullptr;
     CitizenScript* clickedCitizen = nullptr;

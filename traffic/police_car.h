@@ -2,6 +2,7 @@
 // The equipment of a police vehicle: roof lights and siren, horn, and the driver's door.
 #include <string>
 
+#include "core/vehicle_roles.h"
 #include "platform/base/math.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
@@ -12,13 +13,12 @@ class Image;
 class Renderer;
 struct Material;
 
-class PoliceCar : public Component {
+// The seat, door, camera anchor and siren flag the game core uses are DrivableCar's.
+class PoliceCar : public DrivableCar {
 public:
     int driveMode = 0;               ///< driving preset of the vehicle kit applied when created
-    bool hasSiren = false;           ///< scene data
     bool sirenActive = false;
     bool hornActive = false;
-    bool inCar = false;              ///< the officer sits in it (set by the vehicle entry)
     float lightsIntensity = 1.0f;
     float sirenDuration = 1.0f;      ///< seconds each colour stays lit
     Renderer* sirenRenderer = nullptr;  ///< the light bar
@@ -28,9 +28,6 @@ public:
     bool usingTextures = false;      ///< one material whose emission map is swapped
     Material* emissionMaterial = nullptr;
     std::string blueEmission = "siren_blue", redEmission = "siren_red";
-    Transform* playerSeat = nullptr;
-    Transform* doorPosition = nullptr;
-    SceneObject* cameraBrain = nullptr;  ///< camera anchor while driving
     Transform* doorObject = nullptr;
     Vector3 doorAngleOpened{0, -70, 0};
     Vector3 doorAngleClosed{0, 0, 0};
@@ -46,8 +43,7 @@ public:
     void ChangeSirenColor();
     void HornState(bool state);
     void DoorState();
-    // Opens the door now and closes it 2 s later.
-    void DoorCycle();
+    void DoorCycle() override;
 
 private:
     void Awake() override;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/vehicle_roles.h"
 #include "platform/base/math.h"
 #include "platform/scene/scene.h"
 
@@ -17,7 +18,7 @@ class Rigidbody;
 class WaypointContainer;
 class WheelCollider;
 
-class TrafficCar : public Component {
+class TrafficCar : public AIDrivenCar {
 public:
     // A label for inspection; no decision reads it.
     enum class CarState : std::int32_t { Stop = 0, Moving = 1, Escape = 2, Parked = 3, PulledOver = 4, ChangeLane = 5 };
@@ -140,7 +141,7 @@ public:
     // A hard stop with the body made kinematic.
     void CarStopSimple();
     // CarStopSimple, then this component is disabled.
-    void StopScript();
+    void StopScript() override;
     // A braked stop that leaves the body moving under physics.
     void StopCarmove();
     // Zeroes the world rotation of every physics wheel and the local rotation of every wheel model.

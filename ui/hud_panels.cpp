@@ -6,7 +6,7 @@
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
 #include "progression/rank_table.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "ui/ui_manager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/storage/player_prefs.h"
 #include "platform/scene/world.h"
 #include "progression/reward_credit.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "services/ads_manager.h"
 #include "ui/ui_manager.h"
 

@@ -67,7 +67,7 @@ void UIManager::UpdateController() {
 }
 
 void UIManager::EnableSiren() {
-    if (!policeCar && GM) policeCar = GM->carScript;
+    if (!policeCar && GM) policeCar = dynamic_cast<PoliceCar*>(GM->carScript);
     if (!policeCar) return;
     sirenActive = policeCar->EnableSiren();
     if (carMNG) carMNG->enableChangeLanes = sirenActive;
@@ -75,7 +75,7 @@ void UIManager::EnableSiren() {
 }
 
 void UIManager::EnableHorn(bool state) {
-    if (!policeCar && GM) policeCar = GM->carScript;
+    if (!policeCar && GM) policeCar = dynamic_cast<PoliceCar*>(GM->carScript);
     if (policeCar) policeCar->HornState(state);
 }
 

@@ -2,10 +2,9 @@
 // The in-play interface of the city: control scheme, vehicle buttons, mode panels, teleport button.
 // Widgets are scene data; this component only shows, hides and fills them.
 #include <string>
-
-#include <string>
 #include <vector>
 
+#include "core/game_ui.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
 #include "platform/ui/ui.h"
@@ -20,19 +19,15 @@ class CarManagerOptimized;
 class SceneManagement;
 class TouchControlSwitch;
 
-class UIManager : public Component {
+// The fields and calls the game core uses (isMobile, the mode panels, the siren and horn buttons, the
+// info panel) are GameUI's.
+class UIManager : public GameUI {
 public:
-    bool isMobile = false;  ///< touch controls in use
     SceneObject* playerPanel = nullptr;
-    SceneObject* carPanel = nullptr;
-    SceneObject* helicopterPanel = nullptr;
-    SceneObject* motorcyclePanel = nullptr;
     SceneObject* moveJoystick = nullptr;
     Text* tipText = nullptr;
     Image* dotImage = nullptr;
     SceneObject* vehicleButtons = nullptr;
-    Button* sirenButton = nullptr;
-    Button* hornButton = nullptr;
     Button* enterCarButton = nullptr;
     Button* exitCarButton = nullptr;
     Image* sirenIMG = nullptr;
@@ -46,9 +41,6 @@ public:
     SceneManagement* sceneManagement = nullptr;
     TouchControlSwitch* controlSwitch = nullptr;
 
-    // The colours of the enter and exit buttons: grey and usable, or red when a criminal holds the car.
-    static constexpr Color kButtonGrey{0.85f, 0.85f, 0.85f, 1.0f};
-    static constexpr Color kButtonRed{0.9f, 0.15f, 0.15f, 1.0f};
     static constexpr Color kSirenOn{0.9f, 0.1f, 0.1f, 1.0f};
     static constexpr Color kSirenOff{0.6f, 0.6f, 0.6f, 1.0f};
 
@@ -57,23 +49,19 @@ public:
     void EnableSiren();
     void EnableHorn(bool state);
     void EnterVehicle(bool state);
-    // The arguments are not used: the game core's flags decide.
-    void InCarUI(bool state, bool policeCar);
-    void SeteleportButton(bool state);
-    // The enter and exit buttons as a pair: shown colour and whether they take presses.
-    void SetEnterExitButtons(Color color, bool interactable);
-    void ShowEnterButton(bool shown);
+    void InCarUI(bool state, bool policeCar) override;
+    void SeteleportButton(bool state) override;
+    void SetEnterExitButtons(Color color, bool interactable) override;
+    void ShowEnterButton(bool shown) override;
 
     // --- Looked-up records and the enforcement panels ---
-    SceneObject* infoPanel = nullptr;
     Text* infoNameText = nullptr;
     Text* infoLawText = nullptr;
     Text* infoTicketText = nullptr;
     InteractionManager* interactionMNG = nullptr;
 
-    // Show a person's record in the info panel, closing the option panel.
-    void UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets);
-    void UpdateCitizenInfoUI(const std::string& name, int lawViolations, int tickets);
+    void UpdateDriverInfoUI(const std::string& name, int lawViolations, int tickets) override;
+    void UpdateCitizenInfoUI(const std::string& name, int lawViolations, int tickets) override;
     void CloseInfoPanel();
     // The option button with this id was pressed.
     void OptionsButton(int buttonID);
@@ -121,22 +109,21 @@ public:
     bool haveSavedMoney = false;
     bool haveSavedExp = false;
 
-    void ShowArrestPanel(int cash, int exp, std::string arrestWho);
+    void ShowArrestPanel(int cash, int exp, std::string arrestWho) override;
     void DoubleMyRewardMoney();
     void DoubleMyRewardExpirience();
     void WatchArrestAd();
     void BackToGame();
     void CloseArrestPanel();
     void AdvertisingPanelOff();
-    // Amounts are negative: what the player is about to lose.
-    void ShowEvacuatePanel(int cash, int exp);
+    void ShowEvacuatePanel(int cash, int exp) override;
     void SaveMoney();
     void SaveExp();
     void AfterSaveMoney();
     void AfterSaveExp();
     void ExitEvacuatePanel();
     void AdsOffLose();
-    void ShowRespawnPanel();
+    void ShowRespawnPanel() override;
     void RespawnWithSavedPos();
     void AfterRespawnWithSavedPos();
     void RespawnStandardPos();

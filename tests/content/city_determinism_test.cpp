@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "tools/tools.h"
 #include "platform/physics/physics.h"
 #include "support/test_world.h"
 
@@ -27,6 +28,7 @@ std::uint64_t HashOfBodies(World& world) {
 std::uint64_t RunCity(int seconds) {
     TestWorld world;
     RegisterContent(world);
+    RegisterTools();
     world.LoadScene("GameScene");
     world.input.SetKey(Key::W, true);  // the officer walks off while the traffic fills the streets
     world.RunSeconds(seconds);

@@ -7,9 +7,10 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
-#include "core/state_report.h"
+#include "tools/state_report.h"
 #include "platform/physics/physics.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
 
 namespace {
 bool HasController(const SceneObject& o, SignalKind kind) {
@@ -113,7 +114,7 @@ TEST(CityLights, ReportListsEachControllerWithKindPhaseAndLampsLit) {
     TestWorld world;
     const CityLayout city = GenerateCity(1);
     BuildCityLights(world, nullptr, city);
-    RegisterLightsReportSection();
+    RegisterTools();
     world.AdvanceGameSeconds(0.5);
     const Value report = StateReport::Build(world);
     const Value& lights = report["lights"];

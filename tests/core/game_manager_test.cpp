@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content.h"
+#include "tools/tools.h"
 #include "core/vehicle_entry.h"
 #include "missions/mission_stats.h"
 #include "platform/scene/camera.h"
@@ -13,10 +14,10 @@
 #include "platform/ui/ui.h"
 #include "platform/kits/vehicle_kit.h"
 #include "traffic/car_manager_optimized.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
@@ -30,6 +31,7 @@ struct City {
 
     explicit City(std::function<void(World&)> beforeLoad = {}) {
         RegisterContent(world);
+        RegisterTools();
         if (beforeLoad) beforeLoad(world);
         world.LoadScene("GameScene");
         world.RunFrames(2);

@@ -6,7 +6,7 @@
 #include "content/data_files.h"
 #include "platform/storage/save_file.h"
 #include "progression/cars_upgrades.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "progression/stat_manager.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"

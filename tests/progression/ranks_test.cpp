@@ -9,7 +9,7 @@
 #include "progression/rank_manager.h"
 #include "progression/rank_table.h"
 #include "progression/reward_credit.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "progression/stat_manager.h"
 #include "support/test_world.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ui/ui.h"
 #include "progression/money_manager.h"
 #include "progression/reward_credit.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "support/test_world.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/scene/world.h"
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 

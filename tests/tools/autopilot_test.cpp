@@ -1,4 +1,4 @@
-#include "app/autopilot.h"
+#include "tools/autopilot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "content/traffic_watch.h"
+#include "tools/traffic_watch.h"
 
 #include <algorithm>
 

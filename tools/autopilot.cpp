@@ -1,4 +1,4 @@
-#include "app/autopilot.h"
+#include "tools/autopilot.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/game_manager.h"
-#include "core/player_hands.h"
+#include "tools/player_hands.h"
 #include "platform/kits/character_kit.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
@@ -17,12 +17,12 @@
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
 #include "progression/rank_table.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "progression/stat_manager.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/citizen_script.h"
 #include "traffic/radar_script.h"
-#include "traffic/clickable_object.h"
+#include "core/clickable_object.h"
 #include "traffic/interaction_manager.h"
 #include "traffic/parked_car.h"
 #include "traffic/traffic_car.h"

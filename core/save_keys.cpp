@@ -1,4 +1,4 @@
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/soak_check.h"
+#include "tools/soak_check.h"
 
 #include <string_view>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "platform/kits/lane_network.h"
 #include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 #include "ui/ui_manager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/console.h"
+#include "tools/console.h"
 
 #include <charconv>
 #include <cstdint>
@@ -10,13 +10,13 @@
 #include <ostream>
 #include <sstream>
 
-#include "core/player_hands.h"
-#include "core/state_report.h"
+#include "tools/player_hands.h"
+#include "tools/state_report.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 namespace {
 // A short fingerprint of a report value: 64-bit FNV-1a of its compact JSON, as 16 hex digits. Reals print

@@ -1,4 +1,4 @@
-#include "core/player_hands.h"
+#include "tools/player_hands.h"
 
 #include <cmath>
 #include <vector>

@@ -1,10 +1,11 @@
-#include "core/console.h"
+#include "tools/console.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "content/content.h"
+#include "tools/tools.h"
 #include "support/test_world.h"
 
 namespace {
@@ -35,6 +36,7 @@ TEST(Console, ExitCodesSayWhetherExpectationsHeldOrALineWasBad) {
                    Case{"expect scene ~ 1\n", 2, "usage: expect PATH OP VALUE"}}) {
         TestWorld world;
         RegisterContent(world);
+        RegisterTools();
         ScriptRun r = RunScriptText(world, c.script);
         EXPECT_EQ(r.code, c.code) << c.script;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -45,6 +47,7 @@ TEST(Console, ExitCodesSayWhetherExpectationsHeldOrALineWasBad) {
 TEST(Console, PreferencesKeepTheTypeOfTheirLiteral) {
     TestWorld world;
     RegisterContent(world);
+    RegisterTools();
     ScriptRun r = RunScriptText(world,
                       "pref set TotalMoney 25\npref set rankEXPBonus 1.5\npref set PlayerOfficer \"white_male_uniform01\"\n"
                       "pref get TotalMoney\npref get rankEXPBonus\npref get PlayerOfficer\npref has FirstTime\n"
@@ -57,6 +60,7 @@ TEST(Console, PreferencesKeepTheTypeOfTheirLiteral) {
 TEST(Console, WaitUntilAdvancesUntilTheConditionOrFails) {
     TestWorld world;
     RegisterContent(world);
+    RegisterTools();
     ScriptRun ok = RunScriptText(world, "load FirstScene\nwait until scene == \"Menu\" within 2\nexpect time < 1\n");
     EXPECT_EQ(ok.code, 0) << ok.err;
     ScriptRun late = RunScriptText(world, "wait until scene == \"GameScene\" within 0.5\n");
@@ -82,6 +86,7 @@ TEST(Console, ComparesNumbersWithFloatNoiseAndStringsAndArrays) {
 TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
     TestWorld world;
     RegisterContent(world);
+    RegisterTools();
     ScriptRun ok = RunScriptText(world,
                                  "pref set TotalMoney 100\npref set PlayerOfficer \"15\"\n"
                                  "remember money prefs.TotalMoney\nremember shown prefs.PlayerOfficer\n"
@@ -101,6 +106,7 @@ TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
                    Case{"remember $x scene\n", 2, "usage: remember NAME PATH"}}) {
         TestWorld w;
         RegisterContent(w);
+        RegisterTools();
         ScriptRun r = RunScriptText(w, c.script);
         EXPECT_EQ(r.code, c.code) << c.script;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -110,6 +116,7 @@ TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
 TEST(Console, DigestFollowsTheValuesButNotTheObjectIds) {
     TestWorld world;
     RegisterContent(world);
+    RegisterTools();
     auto digestOf = [&](const std::string& setup) {
         ScriptRun r = RunScriptText(world, setup + "state digest(prefs)\n");
         EXPECT_EQ(r.code, 0) << r.err;

@@ -1,4 +1,4 @@
-#include "app/soak_check.h"
+#include "tools/soak_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/state_report.h"
+#include "tools/state_report.h"
 
 #include <vector>
 
 #include "platform/base/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
-#include "progression/save_keys.h"
+#include "core/save_keys.h"
 
 namespace {
 struct NamedSection {

@@ -1,13 +1,13 @@
-#include "content/city_report.h"
+#include "tools/city_report.h"
 
 #include "platform/ui/ui.h"
 #include "platform/base/field_table.h"
 
 #include <algorithm>
 
-#include "content/traffic_watch.h"
+#include "tools/traffic_watch.h"
 #include "core/game_manager.h"
-#include "core/state_report.h"
+#include "tools/state_report.h"
 #include "core/vehicle_entry.h"
 #include "platform/scene/game_time.h"
 #include "platform/kits/vehicle_kit.h"
@@ -71,11 +71,12 @@ Value Player(World& w) {
 // A vehicle the officer can ride, after its object's id, name and tag.
 constexpr FieldRow<PoliceCar> kPoliceCarFields[] = {
     Derived<PoliceCar>("position", [](const PoliceCar& c) -> Value { return c.transform().position(); }),
-    Field<&PoliceCar::hasSiren>("hasSiren"),
+    // Fields of the drivable-car role are read through the full class.
+    Derived<PoliceCar>("hasSiren", [](const PoliceCar& c) -> Value { return c.hasSiren; }),
     Field<&PoliceCar::sirenActive>("siren"),
     Field<&PoliceCar::hornActive>("horn"),
     Field<&PoliceCar::openDoor>("door"),
-    Field<&PoliceCar::inCar>("inCar"),
+    Derived<PoliceCar>("inCar", [](const PoliceCar& c) -> Value { return c.inCar; }),
     Derived<PoliceCar>("speed", [](const PoliceCar& c) -> Value {
         float speed = 0.0f;
         if (auto* car = c.GetComponent<CarController>()) speed = car->speed;

@@ -1,0 +1,188 @@
+#include "tools/enforcement_console.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/clickable_object.h"
+#include "platform/base/field_table.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
+#include "tools/console.h"
+#include "tools/player_hands.h"
+#include "tools/state_report.h"
+#include "traffic/citizen_script.h"
+#include "traffic/interaction_manager.h"
+#include "traffic/radar_script.h"
+#include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
+
+// ---------------------------------------------------------------- tap and click
+
+namespace {
+using Result = Console::Result;
+using Args = std::vector<std::string>;
+
+// A left click at a pixel, as a player's, seen by the next frames.
+void ClickAt(World& w, Vector2 pixel) {
+    PlayerHands::PressPointer(w, pixel);
+    w.RunFrames(2);
+}
+
+Result Tap(Console::Context& c, const Args& a) {
+    size_t used = 0;
+    SceneObject* target = c.console.ResolveObject(a, 0, &used);
+    if (!target || used != a.size()) return c.console.Error(c, "usage: tap OBJECT (an id, a name or nearest TAG)");
+    if (!Camera::Main(c.world)) return c.console.Error(c, "there is no camera to tap through");
+    const Vector3 aim = PlayerHands::AimPoint(*target);
+    std::optional<Vector2> pixel = PlayerHands::ScreenPointOf(c.world, aim);
+    if (!pixel) {
+        // Turn the officer's camera towards the target first, as a player would.
+        if (PlayerHands::TurnCameraTowards(c.world, aim)) c.world.Frame();
+        pixel = PlayerHands::ScreenPointOf(c.world, aim);
+        if (!pixel) return c.console.Fail(c, "tap: " + target->name + " is not on screen");
+    }
+    ClickAt(c.world, *pixel);
+    return Result::Ok;
+}
+
+Result TapScreen(Console::Context& c, const Args& a) {
+    if (a.size() != 2) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
+    const Value x = Console::ParseLiteral(a[0]), y = Console::ParseLiteral(a[1]);
+    if (!x.isNumber() || !y.isNumber()) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
+    ClickAt(c.world, {static_cast<float>(x.AsReal()), static_cast<float>(y.AsReal())});
+    return Result::Ok;
+}
+
+Result Click(Console::Context& c, const Args& a) {
+    if (a.size() == 2 && a[0] == "option") {
+        switch (PlayerHands::ClickOption(c.world, a[1])) {
+            case PlayerHands::Click::Done: c.world.Frame(); return Result::Ok;
+            case PlayerHands::Click::UnknownAction:
+                return c.console.Error(c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
+            case PlayerHands::Click::NothingShown: return c.console.Fail(c, "click option: no options are shown");
+            case PlayerHands::Click::NotUsable: return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
+            case PlayerHands::Click::NotAmongOptions:
+                return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
+        }
+    }
+    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION");
+    if (!PlayerHands::ClickButton(c.world, a[0]))
+        return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
+    c.world.Frame();
+    return Result::Ok;
+}
+
+// An option on screen: the manager's entry and the button showing it.
+struct ShownOption {
+    const InteractionManager::Option* option = nullptr;
+    const Button* button = nullptr;
+};
+
+constexpr FieldRow<ShownOption> kShownOptionFields[] = {
+    Derived<ShownOption>("name", [](const ShownOption& o) -> Value { return o.option->optionName; }),
+    Derived<ShownOption>("action", [](const ShownOption& o) -> Value {
+        return InteractionManager::ActionName(o.option->optionAction);
+    }),
+    Derived<ShownOption>("usable", [](const ShownOption& o) -> Value { return o.button->IsInteractable(); }),
+};
+
+Value DescribeInteraction(World& w) {
+    Value v = Value::MakeObject();
+    auto* manager = w.FindObjectOfType<InteractionManager>();
+    if (!manager) return v;
+    v.Set("target", InteractionManager::TypeName(manager->interactsWith));
+    const SceneObject* selected = manager->selectedClickable ? manager->selectedClickable->gameObject() : nullptr;
+    v.Set("selected", selected ? Value(static_cast<long long>(selected->id())) : Value());
+    v.Set("optionsShown", manager->optionsShown());
+    Value options = Value::MakeArray();
+    if (const auto* list = manager->CurrentOptions(); list && manager->optionsShown()) {
+        for (size_t i = 0; i < list->size() && i < manager->optionButtons.size(); ++i) {
+            const Button* b = manager->optionButtons[i];
+            if (!b->isActiveAndEnabled()) continue;
+            options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
+        }
+    }
+    v.Set("options", std::move(options));
+    if (const RadarScript* radar = manager->radarScript) {
+        Value r = Value::MakeObject();
+        r.Set("shown", manager->radarPanel && manager->radarPanel->activeInHierarchy());
+        const std::string shown = radar->numbersText ? radar->numbersText->text : std::string();
+        long long reading = 0;
+        const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
+        r.Set("reading", ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown));
+        r.Set("unit", radar->KM_Mode ? "km/h" : "mph");
+        r.Set("lit", radar->numbersText && !(radar->numbersText->color == Color{1, 1, 1, 1}));
+        v.Set("radar", std::move(r));
+    }
+    if (auto* ui = dynamic_cast<UIManager*>(manager->uiMNG)) {
+        Value info = Value::MakeObject();
+        info.Set("shown", ui->infoPanel && ui->infoPanel->activeInHierarchy());
+        info.Set("name", ui->infoNameText ? Value(ui->infoNameText->text) : Value());
+        info.Set("law", ui->infoLawText ? Value(ui->infoLawText->text) : Value());
+        info.Set("tickets", ui->infoTicketText ? Value(ui->infoTicketText->text) : Value());
+        v.Set("info", std::move(info));
+    }
+    return v;
+}
+}  // namespace
+
+void RegisterScriptSelectors();
+
+void RegisterEnforcementConsole() {
+    Console::AddCommand("tap", "tap OBJECT",
+                        "taps an object through the camera and the pointer, as a player would (the camera turns to "
+                        "it first when it is off screen)", Tap);
+    Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
+    Console::AddCommand("click", "click WIDGET | click option ACTION",
+                        "clicks a shown, usable button by its object name or label, or the option button that now "
+                        "shows that action", Click);
+    StateReport::AddSection("interaction", DescribeInteraction);
+    RegisterScriptSelectors();
+}
+
+// ---------------------------------------------------------------- object words for scripts
+
+namespace {
+template <class Pick>
+TrafficCar* NearestCar(World& w, Pick&& pick) {
+    SceneObject* player = w.FindWithTag("Player");
+    const Vector3 from = player ? player->transform.position() : Vector3{};
+    std::vector<TrafficCar*> cars;
+    w.FindObjectsOfType(cars);
+    TrafficCar* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (TrafficCar* car : cars) {
+        if (!pick(*car)) continue;
+        const float d = Vector3::Distance(car->transform().position(), from);
+        if (d < bestDistance) { bestDistance = d; best = car; }
+    }
+    return best;
+}
+}  // namespace
+
+void RegisterScriptSelectors() {
+    Console::AddObjectSelector("reported", [](World& w) -> SceneObject* {
+        // A wanted car on the move: one standing in a jam would keep a script waiting.
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
+            return c.enemyCar && !c.CompareTag("PoliceCar") && c.moveCar && c.speed > 10.0f;
+        });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("moving-car", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
+            return !c.CompareTag("PoliceCar") && c.moveCar && c.enabled() && c.speed > 10.0f;
+        });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("pulled-over", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) { return c.isPulledOver; });
+        return car ? car->gameObject() : nullptr;
+    });
+    Console::AddObjectSelector("pulled-over-driver", [](World& w) -> SceneObject* {
+        TrafficCar* car = NearestCar(w, [](const TrafficCar& c) { return c.isPulledOver && c.driverScript; });
+        return car ? car->driverScript->gameObject() : nullptr;
+    });
+}

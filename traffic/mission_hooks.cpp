@@ -1,0 +1,3 @@
+#include "traffic/mission_hooks.h"
+
+MissionHooks* MissionHooks::listener = nullptr;
