@@ -119,12 +119,12 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoi
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
     auto* o = LiveBody(w, this);
     if (!o) return;
-    const float mass = w->sim.GetMass(o->body);
+    const float bodyMass = w->sim.GetMass(o->body);
     switch (mode) {
         case ForceMode::Force: w->sim.AddForceAtPosition(o->body, force, worldPoint); break;
         case ForceMode::Impulse: w->sim.AddImpulseAtPosition(o->body, force, worldPoint); break;
-        case ForceMode::VelocityChange: w->sim.AddImpulseAtPosition(o->body, force * mass, worldPoint); break;
-        case ForceMode::Acceleration: w->sim.AddForceAtPosition(o->body, force * mass, worldPoint); break;
+        case ForceMode::VelocityChange: w->sim.AddImpulseAtPosition(o->body, force * bodyMass, worldPoint); break;
+        case ForceMode::Acceleration: w->sim.AddForceAtPosition(o->body, force * bodyMass, worldPoint); break;
     }
 }
 

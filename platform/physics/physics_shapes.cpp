@@ -168,7 +168,7 @@ btVector3 PhysicsWorld::Impl::LocalInertia(const Body& body, float mass) const {
     float volume = 0;
     for (const ShapeDef& s : body.shapes) volume += ShapeVolume(s);
     for (size_t i = 0; i < body.parts.size(); ++i) {
-        float share = volume > 0 ? mass * ShapeVolume(body.shapes[i]) / volume : mass / body.parts.size();
+        float share = volume > 0 ? mass * ShapeVolume(body.shapes[i]) / volume : mass / static_cast<float>(body.parts.size());
         if (!(share > 0)) continue;
         btVector3 part(0, 0, 0);
         body.parts[i]->calculateLocalInertia(share, part);

@@ -43,8 +43,8 @@ void PhysicsWorld::Impl::CollectPairs() {
         const int i0 = manifold->getBody0()->getUserIndex();
         const int i1 = manifold->getBody1()->getUserIndex();
         if (i0 < 0 || i1 < 0 || i0 == i1) continue;
-        const Body& b0 = bodies[i0];
-        const Body& b1 = bodies[i1];
+        const Body& b0 = bodies[static_cast<uint32_t>(i0)];
+        const Body& b1 = bodies[static_cast<uint32_t>(i1)];
         if (b0.type == BodyType::Static && b1.type == BodyType::Static) continue;
         const bool flip = b0.order > b1.order;
         const Body& a = flip ? b1 : b0;
