@@ -131,7 +131,7 @@ PhysicsWorld::Impl::Vehicle* PhysicsWorld::Impl::Mutable(VehicleId id, const cha
 PhysicsWorld::Impl::Wheel* PhysicsWorld::Impl::GetWheel(VehicleId id, int wheel) {
     Vehicle* v = Get(id);
     if (!v || wheel < 0 || wheel >= static_cast<int>(v->wheels.size())) return nullptr;
-    return &v->wheels[wheel];
+    return &v->wheels[static_cast<size_t>(wheel)];
 }
 
 const PhysicsWorld::Impl::Wheel* PhysicsWorld::Impl::GetWheel(VehicleId id, int wheel) const {
@@ -145,7 +145,7 @@ PhysicsWorld::Impl::Wheel* PhysicsWorld::Impl::MutableWheel(VehicleId id, int wh
         Log::Warning(std::string(call) + ": no wheel " + std::to_string(wheel));
         return nullptr;
     }
-    return &v->wheels[wheel];
+    return &v->wheels[static_cast<size_t>(wheel)];
 }
 
 void PhysicsWorld::Impl::ApplyWheelParameters(Vehicle& v) {
@@ -154,10 +154,10 @@ void PhysicsWorld::Impl::ApplyWheelParameters(Vehicle& v) {
     const float g = gravity.magnitude();
     const int count = static_cast<int>(v.wheels.size());
     if (count == 0) return;
-    const float sprung = mass / count;
-    v.raycaster->reach.resize(count);
+    const float sprung = mass / static_cast<float>(count);
+    v.raycaster->reach.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const WheelDef& def = v.wheels[i].def;
+        const WheelDef& def = v.wheels[static_cast<size_t>(i)].def;
         btWheelInfo& info = v.vehicle->getWheelInfo(i);
         const float travelAtTarget = def.suspensionDistance * (1.0f - def.targetPosition);
         const float rest = travelAtTarget + sprung * g / def.spring;
@@ -173,7 +173,7 @@ void PhysicsWorld::Impl::ApplyWheelParameters(Vehicle& v) {
         info.m_frictionSlip = tuning.frictionSlip;
         info.m_rollInfluence = tuning.rollInfluence;
         info.m_bIsFrontWheel = def.steerable;
-        v.raycaster->reach[i] = def.suspensionDistance + def.radius + DroopTolerance;
+        v.raycaster->reach[static_cast<size_t>(i)] = def.suspensionDistance + def.radius + DroopTolerance;
     }
 }
 
@@ -232,7 +232,7 @@ void PhysicsWorld::Impl::DestroyVehicleAt(uint32_t index) {
 void PhysicsWorld::Impl::ResetVehicleAt(uint32_t index) {
     Vehicle& v = vehicles[index];
     for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
-        Wheel& w = v.wheels[i];
+        Wheel& w = v.wheels[static_cast<size_t>(i)];
         w.motorTorque = w.brakeTorque = w.steerDegrees = 0;
         w.grounded = false;
         w.spinRate = w.angleBefore = 0;
@@ -269,9 +269,9 @@ void PhysicsWorld::Impl::UpdateVehicles(float dt) {
         }
         // Torque at a wheel of mass m spins it up as well: m r²/2 of inertia is m/2 of extra mass.
         const float driveShare = mass / (mass + spinning);
-        const float load = mass / v.wheels.size() * g;
+        const float load = mass / static_cast<float>(v.wheels.size()) * g;
         for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
-            Wheel& w = v.wheels[i];
+            Wheel& w = v.wheels[static_cast<size_t>(i)];
             btWheelInfo& info = v.vehicle->getWheelInfo(i);
             const float drive = w.motorTorque / w.def.radius * tuning.driveScale * driveShare;
             const float brake = w.brakeTorque / w.def.radius * tuning.brakeScale;
@@ -295,8 +295,9 @@ void PhysicsWorld::Impl::UpdateVehicles(float dt) {
         HoldAtTravelTop(v, dt);
         for (int i = 0; i < static_cast<int>(v.wheels.size()); ++i) {
             const btWheelInfo& info = v.vehicle->getWheelInfo(i);
-            v.wheels[i].grounded = info.m_raycastInfo.m_isInContact;
-            v.wheels[i].spinRate = (info.m_rotation - v.wheels[i].angleBefore) / dt;
+            Wheel& w = v.wheels[static_cast<size_t>(i)];
+            w.grounded = info.m_raycastInfo.m_isInContact;
+            w.spinRate = (info.m_rotation - w.angleBefore) / dt;
         }
     }
 }

@@ -1,4 +1,5 @@
-// Bodies, the step and the contact and trigger reports of the physics world.
+// Bodies and the step of the physics world: creating, parking and moving bodies, their settings, and
+// the order of one step.
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
@@ -10,90 +11,15 @@
 
 namespace {
 
-// Bullet keeps a contact point while the surfaces are within its breaking threshold (about 2 cm) and
-// already acts on it from there, so a pair counts as touching as soon as it has a point: that is the
-// step in which the solver first slows the bodies, and the velocities as it began are the impact's.
-// Triggers push nothing, so for them only a real overlap counts.
-constexpr float TriggerOverlap = 0.0f;
-
 // Bullet's defaults (0.8 m/s, 1 rad/s) would freeze a car creeping up to a queue.
 constexpr float SleepLinear = 0.1f;
 constexpr float SleepAngular = 0.1f;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const Quaternion& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 Quaternion Unit(const Quaternion& q) { return q.normalized(); }
-
-float ShapeVolume(const ShapeDef& s) {
-    switch (s.kind) {
-        case ShapeKind::Box: return s.size.x * s.size.y * s.size.z;
-        case ShapeKind::Sphere: return 4.0f / 3.0f * Mathf::PI * s.radius * s.radius * s.radius;
-        case ShapeKind::Capsule: {
-            float cylinder = std::max(0.0f, s.height - 2.0f * s.radius);
-            return Mathf::PI * s.radius * s.radius * cylinder + 4.0f / 3.0f * Mathf::PI * s.radius * s.radius * s.radius;
-        }
-        case ShapeKind::Mesh: return 0.0f;
-    }
-    return 0.0f;
-}
 
 std::string Text(float v) { return std::to_string(v); }
 
-// Bullet names the child of a compound in a contact point; other shapes put a triangle or nothing there.
-int ShapeOf(const PhysicsWorld::Impl::Body& body, int index) {
-    return body.compound && index >= 0 && index < static_cast<int>(body.shapes.size()) ? index : 0;
-}
-
-bool IsIdentity(const Quaternion& q) { return q.x == 0 && q.y == 0 && q.z == 0; }
-
 }  // namespace
-
-ShapeDef ShapeDef::Box(const Vector3& size, const Vector3& center) {
-    ShapeDef s;
-    s.kind = ShapeKind::Box;
-    s.size = size;
-    s.center = center;
-    return s;
-}
-
-ShapeDef ShapeDef::Sphere(float radius, const Vector3& center) {
-    ShapeDef s;
-    s.kind = ShapeKind::Sphere;
-    s.radius = radius;
-    s.center = center;
-    return s;
-}
-
-ShapeDef ShapeDef::Capsule(float radius, float height, const Vector3& center) {
-    ShapeDef s;
-    s.kind = ShapeKind::Capsule;
-    s.radius = radius;
-    s.height = height;
-    s.center = center;
-    return s;
-}
-
-ShapeDef ShapeDef::Mesh(std::vector<Vector3> vertices, std::vector<int> indices, const Vector3& center) {
-    ShapeDef s;
-    s.kind = ShapeKind::Mesh;
-    s.vertices = std::move(vertices);
-    s.indices = std::move(indices);
-    s.center = center;
-    return s;
-}
-
-bool PhysicsPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask)) return false;
-    if (!(b->m_collisionFilterGroup & a->m_collisionFilterMask)) return false;
-    auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
-    auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
-    if (!oa || !ob) return true;
-    if (!oa->isStaticOrKinematicObject() || !ob->isStaticOrKinematicObject()) return true;
-    if (oa->isStaticObject() && ob->isStaticObject()) return false;
-    return ((oa->getCollisionFlags() | ob->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Impl: bodies
@@ -125,143 +51,10 @@ PhysicsWorld::Impl::~Impl() {
     }
 }
 
-PhysicsWorld::Impl::Body* PhysicsWorld::Impl::Get(BodyId id) {
-    if (id.generation == 0 || id.index >= bodies.size()) return nullptr;
-    Body& b = bodies[id.index];
-    return b.alive && b.generation == id.generation ? &b : nullptr;
-}
-
-const PhysicsWorld::Impl::Body* PhysicsWorld::Impl::Get(BodyId id) const {
-    return const_cast<Impl*>(this)->Get(id);
-}
-
 PhysicsWorld::Impl::Body* PhysicsWorld::Impl::Mutable(BodyId id, const char* call) {
     Body* b = Get(id);
     if (!b && !id.IsNull()) Log::Warning(std::string(call) + ": the body no longer exists");
     return b;
-}
-
-bool PhysicsWorld::Impl::BuildShape(Body& body, std::string* error) {
-    body.parts.clear();
-    body.meshes.clear();
-    body.compound.reset();
-    for (const ShapeDef& s : body.shapes) {
-        if (!Finite(s.center) || !Finite(s.rotation)) {
-            *error = "a shape's center or rotation is not a number";
-            return false;
-        }
-        switch (s.kind) {
-            case ShapeKind::Box: {
-                if (!(s.size.x > 0 && s.size.y > 0 && s.size.z > 0) || !Finite(s.size)) {
-                    *error = "a box needs a size above zero on every axis";
-                    return false;
-                }
-                auto box = std::make_unique<btBoxShape>(ToBt(s.size * 0.5f));
-                // The default 4 cm margin would turn a thin box inside out.
-                float smallest = std::min({s.size.x, s.size.y, s.size.z}) * 0.5f;
-                box->setMargin(std::min(box->getMargin(), smallest * 0.5f));
-                body.parts.push_back(std::move(box));
-                break;
-            }
-            case ShapeKind::Sphere:
-                if (!(s.radius > 0) || !std::isfinite(s.radius)) {
-                    *error = "a sphere needs a radius above zero";
-                    return false;
-                }
-                body.parts.push_back(std::make_unique<btSphereShape>(s.radius));
-                break;
-            case ShapeKind::Capsule:
-                if (!(s.radius > 0) || !std::isfinite(s.radius) || !std::isfinite(s.height)) {
-                    *error = "a capsule needs a radius above zero";
-                    return false;
-                }
-                // A capsule shorter than its two caps is a sphere.
-                body.parts.push_back(std::make_unique<btCapsuleShape>(s.radius, std::max(0.0f, s.height - 2.0f * s.radius)));
-                break;
-            case ShapeKind::Mesh: {
-                if (body.type != BodyType::Static) {
-                    *error = "mesh colliders are for static bodies only";
-                    return false;
-                }
-                if (s.vertices.empty() || s.indices.empty() || s.indices.size() % 3 != 0) {
-                    *error = "a mesh needs vertices and three indices per triangle";
-                    return false;
-                }
-                for (int i : s.indices) {
-                    if (i < 0 || static_cast<size_t>(i) >= s.vertices.size()) {
-                        *error = "a mesh index points past its vertices";
-                        return false;
-                    }
-                }
-                static_assert(sizeof(Vector3) == 3 * sizeof(btScalar), "mesh vertices are read in place");
-                btIndexedMesh part;
-                part.m_numTriangles = static_cast<int>(s.indices.size() / 3);
-                part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s.indices.data());
-                part.m_triangleIndexStride = 3 * sizeof(int);
-                part.m_numVertices = static_cast<int>(s.vertices.size());
-                part.m_vertexBase = reinterpret_cast<const unsigned char*>(s.vertices.data());
-                part.m_vertexStride = sizeof(Vector3);
-                part.m_indexType = PHY_INTEGER;
-                part.m_vertexType = PHY_FLOAT;
-                auto array = std::make_unique<btTriangleIndexVertexArray>();
-                array->addIndexedMesh(part, PHY_INTEGER);
-                body.parts.push_back(std::make_unique<btBvhTriangleMeshShape>(array.get(), true));
-                body.meshes.push_back(std::move(array));
-                break;
-            }
-        }
-    }
-    // Bullet puts a moving body's origin at its centre of mass; a static one has none, so a single
-    // shape is placed directly by offsetting the frame.
-    const bool single = body.parts.size() == 1 && IsIdentity(body.shapes[0].rotation);
-    if (body.type == BodyType::Static) {
-        body.frameOffset = single ? body.shapes[0].center : Vector3{};
-    } else {
-        body.frameOffset = body.centerOfMass;
-    }
-    if (body.parts.empty()) {
-        body.parts.push_back(std::make_unique<btEmptyShape>());
-        return true;
-    }
-    if (single && body.shapes[0].center == body.frameOffset) return true;
-    body.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(body.parts.size()));
-    for (size_t i = 0; i < body.parts.size(); ++i) {
-        btTransform local(ToBt(body.shapes[i].rotation.normalized()), ToBt(body.shapes[i].center - body.frameOffset));
-        body.compound->addChildShape(local, body.parts[i].get());
-    }
-    return true;
-}
-
-btVector3 PhysicsWorld::Impl::LocalInertia(const Body& body, float mass) const {
-    btVector3 inertia(0, 0, 0);
-    if (!(mass > 0)) return inertia;
-    if (body.shapes.empty()) {
-        // A point mass still needs to turn sensibly: a solid ball of 1 m.
-        const float i = 0.1f * mass;
-        return btVector3(i, i, i);
-    }
-    if (!body.compound) {
-        body.parts[0]->calculateLocalInertia(mass, inertia);
-        return inertia;
-    }
-    // Each part takes its share of the mass by volume, moved to the centre of mass (parallel axes).
-    float volume = 0;
-    for (const ShapeDef& s : body.shapes) volume += ShapeVolume(s);
-    for (size_t i = 0; i < body.parts.size(); ++i) {
-        float share = volume > 0 ? mass * ShapeVolume(body.shapes[i]) / volume : mass / body.parts.size();
-        if (!(share > 0)) continue;
-        btVector3 part(0, 0, 0);
-        body.parts[i]->calculateLocalInertia(share, part);
-        // The part's axes turned into the body's: keep the diagonal of R·I·Rᵀ.
-        const btMatrix3x3 r(ToBt(body.shapes[i].rotation.normalized()));
-        btVector3 turned(0, 0, 0);
-        for (int row = 0; row < 3; ++row) {
-            for (int k = 0; k < 3; ++k) turned[row] += r[row][k] * r[row][k] * part[k];
-        }
-        Vector3 d = body.shapes[i].center - body.frameOffset;
-        inertia += turned + btVector3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y) * share;
-    }
-    return inertia;
 }
 
 void PhysicsWorld::Impl::ApplyMassAndGravity(Body& body) {
@@ -358,126 +151,6 @@ void PhysicsWorld::Impl::Sync() {
         world->updateAabbs();
         steppedSinceSync = false;
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Impl: reports
-
-void PhysicsWorld::Impl::CollectPairs() {
-    currentPairs.clear();
-    const int manifolds = dispatcher->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
-        const int count = manifold->getNumContacts();
-        if (count == 0) continue;
-        const int i0 = manifold->getBody0()->getUserIndex();
-        const int i1 = manifold->getBody1()->getUserIndex();
-        if (i0 < 0 || i1 < 0 || i0 == i1) continue;
-        const Body& b0 = bodies[i0];
-        const Body& b1 = bodies[i1];
-        if (b0.type == BodyType::Static && b1.type == BodyType::Static) continue;
-        const bool flip = b0.order > b1.order;
-        const Body& a = flip ? b1 : b0;
-        const Body& b = flip ? b0 : b1;
-        Pair pair;
-        pair.orderA = a.order;
-        pair.orderB = b.order;
-        pair.bodyA = IdOf(static_cast<uint32_t>(flip ? i1 : i0));
-        pair.bodyB = IdOf(static_cast<uint32_t>(flip ? i0 : i1));
-        pair.userA = a.userId;
-        pair.userB = b.userId;
-        pair.trigger = a.isTrigger || b.isTrigger;
-        pair.triggerIsA = a.isTrigger;
-        bool touching = false;
-        for (int k = 0; k < count; ++k) {
-            const btManifoldPoint& p = manifold->getContactPoint(k);
-            if (pair.trigger && p.getDistance() > TriggerOverlap) continue;
-            if (!touching) {
-                pair.shapeA = ShapeOf(a, flip ? p.m_index1 : p.m_index0);
-                pair.shapeB = ShapeOf(b, flip ? p.m_index0 : p.m_index1);
-            }
-            touching = true;
-            if (pair.pointCount == 4) continue;
-            PhysicsContactPoint& out = pair.points[pair.pointCount++];
-            out.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            // Bullet's normal points from its second body to its first.
-            out.normal = FromBt(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
-            out.separation = p.getDistance();
-        }
-        if (touching) currentPairs.push_back(pair);
-    }
-    // A compound body meets another through one manifold per part: fold them into one pair.
-    std::sort(currentPairs.begin(), currentPairs.end());
-    size_t kept = 0;
-    for (size_t i = 0; i < currentPairs.size(); ++i) {
-        if (kept > 0 && currentPairs[kept - 1].SameKey(currentPairs[i])) {
-            Pair& into = currentPairs[kept - 1];
-            const Pair& from = currentPairs[i];
-            for (int k = 0; k < from.pointCount && into.pointCount < 4; ++k) into.points[into.pointCount++] = from.points[k];
-        } else {
-            if (kept != i) currentPairs[kept] = currentPairs[i];
-            ++kept;
-        }
-    }
-    currentPairs.resize(kept);
-}
-
-Vector3 PhysicsWorld::Impl::ReportVelocity(uint32_t index) const {
-    const Body& b = bodies[index];
-    if (!b.alive || !b.enabled) return {};
-    switch (b.type) {
-        case BodyType::Static: return {};
-        case BodyType::Kinematic: return FromBt(b.rigid->getLinearVelocity());
-        case BodyType::Dynamic: return b.stepVelocity;
-    }
-    return {};
-}
-
-void PhysicsWorld::Impl::BuildReports() {
-    contacts.clear();
-    triggers.clear();
-    auto emit = [&](const Pair& p, ContactPhase phase) {
-        if (p.trigger) {
-            TriggerReport t;
-            t.phase = phase;
-            t.trigger = p.triggerIsA ? p.bodyA : p.bodyB;
-            t.other = p.triggerIsA ? p.bodyB : p.bodyA;
-            t.triggerUserId = p.triggerIsA ? p.userA : p.userB;
-            t.otherUserId = p.triggerIsA ? p.userB : p.userA;
-            t.triggerShape = p.triggerIsA ? p.shapeA : p.shapeB;
-            t.otherShape = p.triggerIsA ? p.shapeB : p.shapeA;
-            triggers.push_back(t);
-            return;
-        }
-        ContactReport c;
-        c.phase = phase;
-        c.bodyA = p.bodyA;
-        c.bodyB = p.bodyB;
-        c.userA = p.userA;
-        c.userB = p.userB;
-        c.shapeA = p.shapeA;
-        c.shapeB = p.shapeB;
-        Vector3 va = Get(p.bodyA) ? ReportVelocity(p.bodyA.index) : Vector3{};
-        Vector3 vb = Get(p.bodyB) ? ReportVelocity(p.bodyB.index) : Vector3{};
-        c.relativeVelocity = va - vb;
-        if (phase != ContactPhase::Exit) {
-            c.pointCount = p.pointCount;
-            for (int k = 0; k < p.pointCount; ++k) c.points[k] = p.points[k];
-        }
-        contacts.push_back(c);
-    };
-    size_t i = 0, j = 0;
-    while (i < previousPairs.size() || j < currentPairs.size()) {
-        if (j == currentPairs.size() || (i < previousPairs.size() && previousPairs[i] < currentPairs[j])) {
-            emit(previousPairs[i++], ContactPhase::Exit);
-        } else if (i == previousPairs.size() || currentPairs[j] < previousPairs[i]) {
-            emit(currentPairs[j++], ContactPhase::Enter);
-        } else {
-            emit(currentPairs[j++], ContactPhase::Stay);
-            ++i;
-        }
-    }
-    std::swap(previousPairs, currentPairs);
 }
 
 // ---------------------------------------------------------------------------------------------

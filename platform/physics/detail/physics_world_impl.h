@@ -1,7 +1,9 @@
 #pragma once
-// Private state of PhysicsWorld, shared by its source files (bodies and step, queries, wheels).
+// Private state of PhysicsWorld, shared by its source files (bodies and step, shapes, contact reports,
+// queries, wheels).
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -109,9 +111,13 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     // The live body named by id, or null; Mutable also logs a stale (non-null) id on behalf of call.
-    Body* Get(BodyId id);
+    Body* Get(BodyId id) {
+        if (id.generation == 0 || id.index >= bodies.size()) return nullptr;
+        Body& b = bodies[id.index];
+        return b.alive && b.generation == id.generation ? &b : nullptr;
+    }
+    const Body* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
     Body* Mutable(BodyId id, const char* call);
-    const Body* Get(BodyId id) const;
     BodyId IdOf(uint32_t index) const { return BodyId{index, bodies[index].generation}; }
     Vehicle* Get(VehicleId id);
     Vehicle* Mutable(VehicleId id, const char* call);
@@ -186,3 +192,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btSphereShape> probeSphere;
     std::unique_ptr<btCollisionObject> probeObject;
 };
+
+inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
