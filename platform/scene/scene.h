@@ -3,7 +3,7 @@
 //
 // An object has a name, a tag, a layer, an active flag, one transform (local position, rotation, scale;
 // world values derived through the parents) and components. Components get their hooks called by the
-// frame loop of the world (platform/world.h; the order is in platform/FRAME_ORDER.md).
+// frame loop of the world (platform/scene/world.h; the order is in platform/scene/FRAME_ORDER.md).
 // Objects and components are owned by the world; destruction is deferred to the end of the frame, and
 // the memory of a destroyed object stays valid (isDestroyed() true) until the next scene load, so a
 // stale pointer reads as destroyed instead of crashing.
@@ -240,7 +240,7 @@ public:
     void ReceiveMessage(std::string_view message, void (C::*method)(const A&));
 
 protected:
-    // Hooks, in the order of a component's life; see platform/FRAME_ORDER.md.
+    // Hooks, in the order of a component's life; see platform/scene/FRAME_ORDER.md.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
