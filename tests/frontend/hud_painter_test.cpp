@@ -470,6 +470,24 @@ TEST(HudPainter, TheMapPanelShowsStreetsMarkersAndTheOfficerCentredOnHim) {
     EXPECT_NEAR((moved.minX + moved.maxX) / 2, 170.0f, 1.0f);
 }
 
+TEST(HudPainter, TheMapShowsThePatrolCarWhereItStandsAndCentresOnItWithoutAnOfficer) {
+    MapScene s;
+    HudPainter painter;
+    painter.mapSpan = 150.0f;  // 2 pixels a metre
+    SceneObject* car = MarkShownAs(s.world.CreateObject("Car"), ScreenRole::PatrolCar);
+    car->transform.SetPosition({-30, 0, 20});
+    const auto centreOf = [](const Bounds& b) { return ImVec2{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2}; };
+    Bounds dot = BoundsOf(s.Paint(1280, 720, painter), 38, 102, 255);
+    ASSERT_GT(dot.count, 0);
+    EXPECT_NEAR(centreOf(dot).x, 170.0f - 60.0f, 1.0f);
+    EXPECT_NEAR(centreOf(dot).y, 550.0f - 40.0f, 1.0f);
+    s.officer->SetActive(false);  // in the car, say
+    dot = BoundsOf(s.Paint(1280, 720, painter), 38, 102, 255);
+    ASSERT_GT(dot.count, 0);
+    EXPECT_NEAR(centreOf(dot).x, 170.0f, 1.0f);
+    EXPECT_NEAR(centreOf(dot).y, 550.0f, 1.0f);
+}
+
 TEST(HudPainter, AHiddenMapPanelDrawsNoMinimap) {
     MapScene s;
     s.AddMarker({10, 0, 0}, {1, 0, 1, 1});
