@@ -44,7 +44,7 @@ Renderer* AddLamp(World& w, SceneObject* head, const Lamp& lamp, int slot) {
     SceneObject* o = w.CreateObject(lamp.name, &head->transform);
     o->transform.SetLocalPosition({0, -kLampSize * 1.1f * static_cast<float>(slot), 0});
     auto* r = o->AddComponent<Renderer>();
-    r->kind = "lamp";
+    r->look = LookKind::Lamp;
     r->size = {kLampSize, kLampSize, 0.1f};
     r->materials.resize(2);
     r->materials[0].color = {0.1f, 0.1f, 0.1f, 1};

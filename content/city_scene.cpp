@@ -37,7 +37,7 @@ void AddLanes(World& w, Transform* parent, const CityLayout& city) {
 }
 
 // A flat piece of the city: a renderer for the presenter, no collider of its own.
-void AddSurface(World& w, Transform* parent, const char* name, const char* kind, const Strip& strip, float height,
+void AddSurface(World& w, Transform* parent, const char* name, LookKind look, const Strip& strip, float height,
                 Color color) {
     Vector3 along = strip.end - strip.start;
     const float length = along.magnitude();
@@ -46,7 +46,7 @@ void AddSurface(World& w, Transform* parent, const char* name, const char* kind,
     o->transform.SetPositionAndRotation((strip.start + strip.end) * 0.5f + Vector3{0, height * 0.5f, 0},
                                         Quaternion::LookRotation(along / length));
     auto* r = o->AddComponent<Renderer>();
-    r->kind = kind;
+    r->look = look;
     r->size = {strip.width, height, length};
     r->material().color = color;
 }
@@ -58,16 +58,15 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
     auto* floor = ground->AddComponent<BoxCollider>();
     floor->size = {city.groundSize.x + 200.0f, 1.0f, city.groundSize.z + 200.0f};
     auto* grass = ground->AddComponent<Renderer>();
-    grass->kind = "ground";
     grass->size = floor->size;
     grass->material().color = {0.32f, 0.45f, 0.28f, 1};
 
     SceneObject* roads = w.CreateObject("Roads", parent);
-    for (const Strip& road : city.roads) AddSurface(w, &roads->transform, "Road", "street", road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
+    for (const Strip& road : city.roads) AddSurface(w, &roads->transform, "Road", LookKind::Street, road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
     SceneObject* walks = w.CreateObject("Sidewalks", parent);
-    for (const Strip& walk : city.sidewalks) AddSurface(w, &walks->transform, "Sidewalk", "sidewalk", walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
+    for (const Strip& walk : city.sidewalks) AddSurface(w, &walks->transform, "Sidewalk", LookKind::Plain, walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
     for (const Crosswalk& c : city.crosswalks)
-        AddSurface(w, &walks->transform, "Crosswalk", "crosswalk", Strip{c.start, c.end, c.width}, 0.03f, {0.9f, 0.9f, 0.9f, 1});
+        AddSurface(w, &walks->transform, "Crosswalk", LookKind::Crosswalk, Strip{c.start, c.end, c.width}, 0.03f, {0.9f, 0.9f, 0.9f, 1});
 
     SceneObject* buildings = w.CreateObject("Buildings", parent);
     int index = 0;
@@ -77,7 +76,7 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
         o->transform.SetPosition(b.centre + Vector3{0, b.size.y * 0.5f, 0});
         o->AddComponent<BoxCollider>()->size = b.size;
         auto* r = o->AddComponent<Renderer>();
-        r->kind = index == city.station.building ? "station" : "building";
+        r->look = index == city.station.building ? LookKind::Station : LookKind::Building;
         r->size = b.size;
         // Facades vary by a little so the blocks read apart; the seed decides.
         const float shade = 0.55f + 0.35f * static_cast<float>((index * 2654435761u) % 1000u) / 1000.0f;

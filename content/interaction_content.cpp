@@ -4,6 +4,7 @@
 #include "content/widgets.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
 #include "traffic/interaction_manager.h"
@@ -161,6 +162,6 @@ void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const Ra
     ui->hpSlider->gameObject()->SetActive(false);
     auto* map = Place<Image>(w, hud, "MapPanel", {0, 0}, {170, 170}, {300, 300});
     map->color = {0.1f, 0.15f, 0.1f, 0.85f};
-    ui->mapPanel = map->gameObject();
+    ui->mapPanel = MarkShownAs(map->gameObject(), ScreenRole::Minimap);
     ui->mapPanel->SetActive(false);
 }

@@ -54,6 +54,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     World::BuildScope scope(w);
     SceneObject* officer = w.CreateObject(std::string("Officer_") + look.asset);
     officer->tag = "Player";
+    MarkShownAs(officer, ScreenRole::Officer);
     officer->layer = CityLayers::Player;
     auto* body = officer->AddComponent<Rigidbody>();
     body->mass = 80.0f;
@@ -63,7 +64,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     capsule->height = 1.8f;
     capsule->center = {0, 0.9f, 0};
     auto* figure = Child(w, officer, "Figure", {0, 0.9f, 0})->AddComponent<Renderer>();
-    figure->kind = look.female ? "officer_female" : "officer_male";
+    figure->look = look.female ? LookKind::OfficerFemale : LookKind::OfficerMale;
     figure->size = {0.55f, 1.8f, 0.35f};
     figure->material().color = {0.1f, 0.15f, 0.35f, 1};  // the uniform
     Material skin;
@@ -115,13 +116,13 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->carPanel = Panel(w, hud, "CarPanel", false);
     ui->motorcyclePanel = Panel(w, hud, "MotorcyclePanel", false);
     ui->helicopterPanel = Panel(w, hud, "HelicopterPanel", false);
-    helicopterPanel = Panel(w, hud, "HelicopterControls", false);
-    ui->moveJoystick = Panel(w, hud, "MoveJoystick", false);
+    helicopterPanel = MarkShownAs(Panel(w, hud, "HelicopterControls", false), ScreenRole::FlyingControls);
+    ui->moveJoystick = MarkShownAs(Panel(w, hud, "MoveJoystick", false), ScreenRole::TouchStick);
 
     const Vector2 bottomRight{1, 0};
     ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
     ui->enterCarButton->gameObject()->SetActive(false);
-    ui->vehicleButtons = Panel(w, hud, "VehicleButtons", false);
+    ui->vehicleButtons = MarkShownAs(Panel(w, hud, "VehicleButtons", false), ScreenRole::DrivingControls);
     ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160}, {180, 60});
     ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
     ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
@@ -162,7 +163,7 @@ void RegisterOfficerTemplates(World& world) {
 
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     GameCore core;
-    SceneObject* object = w.CreateObject("GameCore");
+    SceneObject* object = MarkShownAs(w.CreateObject("GameCore"), ScreenRole::PlayScreen);
     core.object = object;
     // Order matters little: every component here waits for the end of the scene build to wake,
     // except that the spawn manager must find its game manager on the same object.

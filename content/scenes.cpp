@@ -68,7 +68,7 @@ void BuildFirstScene(World& w) {
     AddLoadingScreen(w, "Menu");
 }
 
-// The menu screen: the title and one button into the city, which Return presses too.
+// The menu screen: the title and one button into the city, its primary action, which Enter presses too.
 void AddMenuScreen(World& w, SceneManagement* scenes) {
     SceneObject* screen = w.CreateObject("MenuCanvas");
     auto* canvas = screen->AddComponent<Canvas>();
@@ -89,7 +89,7 @@ void AddMenuScreen(World& w, SceneManagement* scenes) {
 
     Button* button = GreyButton(w, screen, "PlayButton", "Start Patrol", {0.5f, 0.5f}, {0, -40}, {320, 72});
     button->GetComponent<Image>()->color = button->normalColor = {0.16f, 0.35f, 0.75f, 1};
-    button->shortcut = Key::Return;
+    button->primaryAction = true;
     button->onClick.Add([scenes] { scenes->LoadGame(); });
     Text* label = button->GetComponentInChildren<Text>();
     label->fontSize = 32;

@@ -29,9 +29,9 @@ SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 loca
     return o;
 }
 
-Renderer* Shape(SceneObject* o, const char* kind, Vector3 size, Color color) {
+Renderer* Shape(SceneObject* o, LookKind look, Vector3 size, Color color) {
     auto* r = o->AddComponent<Renderer>();
-    r->kind = kind;
+    r->look = look;
     r->size = size;
     r->material().color = color;
     return r;
@@ -53,7 +53,7 @@ WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, 
         wheel->mass = setup.wheelMass;
         wheel->suspensionDistance = setup.suspensionDistance;
         wheel->suspensionSpring = {setup.spring, setup.damper, 0.5f};
-        Shape(o, "wheel", {0.25f, setup.wheelRadius * 2, setup.wheelRadius * 2}, {0.08f, 0.08f, 0.08f, 1});
+        Shape(o, LookKind::Wheel, {0.25f, setup.wheelRadius * 2, setup.wheelRadius * 2}, {0.08f, 0.08f, 0.08f, 1});
         set.colliders[static_cast<size_t>(i)] = wheel;
     }
     return set;
@@ -71,7 +71,7 @@ void AddSeats(World& w, SceneObject* car, PoliceCar* equipment, float halfWidth)
 // Light bar with its red and blue lamps, and the siren loop.
 void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, float width) {
     SceneObject* bar = Child(w, vehicle, "LightBar", at);
-    Renderer* lamps = Shape(bar, "lightbar", {width, 0.15f, 0.3f}, {0.2f, 0.2f, 0.2f, 1});
+    Renderer* lamps = Shape(bar, LookKind::LightBar, {width, 0.15f, 0.3f}, {0.2f, 0.2f, 0.2f, 1});
     lamps->materials.resize(2);
     lamps->materials[0].color = {0.8f, 0.1f, 0.1f, 1};
     lamps->materials[1].color = {0.1f, 0.2f, 0.9f, 1};
@@ -95,7 +95,7 @@ SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     record->nameListMale = &CityNameLists().male;
     record->nameListFemale = &CityNameLists().female;
     SceneObject* rig = Child(w, driver, "Rig");
-    Shape(rig, "person", {0.5f, 1.75f, 0.3f}, {0.3f, 0.35f, 0.5f, 1});
+    Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, {0.3f, 0.35f, 0.5f, 1});
     rig->SetActive(false);  // seated drivers show only their head through the windows
     record->rig = rig;
     record->head = &Child(w, driver, "Head", {0, 0.7f, 0})->transform;
@@ -124,8 +124,8 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     hull->size = {1.8f, 1.0f, 4.3f};
     hull->center = {0, 0.85f, 0};
     const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
-    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
-    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::Car, {1.8f, 1.0f, 4.3f}, paint);
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
     const WheelSet wheels = AddWheels(w, car, 0.8f, 1.35f, setup);
 
     auto* driverExit = car->AddComponent<EnterExitCar>();
@@ -145,7 +145,7 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     // The probes start inside the hull, ahead of the front axle, so they never see their own car.
     Child(w, car, "RayC", {0, 0.5f, 1.35f + 0.6f});
     SceneObject* window = Child(w, car, "LeftWindow", {-0.81f, 1.6f, 0.3f});
-    Shape(window, "window", {0.02f, 0.5f, 0.9f}, {0.6f, 0.7f, 0.8f, 0.5f});
+    Shape(window, LookKind::Plain, {0.02f, 0.5f, 0.9f}, {0.6f, 0.7f, 0.8f, 0.5f});
     auto* traffic = car->AddComponent<TrafficCar>();
     traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
     traffic->detectLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Stop);
@@ -161,14 +161,15 @@ SceneObject* BuildPoliceCar(World& w, const VehicleSetup& setup) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("PoliceCar");
     car->tag = "PoliceCar";
+    MarkShownAs(car, ScreenRole::PatrolCar);
     car->layer = setup.layer;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = setup.mass;
     auto* hull = car->AddComponent<BoxCollider>();
     hull->size = {1.9f, 1.0f, 4.6f};
     hull->center = {0, 0.85f, 0};
-    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "policecar", {1.9f, 1.0f, 4.6f}, {0.1f, 0.12f, 0.2f, 1});
-    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::PoliceCar, {1.9f, 1.0f, 4.6f}, {0.1f, 0.12f, 0.2f, 1});
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
     const WheelSet wheels = AddWheels(w, car, 0.85f, 1.45f, setup);
     std::array<CarWheel*, 4> kit{};
     for (size_t i = 0; i < 4; ++i) {
@@ -200,7 +201,7 @@ SceneObject* BuildMotorcycle(World& w) {
     auto* hull = bike->AddComponent<BoxCollider>();
     hull->size = {0.8f, 1.2f, 2.1f};
     hull->center = {0, 0.6f, 0};
-    Shape(Child(w, bike, "Body", {0, 0.6f, 0}), "motorcycle", {0.7f, 1.1f, 2.1f}, {0.92f, 0.92f, 0.95f, 1});
+    Shape(Child(w, bike, "Body", {0, 0.6f, 0}), LookKind::Motorcycle, {0.7f, 1.1f, 2.1f}, {0.92f, 0.92f, 0.95f, 1});
     auto* controller = bike->AddComponent<BikeController>();
     controller->seat = &Child(w, bike, "Seat", {0, 0.55f, -0.2f})->transform;
     controller->SetEnabled(false);
@@ -219,8 +220,8 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     auto* hull = heli->AddComponent<BoxCollider>();
     hull->size = {2.4f, 2.6f, 7.0f};
     hull->center = {0, 1.3f, 0};
-    Shape(Child(w, heli, "Body", {0, 1.3f, 0}), "helicopter", {2.4f, 2.6f, 7.0f}, {0.1f, 0.15f, 0.35f, 1});
-    Shape(Child(w, heli, "Rotor", {0, 2.8f, 0}), "rotor", {10.0f, 0.1f, 0.4f}, {0.15f, 0.15f, 0.15f, 1});
+    Shape(Child(w, heli, "Body", {0, 1.3f, 0}), LookKind::Helicopter, {2.4f, 2.6f, 7.0f}, {0.1f, 0.15f, 0.35f, 1});
+    Shape(Child(w, heli, "Rotor", {0, 2.8f, 0}), LookKind::Rotor, {10.0f, 0.1f, 0.4f}, {0.15f, 0.15f, 0.15f, 1});
     auto* flight = heli->AddComponent<HelicopterController>();
     flight->SetEnabled(false);
     auto* enter = heli->AddComponent<HelicopterEnter>();
@@ -262,8 +263,8 @@ SceneObject* BuildParkedCar(World& w) {
     hull->size = {1.8f, 1.3f, 4.3f};
     hull->center = {0, 0.65f, 0};
     const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
-    Shape(Child(w, car, "Body", {0, 0.85f, 0}), "car", {1.8f, 1.0f, 4.3f}, paint);
-    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), "cabin", {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
+    Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::Car, {1.8f, 1.0f, 4.3f}, paint);
+    Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
     car->AddComponent<ClickableObject>()->type = ClickableObject::Type::ParkedCar;
     car->AddComponent<ParkedCar>();
     car->AddComponent<Outline>()->SetEnabled(false);
@@ -289,7 +290,7 @@ SceneObject* BuildPedestrian(World& w) {
     record->nameListFemale = &CityNameLists().female;
     SceneObject* rig = Child(w, person, "Rig", {0, 0.875f, 0});
     constexpr Color kClothes[] = {{0.6f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.5f, 0.45f, 0.3f, 1}};
-    Shape(rig, "person", {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(w.random.Range(0, 4))]);
+    Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(w.random.Range(0, 4))]);
     record->rig = rig;
     record->head = &Child(w, person, "Head", {0, 1.65f, 0})->transform;
     person->AddComponent<Animator>();

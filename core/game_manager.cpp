@@ -316,7 +316,10 @@ Sequence GameManager::CarEntrySequence() {
         if (playerRB) playerRB->SetUseGravity(true);  // gravity goes off once seated
         playerObj->transform.SetRotation(carScript->doorPosition->rotation());
     }
-    if (playerAnim) playerAnim->SetTrigger("EnterCar");
+    if (playerAnim) {
+        playerAnim->SetTrigger("EnterCar");
+        playerAnim->seated = true;
+    }
     co_await WaitSeconds(1.0f);
 
     if (carScript) carScript->DoorCycle();
@@ -346,7 +349,10 @@ Sequence GameManager::CarExitSequence() {
     if (carHelp) carHelp->SetWheelsEnabled(false);
     if (playerInput) playerInput->SetEnabled(true);
     if (carScript) carScript->DoorCycle();
-    if (playerAnim) playerAnim->SetTrigger("ExitCar");
+    if (playerAnim) {
+        playerAnim->SetTrigger("ExitCar");
+        playerAnim->seated = false;
+    }
     auto& tweens = world().GetOrCreateSystem<Tweens>();
     if (playerObj) {
         playerObj->transform.SetPosition(playerObj->transform.position() + Vector3::down() * 0.2f);
@@ -397,7 +403,10 @@ void GameManager::EnterMotorcyclePart(bool state) {
         playerObj->transform.SetLocalRotation(Quaternion::identity());
         SetOfficerRiding(true);
     }
-    if (playerAnim) playerAnim->SetBool("BikeEntered", state);
+    if (playerAnim) {
+        playerAnim->SetBool("BikeEntered", state);
+        playerAnim->seated = state;
+    }
     inMotorcycle = state;
     if (uiMNG) {
         uiMNG->InCarUI(true, true);

@@ -114,6 +114,7 @@ Sequence EnterExitCar::DriverExitSequence() {
     if (driverAnim) {
         driverAnim->SetEnabled(true);
         driverAnim->SetTrigger("ExitCar");
+        driverAnim->seated = false;
     }
     if (driverObject && exitPosition) {
         world().GetOrCreateSystem<Tweens>().Move(driverObject->transform, exitPosition->position() + Vector3{0, 0, 1}, 2.5f);
@@ -128,7 +129,10 @@ Sequence EnterExitCar::DriverExitSequence() {
 Sequence EnterExitCar::DriverEnterSequence() {
     if (driverObject && enterPosition) driverObject->transform.SetPosition(enterPosition->position());
     if (carScript) carScript->DoorCycle();
-    if (driverAnim) driverAnim->SetTrigger("EnterCar");
+    if (driverAnim) {
+        driverAnim->SetTrigger("EnterCar");
+        driverAnim->seated = true;
+    }
     co_await WaitSeconds(0.7f);
     if (driverObject && seat) {
         auto& tweens = world().GetOrCreateSystem<Tweens>();

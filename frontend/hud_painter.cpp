@@ -8,9 +8,9 @@
 
 #include <imgui.h>
 
-#include "platform/kits/character_kit.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -206,9 +206,9 @@ ImFont* HudPainter::AddFont(ImFontAtlas& atlas) {
 // ---------------------------------------------------------------- the frame
 
 HudMode HudPainter::ModeOf(World& world) const {
-    if (!world.FindWithTag(officerTag)) return HudMode::None;
-    if (world.Find(helicopterControlsName)) return HudMode::Helicopter;
-    if (world.Find(vehicleControlsName)) return HudMode::Vehicle;
+    if (!FindShown(world, ScreenRole::Officer)) return HudMode::None;
+    if (FindShown(world, ScreenRole::FlyingControls)) return HudMode::Helicopter;
+    if (FindShown(world, ScreenRole::DrivingControls)) return HudMode::Vehicle;
     return HudMode::OnFoot;
 }
 
@@ -245,7 +245,7 @@ void HudPainter::PaintWidget(World& world, ImDrawList& draw, const DrawnWidget& 
     const float scale = ScaleOf(widget);
     if (const auto* image = dynamic_cast<const Image*>(&widget)) {
         PaintImage(draw, *image, drawn.rect, drawn.alpha, scale, screenH);
-        if (widget.gameObject()->name == mapPanelName) PaintMap(world, draw, drawn.rect, drawn.alpha, scale, screenH);
+        if (IsShownAs(*widget.gameObject(), ScreenRole::Minimap)) PaintMap(world, draw, drawn.rect, drawn.alpha, scale, screenH);
     } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
         PaintText(draw, *text, drawn.rect, drawn.alpha, scale, screenH);
     }
@@ -431,8 +431,8 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
     const Box box{{std::max(panel.min.x, 0.0f), std::max(panel.min.y, 0.0f)},
                   {std::min(panel.max.x, static_cast<float>(screenW_)), std::min(panel.max.y, screenH)}};
     if (box.width() <= 0.0f || box.height() <= 0.0f) return;
-    const SceneObject* officer = world.FindWithTag(officerTag);
-    const SceneObject* car = world.FindWithTag(policeCarTag);
+    const SceneObject* officer = FindShown(world, ScreenRole::Officer);
+    const SceneObject* car = FindShown(world, ScreenRole::PatrolCar);
     const Vector3 centre = officer ? officer->transform.position() : car ? car->transform.position() : Vector3{};
     const float k = panel.width() / mapSpan;  // pixels per metre; north (+z) is up
     const ImVec2 c = box.center();
@@ -592,17 +592,13 @@ Rect HudPainter::JoystickArea(int screenW, int screenH) {
 }
 
 void HudPainter::PaintJoystick(World& world, ImDrawList& draw, float height) {
-    if (joystickName.empty() || !world.Find(joystickName)) return;
+    if (!FindShown(world, ScreenRole::TouchStick)) return;
     const Rect area = JoystickArea(screenW_, screenH_);
     const ImVec2 c = ToBox(area, height).center();
     const float r = area.width * 0.5f;
     draw.AddCircleFilled(c, r, IM_COL32(20, 24, 36, 90), 48);
     draw.AddCircle(c, r, IM_COL32(240, 240, 245, 170), 48, std::max(1.5f, r * 0.03f));
-    Vector2 v;
-    if (const SceneObject* officer = world.FindWithTag(officerTag))
-        if (const CharacterInput* input = officer->GetComponent<CharacterInput>()) v = input->joystick;
-    const float length = v.magnitude();
-    if (length > 1.0f) v = v / length;
+    const Vector2 v = world.input.virtualStick();
     // Up on the stick is forward: screen y runs down.
     const ImVec2 knob{c.x + v.x * r * 0.6f, c.y - v.y * r * 0.6f};
     draw.AddCircleFilled(knob, r * 0.38f, IM_COL32(240, 240, 245, 200), 32);

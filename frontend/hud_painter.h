@@ -1,6 +1,6 @@
 #pragma once
 // The HUD of the desktop window: every shown interface widget of the scene, the minimap inside the map
-// panel and a strip of key hints, drawn with Dear ImGui primitives into a draw list.
+// panel, a strip of key hints and the touch stick, drawn with Dear ImGui primitives into a draw list.
 //
 // Widget rectangles come from the platform's layout (origin bottom left); ImGui's is top left, so every
 // y is flipped against the screen height here and nowhere else.
@@ -23,13 +23,7 @@ class World;
 
 class HudPainter {
 public:
-    // Names the scene gives the objects the HUD treats specially.
-    std::string mapPanelName = "MapPanel";
-    std::string officerTag = "Player";
-    std::string policeCarTag = "PoliceCar";
-    std::string vehicleControlsName = "VehicleButtons";      ///< shown while the officer drives
-    std::string helicopterControlsName = "HelicopterControls";
-    std::string joystickName = "MoveJoystick";                ///< shown in the touch scheme
+    // The objects the HUD treats specially carry a ShownAs mark (platform/scene/presentation.h).
     float mapSpan = 160.0f;       ///< metres across the map panel's width
     bool showKeyHints = true;
     ImFont* font = nullptr;       ///< null: ImGui's current font

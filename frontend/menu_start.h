@@ -1,7 +1,7 @@
 #pragma once
-// Enter or Space on the menu: the same way into the city as a click on the menu's play button.
+// Leaving a screen the way Enter would: the screen's own primary action, whatever the content made it do.
 class World;
 
-// Clicks the first shown, interactable button whose object is named like a play or start button; without
-// one, loads the city scene ("GameScene"). False when neither exists.
-bool StartCityFromMenu(World& world);
+// Clicks the shown, interactable button marked as its screen's primary action. False, with one warning,
+// when the screen has none.
+bool PressPrimaryAction(World& world);

@@ -22,11 +22,6 @@ bool Contains(const Transform& t, Vector3 size, Vector3 point) {
     const Vector3 local = t.InverseTransformPoint(point);
     return std::fabs(local.x) < size.x * 0.5f && std::fabs(local.y) < size.y * 0.5f && std::fabs(local.z) < size.z * 0.5f;
 }
-
-bool Seated(const Animator& a) {
-    if (a.GetBool("BikeEntered") || a.GetBool("Sit") || a.GetBool("Seated")) return true;
-    return a.TriggerCount("EnterCar") > a.TriggerCount("ExitCar");
-}
 }  // namespace
 
 Mat4 CameraView::ViewProjection(float aspect) const {
@@ -67,8 +62,8 @@ LookState SceneDrawList::FigureState(const Renderer& r, double realTime, float d
     state.walkSpeed = m.speed;
     state.walkPhase = m.phase;
     if (animator) {
-        state.seated = Seated(*animator);
-        state.aiming = animator->GetBool("ReadyGun");
+        state.seated = animator->seated;
+        state.aiming = animator->aiming;
     }
     return state;
 }
@@ -136,7 +131,7 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
         // A shape the eye is inside (a chase camera backed into a wall) would hide everything behind it.
         if (Contains(t, r->size, view.position)) continue;
         scratch_.clear();
-        AppendLook(*r, ObjectMatrix(t), IsFigureKind(*r) ? FigureState(*r, realTime, realSeconds, frame_) : plain, scratch_);
+        AppendLook(*r, ObjectMatrix(t), IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain, scratch_);
         for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
     }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "platform/scene/render.h"
 
@@ -195,32 +194,33 @@ void Figure(Look& look, const Renderer& r, Vector3 s, const LookState& state, bo
 }
 }  // namespace
 
-bool IsFigureKind(const Renderer& renderer) {
-    const std::string_view k = renderer.kind;
-    return k == "person" || k == "officer_male" || k == "officer_female";
-}
-
 void AppendLook(const Renderer& r, const Mat4& object, const LookState& state, std::vector<DrawPart>& out) {
     if (r.materials.empty()) return;
     Look look{object, out};
-    const std::string_view kind = r.kind;
     const Vector3 s = r.size;
     const Material& main = r.materials.front();
     const Color color = main.color;
 
-    if (kind == "street") Street(look, s, color);
-    else if (kind == "crosswalk") Crosswalk(look, s, color);
-    else if (kind == "building" || kind == "station") Building(look, s, color, kind == "station");
-    else if (kind == "car" || kind == "policecar") CarBody(look, s, color, kind == "policecar");
-    else if (kind == "cabin") Cabin(look, s, color);
-    else if (kind == "wheel") {
-        look.Wheel({}, s.x, std::max(s.y, s.z), color);
-        look.Wheel({}, s.x * 1.05f, std::max(s.y, s.z) * 0.5f, {0.6f, 0.6f, 0.62f, 1});
-    } else if (kind == "lightbar") LightBar(look, r, s);
-    else if (kind == "motorcycle") Motorcycle(look, s, color);
-    else if (kind == "helicopter") Helicopter(look, s, color);
-    else if (kind == "rotor") Rotor(look, s, color, state.time);
-    else if (kind == "lamp") Lamp(look, r, s);
-    else if (IsFigureKind(r)) Figure(look, r, s, state, kind != "person", kind == "officer_female");
-    else look.Box({}, s, color, GlowOf(main));  // ground, sidewalks, windows and kinds without a look of their own
+    switch (r.look) {
+        case LookKind::Street: Street(look, s, color); break;
+        case LookKind::Crosswalk: Crosswalk(look, s, color); break;
+        case LookKind::Building: Building(look, s, color, false); break;
+        case LookKind::Station: Building(look, s, color, true); break;
+        case LookKind::Car: CarBody(look, s, color, false); break;
+        case LookKind::PoliceCar: CarBody(look, s, color, true); break;
+        case LookKind::Cabin: Cabin(look, s, color); break;
+        case LookKind::Wheel:
+            look.Wheel({}, s.x, std::max(s.y, s.z), color);
+            look.Wheel({}, s.x * 1.05f, std::max(s.y, s.z) * 0.5f, {0.6f, 0.6f, 0.62f, 1});
+            break;
+        case LookKind::LightBar: LightBar(look, r, s); break;
+        case LookKind::Motorcycle: Motorcycle(look, s, color); break;
+        case LookKind::Helicopter: Helicopter(look, s, color); break;
+        case LookKind::Rotor: Rotor(look, s, color, state.time); break;
+        case LookKind::Lamp: Lamp(look, r, s); break;
+        case LookKind::Person: Figure(look, r, s, state, false, false); break;
+        case LookKind::OfficerMale: Figure(look, r, s, state, true, false); break;
+        case LookKind::OfficerFemale: Figure(look, r, s, state, true, true); break;
+        case LookKind::Plain: look.Box({}, s, color, GlowOf(main)); break;  // ground, sidewalks, windows, crates
+    }
 }

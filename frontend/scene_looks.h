@@ -1,5 +1,5 @@
 #pragma once
-// How each renderer kind looks, built from the unit primitives. Pure geometry: the renderer draws the
+// How each renderer's look kind looks, built from the unit primitives. Pure geometry: the renderer draws the
 // parts, tests can count and place them.
 #include <vector>
 
@@ -28,6 +28,3 @@ struct LookState {
 // Appends the parts of one renderer. `object` places the renderer's object (position, rotation, scale);
 // the renderer's size is in the object's own metres.
 void AppendLook(const Renderer& renderer, const Mat4& object, const LookState& state, std::vector<DrawPart>& out);
-
-// True for the kinds drawn as walking figures (their animator and motion pose them).
-bool IsFigureKind(const Renderer& renderer);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/kits/character_kit.h"
 #include "platform/input/input.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -19,14 +19,13 @@ Vector2 StickOf(const Rect& ring, Vector2 p) {
 }  // namespace
 
 void TouchJoystick::Drive(World& world, const Rect& ring) {
-    SceneObject* officer = world.FindWithTag("Player");
-    CharacterInput* character = officer ? officer->GetComponent<CharacterInput>() : nullptr;
-    if (!character || !character->useJoystick) {
+    Input& in = world.input;
+    if (!FindShown(world, ScreenRole::TouchStick)) {
         finger_ = -1;
         mouse_ = false;
+        in.SetVirtualStick({});
         return;
     }
-    const Input& in = world.input;
     std::optional<Vector2> held;
     // A finger that went down inside the ring keeps the stick until it lifts, wherever it slides.
     for (int i = 0; i < in.touchCount(); ++i) {
@@ -43,5 +42,5 @@ void TouchJoystick::Drive(World& world, const Rect& ring) {
         if (!in.GetMouseButton(0)) mouse_ = false;
         if (mouse_) held = in.mousePosition();
     }
-    character->joystick = held ? StickOf(ring, *held) : Vector2{};
+    in.SetVirtualStick(held ? StickOf(ring, *held) : Vector2{});
 }

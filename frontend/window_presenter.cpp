@@ -22,6 +22,8 @@
 #include "frontend/touch_joystick.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/scene/presentation.h"
+#include "platform/ui/ui.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -182,10 +184,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         joystick.Drive(world, HudPainter::JoystickArea(width, height));
         world.Frame(dt);
 
-        if (screenshot && !menuLeft && world.activeSceneName() == "Menu") {
-            StartCityFromMenu(world);
-            menuLeft = true;
-        }
+        // A screenshot leaves the menu the way Enter does, once its button is up.
+        if (screenshot && !menuLeft && FindPrimaryAction(world)) menuLeft = PressPrimaryAction(world);
 
         const CameraView view = MainCameraView(world);
         drawList.Collect(world, view, presentationTime, static_cast<float>(dt));
@@ -201,7 +201,7 @@ int RunWindow(World& world, const WindowOptions& options) {
 
         if (screenshot) {
             // The frames count from the city on, so the picture shows traffic under way.
-            if (world.activeSceneName() == "GameScene") ++cityFrames;
+            if (FindShown(world, ScreenRole::PlayScreen)) ++cityFrames;
             else ++framesToCity;
             if (cityFrames >= options.frames || framesToCity >= kMaxFramesToCity) {
                 if (cityFrames < options.frames) Log::Warning("Screenshot: the city never loaded; taking the picture anyway");

@@ -299,7 +299,10 @@ void InteractionManager::ActivateOutline(ClickableObject* marker) {
 
 void InteractionManager::FocusTarget() {
     isTargeting = !isTargeting;
-    if (GM && GM->playerAnim) GM->playerAnim->SetBool("ReadyGun", isTargeting);
+    if (GM && GM->playerAnim) {
+        GM->playerAnim->SetBool("ReadyGun", isTargeting);
+        GM->playerAnim->aiming = isTargeting;
+    }
 }
 
 void InteractionManager::ApplyAction(int id) {

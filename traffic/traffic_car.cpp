@@ -383,7 +383,10 @@ void TrafficCar::ResetCar() {
     driver->SetActive(true);
     if (enterScript && enterScript->seat)
         driver->transform.SetPositionAndRotation(enterScript->seat->position(), enterScript->seat->rotation());
-    if (auto* anim = driver->GetComponentInChildren<Animator>(true)) anim->SetTrigger("EnterCar");
+    if (auto* anim = driver->GetComponentInChildren<Animator>(true)) {
+        anim->SetTrigger("EnterCar");
+        anim->seated = true;
+    }
     driver->transform.SetParent(&transform());
 }
 

@@ -114,6 +114,12 @@ void Input::ReleaseAll() {
     pendingMouse_.fill(false);
     clickQueued_.fill(false);
     pendingTouches_.clear();
+    stick_ = {};
+}
+
+void Input::SetVirtualStick(Vector2 v) {
+    const float length = v.magnitude();
+    stick_ = length > 1.0f ? v * (1.0f / length) : v;
 }
 
 void Input::BeginFrame() {

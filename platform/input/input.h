@@ -46,6 +46,8 @@ public:
     // from pointer motion.
     float GetAxis(std::string_view axis) const;
     bool anyKeyDown() const;
+    // The on-screen stick of the touch scheme: -1..1 on each axis, up is forward; centred when untouched.
+    Vector2 virtualStick() const { return stick_; }
 
     // Feeding, for presenters and scripts. Changes show in the next frame's edges.
     // A key or button let go before any frame saw it held still gives that frame its press.
@@ -60,6 +62,8 @@ public:
     // turns it off, so pointing at a car to tap it does not turn the camera.
     void SetPointerMovesLook(bool on) { pointerMovesLook_ = on; }
     void SetTouches(std::vector<Touch> touches) { pendingTouches_ = std::move(touches); }
+    // Where the presenter's on-screen stick stands; a longer vector is cut to length one. Read at once.
+    void SetVirtualStick(Vector2 v);
     void ReleaseAll();
 
     // Called by the world at the start of every frame.
@@ -73,7 +77,7 @@ private:
 
     std::array<bool, kKeys> held_{}, down_{}, up_{}, pendingHeld_{}, pressQueued_{};
     std::array<bool, kButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
-    Vector2 mouse_, pendingMouse2_, mouseDelta_, pendingMotion_;
+    Vector2 mouse_, pendingMouse2_, mouseDelta_, pendingMotion_, stick_;
     bool pointerMovesLook_ = true;
     std::vector<Touch> touches_, pendingTouches_;
 };

@@ -17,7 +17,7 @@ void CharacterInput::Awake() {
 
 void CharacterInput::FixedUpdate() {
     const Input& input = world().input;
-    Vector2 move = useJoystick ? joystick
+    Vector2 move = useJoystick ? input.virtualStick()
                                : Vector2{ActionAxis(input, GameAction::MoveLeft, GameAction::MoveRight),
                                          ActionAxis(input, GameAction::MoveBack, GameAction::MoveForward)};
     const float magnitude = std::min(move.magnitude(), 1.0f);

@@ -9,15 +9,14 @@ class Rigidbody;
 class Animator;
 class Camera;
 
-// Moves the officer's body from the movement keys (Shift runs) or, in the touch scheme, the on-screen
-// joystick. Enabled = the player steers the officer on foot. Directions are relative to the camera.
+// Moves the officer's body from the movement keys (Shift runs) or, in the touch scheme, the input's
+// virtual stick. Enabled = the player steers the officer on foot. Directions are relative to the camera.
 class CharacterInput : public Component {
 public:
     float walkSpeed = 2.2f;      ///< m/s
     float runSpeed = 5.5f;       ///< m/s
     float turnSpeed = 720.0f;    ///< degrees/s
-    bool useJoystick = false;    ///< touch scheme: read `joystick` instead of the keys
-    Vector2 joystick;            ///< -1..1, set by the on-screen joystick
+    bool useJoystick = false;    ///< touch scheme: read the input's virtual stick instead of the keys
     Transform* cameraTransform = nullptr;  ///< movement is relative to it; world axes when unset
 
     float speed() const { return speed_; }  ///< m/s this step, for the animator ("InputMagnitude")

@@ -1,5 +1,5 @@
 #pragma once
-// Animation controllers with named parameters. The logic sets them; presenters read them to pose figures.
+// Animation controllers with named parameters and the pose flags presenters draw. The logic sets both.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,6 +9,10 @@
 
 class Animator : public Component {
 public:
+    // The pose presenters draw, set by the logic beside the parameters it names.
+    bool seated = false;   ///< sitting on a seat: the figure sinks onto it
+    bool aiming = false;   ///< the right arm raised straight ahead
+
     // A stable id for a parameter name (FNV-1a), as the logic caches it.
     static int StringToHash(std::string_view name);
 

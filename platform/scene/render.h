@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/color.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/scene.h"
 
 struct Material {
@@ -14,10 +15,10 @@ struct Material {
     std::string emissionMap;            ///< the presenter's name for the glow picture; empty glows evenly
 };
 
-// A drawn shape. The presenter picks the look from kind and sizes it by size times the object's scale.
+// A drawn shape. The presenter picks the shape from look and sizes it by size times the object's scale.
 class Renderer : public Component {
 public:
-    std::string kind;                   ///< "car", "building", "street", ...
+    LookKind look = LookKind::Plain;
     Vector3 size{1, 1, 1};              ///< metres along the object's own axes, centred on it
     std::vector<Material> materials{1}; ///< at least one; the first is the main one
 

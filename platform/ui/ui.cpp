@@ -203,6 +203,12 @@ void Button::OnDisable() { std::erase(g_buttons, this); }
 
 void Button::LateUpdate() { ApplyTint(); }
 
+Button* FindPrimaryAction(const World& world) {
+    for (Button* b : g_buttons)
+        if (b->primaryAction && &b->world() == &world && !b->isDestroyed() && b->IsInteractable()) return b;
+    return nullptr;
+}
+
 void Button::ApplyTint() {
     if (targetGraphic && !targetGraphic->isDestroyed()) targetGraphic->tint = CurrentColor();
 }
@@ -323,7 +329,9 @@ void UIEventSystem::Update() {
     if (in.anyKeyDown()) {
         std::vector<Button*> due;
         for (Button* b : g_buttons)
-            if (b->shortcut != Key::None && &b->world() == &world() && in.GetKeyDown(b->shortcut)) due.push_back(b);
+            if (&b->world() == &world() && ((b->shortcut != Key::None && in.GetKeyDown(b->shortcut)) ||
+                                            (b->primaryAction && in.GetKeyDown(Key::Return))))
+                due.push_back(b);
         for (Button* b : due)
             if (!b->isDestroyed()) b->Click();
     }

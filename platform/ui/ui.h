@@ -113,6 +113,7 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     Key shortcut = Key::None;        ///< a key that clicks the button while it is shown
+    bool primaryAction = false;      ///< the main way on from its screen: Enter clicks it too
 
     // Raises onClick, only while the button is shown and interactable. Every press path ends here.
     void Click();
@@ -157,6 +158,8 @@ private:
 // The topmost shown widget under the pixel that takes the pointer (raycastTarget, under a canvas, no group
 // above it with blocksRaycasts off), or null. A non-interactable group still blocks: it only silences controls.
 Widget* UIHitTest(World& world, Vector2 screenPixel);
+// The first shown, interactable button of the world that is its screen's primary action, or null.
+Button* FindPrimaryAction(const World& world);
 // The text of the button's label (the first text among its children), empty without one.
 std::string ButtonLabel(const Button& button);
 bool IsPointerOverUI(World& world, Vector2 screenPixel);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "frontend/hud_painter.h"
-#include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
+#include "platform/scene/presentation.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 
@@ -418,9 +418,9 @@ struct MapScene : Scene {
     static constexpr Color kStreet{0.62f, 0.64f, 0.68f, 0.9f};
 
     MapScene() {
-        map = Add("MapPanel", nullptr, {{0, 0}, {170, 170}, {300, 300}}, {0.1f, 0.15f, 0.1f, 0.85f});
-        officer = world.CreateObject("Officer");
-        officer->tag = "Player";
+        map = Add("Map", nullptr, {{0, 0}, {170, 170}, {300, 300}}, {0.1f, 0.15f, 0.1f, 0.85f});
+        MarkShownAs(map->gameObject(), ScreenRole::Minimap);
+        officer = MarkShownAs(world.CreateObject("Officer"), ScreenRole::Officer);
         auto* lane = world.CreateObject("Lane")->AddComponent<WaypointContainer>();
         lane->AddPoint({-100, 0, 10}, Quaternion::identity());
         lane->AddPoint({100, 0, 10}, Quaternion::identity());
@@ -470,6 +470,24 @@ TEST(HudPainter, TheMapPanelShowsStreetsMarkersAndTheOfficerCentredOnHim) {
     EXPECT_NEAR((moved.minX + moved.maxX) / 2, 170.0f, 1.0f);
 }
 
+TEST(HudPainter, TheMapShowsThePatrolCarWhereItStandsAndCentresOnItWithoutAnOfficer) {
+    MapScene s;
+    HudPainter painter;
+    painter.mapSpan = 150.0f;  // 2 pixels a metre
+    SceneObject* car = MarkShownAs(s.world.CreateObject("Car"), ScreenRole::PatrolCar);
+    car->transform.SetPosition({-30, 0, 20});
+    const auto centreOf = [](const Bounds& b) { return ImVec2{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2}; };
+    Bounds dot = BoundsOf(s.Paint(1280, 720, painter), 38, 102, 255);
+    ASSERT_GT(dot.count, 0);
+    EXPECT_NEAR(centreOf(dot).x, 170.0f - 60.0f, 1.0f);
+    EXPECT_NEAR(centreOf(dot).y, 550.0f - 40.0f, 1.0f);
+    s.officer->SetActive(false);  // in the car, say
+    dot = BoundsOf(s.Paint(1280, 720, painter), 38, 102, 255);
+    ASSERT_GT(dot.count, 0);
+    EXPECT_NEAR(centreOf(dot).x, 170.0f, 1.0f);
+    EXPECT_NEAR(centreOf(dot).y, 550.0f, 1.0f);
+}
+
 TEST(HudPainter, AHiddenMapPanelDrawsNoMinimap) {
     MapScene s;
     s.AddMarker({10, 0, 0}, {1, 0, 1, 1});
@@ -485,7 +503,7 @@ TEST(HudPainter, KeyHintsFollowWhatTheOfficerIsDoing) {
     EXPECT_EQ(painter.ModeOf(s.world), HudMode::None);
     EXPECT_TRUE(s.Paint(1280, 720, painter).empty()) << "no officer, no hints (the menu)";
 
-    s.world.CreateObject("Officer")->tag = "Player";
+    MarkShownAs(s.world.CreateObject("Officer"), ScreenRole::Officer);
     EXPECT_EQ(painter.ModeOf(s.world), HudMode::OnFoot);
     const auto onFoot = s.Paint(1280, 720, painter);
     const Bounds strip = BoundsOf(onFoot, 240, 240, 240);
@@ -494,10 +512,16 @@ TEST(HudPainter, KeyHintsFollowWhatTheOfficerIsDoing) {
     EXPECT_GT(strip.minX, 1280.0f * 0.25f);
     EXPECT_LT(strip.maxX, 1280.0f * 0.75f);
 
-    SceneObject* controls = s.world.CreateObject("VehicleButtons");
+    SceneObject* controls = MarkShownAs(s.world.CreateObject("Controls"), ScreenRole::DrivingControls);
     EXPECT_EQ(painter.ModeOf(s.world), HudMode::Vehicle);
     EXPECT_NE(s.Paint(1280, 720, painter).size(), onFoot.size());
+    SceneObject* flying = MarkShownAs(s.world.CreateObject("Flying"), ScreenRole::FlyingControls);
+    EXPECT_EQ(painter.ModeOf(s.world), HudMode::Helicopter);
+    flying->SetActive(false);
     controls->SetActive(false);
+    EXPECT_EQ(painter.ModeOf(s.world), HudMode::OnFoot);
+    // An object merely named like the controls is nothing to the HUD.
+    s.world.CreateObject("VehicleButtons");
     EXPECT_EQ(painter.ModeOf(s.world), HudMode::OnFoot);
 
     painter.showKeyHints = false;
@@ -517,12 +541,10 @@ TEST(HudPainter, AMapPanelPartlyOffScreenCentresTheOfficerInItsVisiblePart) {
     EXPECT_LE(street.maxX, 152.0f);
 }
 
-TEST(HudPainter, TheTouchJoystickShowsWithItsPanelAndItsKnobFollowsTheStick) {
+TEST(HudPainter, TheTouchJoystickShowsWithItsPanelAndItsKnobFollowsTheVirtualStick) {
     Scene s;
-    SceneObject* officer = s.world.CreateObject("Officer");
-    officer->tag = "Player";
-    auto* input = officer->AddComponent<CharacterInput>();
-    SceneObject* panel = s.world.CreateObject("MoveJoystick");
+    MarkShownAs(s.world.CreateObject("Officer"), ScreenRole::Officer);
+    SceneObject* panel = MarkShownAs(s.world.CreateObject("Stick"), ScreenRole::TouchStick);
     panel->SetActive(false);
     HudPainter painter;
     painter.showKeyHints = false;
@@ -547,15 +569,15 @@ TEST(HudPainter, TheTouchJoystickShowsWithItsPanelAndItsKnobFollowsTheStick) {
     const ImVec2 rest = knobCentre();
     EXPECT_NEAR(rest.x, 140.0f, 1.0f);
     EXPECT_NEAR(rest.y, 720.0f - 140.0f, 1.0f);
-    input->joystick = {1.0f, 0.0f};
+    s.world.input.SetVirtualStick({1.0f, 0.0f});
     EXPECT_NEAR(knobCentre().x, 140.0f + 54.0f, 1.0f);
-    input->joystick = {0.0f, 3.0f};  // beyond the ring: held at its edge
+    s.world.input.SetVirtualStick({0.0f, 3.0f});  // beyond the ring: held at its edge
     EXPECT_NEAR(knobCentre().y, 720.0f - 140.0f - 54.0f, 1.0f);
 }
 
 TEST(HudPainter, KeyHintsMoveToTheTopWhenButtonsTakeTheBottom) {
     Scene s;
-    s.world.CreateObject("Officer")->tag = "Player";
+    MarkShownAs(s.world.CreateObject("Officer"), ScreenRole::Officer);
     const auto hintsTop = [&] {
         const Bounds b = BoundsOf(s.Paint(), 240, 240, 240);
         return b.count > 0 ? b.minY : -1.0f;

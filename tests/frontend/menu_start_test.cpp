@@ -7,39 +7,46 @@
 
 namespace {
 struct Menu : TestWorld {
-    Menu() { RegisterScene("GameScene", 3, [this](World&) { ++cityBuilds; }); }
-    Button& AddButton(const char* name) { return Spawn<Button>([](Button&) {}, name); }
+    Menu() { RegisterScene("City", 3, [this](World&) { ++cityBuilds; }); }
+    Button& AddButton(const char* name, bool primary) {
+        return Spawn<Button>([primary](Button& b) { b.primaryAction = primary; }, name);
+    }
     int cityBuilds = 0;
 };
 }  // namespace
 
-TEST(MenuStart, ClicksTheMenusOwnPlayButtonInsteadOfLoadingTheCityItself) {
+TEST(MenuStart, PressesTheScreensPrimaryActionAndNothingElse) {
     Menu menu;
     int clicks = 0, others = 0;
-    menu.AddButton("SettingsButton").onClick.Add([&] { ++others; });
-    Button& hidden = menu.AddButton("StartHidden");
+    menu.AddButton("PlayButton", false).onClick.Add([&] { ++others; });  // named like one, not marked
+    Button& hidden = menu.AddButton("Hidden", true);
     hidden.onClick.Add([&] { ++others; });
     hidden.gameObject()->SetActive(false);
-    menu.AddButton("PlayButton").onClick.Add([&] { ++clicks; });
-    EXPECT_TRUE(StartCityFromMenu(menu));
+    menu.AddButton("Go", true).onClick.Add([&] { ++clicks; });
+    EXPECT_TRUE(PressPrimaryAction(menu));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(others, 0);
-    EXPECT_EQ(menu.cityBuilds, 0);
+    EXPECT_EQ(menu.cityBuilds, 0) << "what the action does is the content's business";
 }
 
-TEST(MenuStart, WithoutAPlayButtonTheCityLoads) {
+TEST(MenuStart, EnterPressesThePrimaryActionAsTheScreenshotRunDoes) {
     Menu menu;
-    menu.AddButton("PlayButton").interactable = false;
-    EXPECT_TRUE(StartCityFromMenu(menu));
+    menu.Spawn<UIEventSystem>("EventSystem");
+    menu.AddButton("Go", true).onClick.Add([&] { menu.LoadScene("City"); });
+    menu.input.PressKey(Key::Return);
+    menu.Frame();
     menu.Frame();
     EXPECT_EQ(menu.cityBuilds, 1);
-    EXPECT_EQ(menu.activeSceneName(), "GameScene");
+    EXPECT_EQ(menu.activeSceneName(), "City");
 }
 
-TEST(MenuStart, WithNeitherNothingHappensAndItSaysSo) {
-    TestWorld world;
-    EXPECT_FALSE(StartCityFromMenu(world));
-    EXPECT_EQ(world.activeSceneName(), "");
-    EXPECT_TRUE(world.log.Contains("Menu: no play button and no city scene to start", LogLevel::Warning));
-    EXPECT_EQ(world.log.Count(LogLevel::Error), 0);
+TEST(MenuStart, WithoutAnUsablePrimaryActionNothingHappensAndItSaysSo) {
+    Menu menu;
+    menu.AddButton("Go", true).interactable = false;
+    menu.AddButton("Other", false);
+    EXPECT_FALSE(PressPrimaryAction(menu));
+    menu.Frame();
+    EXPECT_EQ(menu.cityBuilds, 0);
+    EXPECT_TRUE(menu.log.Contains("Screen: no primary action to press", LogLevel::Warning));
+    EXPECT_EQ(menu.log.Count(LogLevel::Error), 0);
 }

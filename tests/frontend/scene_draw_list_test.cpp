@@ -20,9 +20,9 @@ struct Scene {
     Scene() {
         camera = &world.Spawn<Camera>([](Camera& c) { c.isMain = true; }, "MainCamera");
     }
-    Renderer& Box(Vector3 at, Vector3 size = {1, 1, 1}, const char* kind = "crate") {
+    Renderer& Box(Vector3 at, Vector3 size = {1, 1, 1}, LookKind look = LookKind::Plain) {
         return world.Spawn<Renderer>([&](Renderer& r) {
-            r.kind = kind;
+            r.look = look;
             r.size = size;
             r.transform().SetPosition(at);
         });
@@ -37,7 +37,7 @@ struct Scene {
 
 TEST(SceneDrawList, NothingIsDrawnWithoutACamera) {
     TestWorld world;
-    world.Spawn<Renderer>([](Renderer& r) { r.kind = "crate"; });
+    world.Spawn<Renderer>([](Renderer&) {});
     const CameraView view = MainCameraView(world);
     EXPECT_FALSE(view.valid);
     SceneDrawList list;
@@ -50,7 +50,7 @@ TEST(SceneDrawList, DrawsWhatIsInFrontAndLeavesOutWhatIsBehindFarOrAroundTheEye)
     s.Box({0, 0, 10});                         // ahead
     s.Box({0, 0, -10});                        // behind
     s.Box({0, 0, SceneDrawList::kDrawDistance + 50});  // past the fog
-    s.Box({0, 0, 0}, {4, 4, 4}, "building_core");     // the camera stands inside it
+    s.Box({0, 0, 0}, {4, 4, 4});                       // the camera stands inside it
     Renderer& hidden = s.Box({2, 0, 10});
     hidden.SetEnabled(false);
     s.Collect();
@@ -70,11 +70,11 @@ TEST(SceneDrawList, SeeThroughColoursGoToTheBlendedList) {
 
 TEST(SceneDrawList, AShownOutlineWrapsEveryRendererOfItsObjectInItsColour) {
     Scene s;
-    Renderer& body = s.Box({0, 0, 10}, {2, 1, 4}, "car");
+    Renderer& body = s.Box({0, 0, 10}, {2, 1, 4}, LookKind::Car);
     SceneObject* car = body.gameObject();
     SceneObject* wheel = s.world.CreateObject("Wheel", &car->transform);
     Renderer* w = wheel->AddComponent<Renderer>();
-    w->kind = "wheel";
+    w->look = LookKind::Wheel;
     w->size = {0.25f, 0.7f, 0.7f};
     Outline* outline = car->AddComponent<Outline>();
     outline->color = {0, 1, 0, 1};
@@ -140,14 +140,14 @@ TEST(SceneDrawList, EmittedParticlesShowAsBillboardsFacingTheCamera) {
     EXPECT_EQ(s.list.transparent.size(), 5u) << "the same emissions are not shown twice";
 }
 
-TEST(SceneDrawList, AFigureStridesWhileItsObjectMovesAndSitsWhenItsAnimatorEnteredACar) {
+TEST(SceneDrawList, AFigureStridesWhileItsObjectMovesAndSitsWhileItsAnimatorIsSeated) {
     Scene s;
     SceneObject* person = s.world.CreateObject("Pedestrian");
     person->transform.SetPosition({0, 0, 10});
     Animator* animator = person->AddComponent<Animator>();
     SceneObject* rig = s.world.CreateObject("Rig", &person->transform);
     Renderer* r = rig->AddComponent<Renderer>();
-    r->kind = "person";
+    r->look = LookKind::Person;
     r->size = {0.5f, 1.75f, 0.3f};
     auto leftFoot = [&] { return s.list.opaque.front().model.TransformPoint({0, -0.5f, 0}); };
     auto leftHip = [&] { return s.list.opaque.front().model.TransformPoint({0, 0.5f, 0}); };
@@ -167,14 +167,40 @@ TEST(SceneDrawList, AFigureStridesWhileItsObjectMovesAndSitsWhenItsAnimatorEnter
     const Vector3 walking = leftFoot();
     EXPECT_GT(std::fabs((walking - person->transform.position()).z - (still - Vector3{0, 0, 10}).z), 0.02f);
 
-    animator->SetTrigger("EnterCar");
+    animator->seated = true;
     s.Collect();
     // The thigh points forward, level with the hip, and the whole figure sinks onto the seat.
     const Vector3 seated = leftFoot();
     EXPECT_NEAR(seated.y, leftHip().y, 0.05f);
     EXPECT_GT(seated.z - leftHip().z, 0.3f);
     EXPECT_LT(top(), standingTop - 0.6f);
-    animator->SetTrigger("ExitCar");
+    animator->seated = false;
     s.Collect();
     EXPECT_LT(leftFoot().y, still.y + 0.2f) << "standing again, at most mid-stride";
+    // Only the flag seats a figure, not what the logic calls its parameters.
+    animator->SetTrigger("EnterCar");
+    animator->SetBool("Seated", true);
+    s.Collect();
+    EXPECT_LT(leftFoot().y, still.y + 0.2f);
+}
+
+TEST(SceneDrawList, AnAimingFigureHoldsItsRightArmStraightAhead) {
+    Scene s;
+    SceneObject* officer = s.world.CreateObject("Officer");
+    officer->transform.SetPosition({0, 0, 10});
+    Animator* animator = officer->AddComponent<Animator>();
+    Renderer* r = officer->AddComponent<Renderer>();
+    r->look = LookKind::OfficerMale;
+    r->size = {0.55f, 1.8f, 0.35f};
+    // The hand at the end of the right arm, the fifth part after two legs, the body and the left arm.
+    auto rightHand = [&] {
+        s.Collect();
+        return s.list.opaque.at(4).model.TransformPoint({0, -0.5f, 0}) - officer->transform.position();
+    };
+    const Vector3 hanging = rightHand();
+    EXPECT_LT(hanging.z, 0.1f) << "hanging down";
+    animator->aiming = true;
+    const Vector3 aimed = rightHand();
+    EXPECT_GT(aimed.z, 0.5f);
+    EXPECT_GT(aimed.y, hanging.y + 0.5f) << "raised to the shoulder";
 }

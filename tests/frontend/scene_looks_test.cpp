@@ -9,9 +9,9 @@
 
 namespace {
 // A renderer on an object of its own at the origin.
-Renderer& Shape(TestWorld& world, const char* kind, Vector3 size, Color color = {0.5f, 0.5f, 0.5f, 1}) {
+Renderer& Shape(TestWorld& world, LookKind look, Vector3 size, Color color = {0.5f, 0.5f, 0.5f, 1}) {
     return world.Spawn<Renderer>([&](Renderer& r) {
-        r.kind = kind;
+        r.look = look;
         r.size = size;
         r.material().color = color;
     });
@@ -28,9 +28,9 @@ bool Glows(const DrawPart& p) { return p.emission.r + p.emission.g + p.emission.
 int GlowingCount(const std::vector<DrawPart>& parts) { return static_cast<int>(std::count_if(parts.begin(), parts.end(), Glows)); }
 }  // namespace
 
-TEST(SceneLooks, AnUnknownKindIsOneBoxOfItsSizeAndColourGlowingWhenItsEmissionIsOn) {
+TEST(SceneLooks, APlainLookIsOneBoxOfItsSizeAndColourGlowingWhenItsEmissionIsOn) {
     TestWorld world;
-    Renderer& r = Shape(world, "mailbox", {2, 3, 4}, {0.1f, 0.2f, 0.3f, 1});
+    Renderer& r = Shape(world, LookKind::Plain, {2, 3, 4}, {0.1f, 0.2f, 0.3f, 1});
     auto parts = Parts(r);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].mesh, MeshKind::Box);
@@ -48,7 +48,7 @@ TEST(SceneLooks, AnUnknownKindIsOneBoxOfItsSizeAndColourGlowingWhenItsEmissionIs
 
 TEST(SceneLooks, TheLightBarGlowsOnlyOnTheSideWhoseMaterialTheSirenLit) {
     TestWorld world;
-    Renderer& bar = Shape(world, "lightbar", {1.2f, 0.15f, 0.3f});
+    Renderer& bar = Shape(world, LookKind::LightBar, {1.2f, 0.15f, 0.3f});
     bar.materials.resize(2);
     bar.materials[0].color = {0.8f, 0.1f, 0.1f, 1};
     bar.materials[1].color = {0.1f, 0.2f, 0.9f, 1};
@@ -71,7 +71,7 @@ TEST(SceneLooks, TheLightBarGlowsOnlyOnTheSideWhoseMaterialTheSirenLit) {
 
 TEST(SceneLooks, ATrafficLampShowsItsGlassLitOnlyWhileItsEmissionIsOn) {
     TestWorld world;
-    Renderer& lamp = Shape(world, "lamp", {0.3f, 0.3f, 0.1f});
+    Renderer& lamp = Shape(world, LookKind::Lamp, {0.3f, 0.3f, 0.1f});
     lamp.materials.resize(2);
     lamp.materials[1].emissionColor = {1, 0.1f, 0.05f, 1};
     EXPECT_EQ(GlowingCount(Parts(lamp)), 0);
@@ -83,17 +83,17 @@ TEST(SceneLooks, ATrafficLampShowsItsGlassLitOnlyWhileItsEmissionIsOn) {
 
 TEST(SceneLooks, TallerBuildingsHaveMoreRowsOfWindows) {
     TestWorld world;
-    const size_t low = Parts(Shape(world, "building", {20, 8, 20})).size();
-    const size_t high = Parts(Shape(world, "building", {20, 40, 20})).size();
+    const size_t low = Parts(Shape(world, LookKind::Building, {20, 8, 20})).size();
+    const size_t high = Parts(Shape(world, LookKind::Building, {20, 40, 20})).size();
     EXPECT_GT(low, 2u);
     EXPECT_GE(high, low + 4 * 8);  // four faces a floor, 3.2 m floors
-    EXPECT_GT(Parts(Shape(world, "station", {20, 8, 20})).size(), low);
+    EXPECT_GT(Parts(Shape(world, LookKind::Station, {20, 8, 20})).size(), low);
 }
 
 TEST(SceneLooks, WideStreetsCarryLaneMarkingsAlongTheirLength) {
     TestWorld world;
-    const auto street = Parts(Shape(world, "street", {8, 0.02f, 60}));
-    const auto lane = Parts(Shape(world, "street", {3, 0.02f, 60}));
+    const auto street = Parts(Shape(world, LookKind::Street, {8, 0.02f, 60}));
+    const auto lane = Parts(Shape(world, LookKind::Street, {3, 0.02f, 60}));
     EXPECT_EQ(lane.size(), 1u);
     ASSERT_GT(street.size(), 10u);  // asphalt, a dash every 6 m and two edge lines
     for (size_t i = 1; i < street.size(); ++i) {
@@ -104,7 +104,7 @@ TEST(SceneLooks, WideStreetsCarryLaneMarkingsAlongTheirLength) {
 
 TEST(SceneLooks, TheRotorTurnsWithTime) {
     TestWorld world;
-    Renderer& rotor = Shape(world, "rotor", {10, 0.1f, 0.4f});
+    Renderer& rotor = Shape(world, LookKind::Rotor, {10, 0.1f, 0.4f});
     LookState a, b;
     b.time = 0.05;
     const auto first = Parts(rotor, a), later = Parts(rotor, b);
@@ -118,11 +118,11 @@ TEST(SceneLooks, TheRotorTurnsWithTime) {
 
 TEST(SceneLooks, FiguresStrideWhileWalkingAndFoldTheirLegsWhenSeated) {
     TestWorld world;
-    Renderer& officer = Shape(world, "officer_male", {0.55f, 1.8f, 0.35f});
+    Renderer& officer = Shape(world, LookKind::OfficerMale, {0.55f, 1.8f, 0.35f});
     officer.materials.resize(2);
     officer.materials[1].color = {0.9f, 0.7f, 0.6f, 1};
-    EXPECT_TRUE(IsFigureKind(officer));
-    EXPECT_FALSE(IsFigureKind(Shape(world, "car", {1, 1, 1})));
+    EXPECT_TRUE(IsFigure(officer.look));
+    EXPECT_FALSE(IsFigure(LookKind::Car));
 
     LookState standing, walking, seated;
     walking.walkSpeed = 2.0f;
@@ -144,7 +144,7 @@ TEST(SceneLooks, FiguresStrideWhileWalkingAndFoldTheirLegsWhenSeated) {
 
 TEST(SceneLooks, PartsFollowTheObjectTheyBelongTo) {
     TestWorld world;
-    Renderer& car = Shape(world, "car", {1.8f, 1.0f, 4.3f}, {0.75f, 0.1f, 0.1f, 1});
+    Renderer& car = Shape(world, LookKind::Car, {1.8f, 1.0f, 4.3f}, {0.75f, 0.1f, 0.1f, 1});
     std::vector<DrawPart> here, there;
     AppendLook(car, Mat4::Identity(), {}, here);
     AppendLook(car, Mat4::Compose({100, 0, 50}, Quaternion::identity(), {1, 1, 1}), {}, there);
@@ -157,4 +157,81 @@ TEST(SceneLooks, PartsFollowTheObjectTheyBelongTo) {
     // Headlights at the front glow, the paint is the body.
     EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](const DrawPart& p) { return Glows(p) && Centre(p).z > 2.0f; }));
     EXPECT_EQ(here.front().color, (Color{0.75f, 0.1f, 0.1f, 1}));
+}
+
+namespace {
+// A weighted sum over every part's placement, colour, glow and mesh, in part order: two looks with the same
+// print are the same shapes in the same colours.
+double Print(const std::vector<DrawPart>& parts) {
+    double sum = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const DrawPart& p = parts[i];
+        double m = 0;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m += p.model.at(r, c) * (1 + r * 4 + c) * 0.01;
+        m += p.color.r + 2 * p.color.g + 3 * p.color.b + 4 * p.color.a;
+        m += 5 * p.emission.r + 6 * p.emission.g + 7 * p.emission.b;
+        m += 10 * static_cast<int>(p.mesh);
+        sum += m * static_cast<double>(i + 1);
+    }
+    return sum;
+}
+
+struct LookCase {
+    LookKind look;
+    Vector3 size;
+    bool seated;
+    size_t parts;
+    double print;
+};
+}  // namespace
+
+// The prints were taken when the content still named its looks ("street", "policecar", "officer_female",
+// unknown names drawing plain boxes); a look changed on purpose updates its row.
+TEST(SceneLooks, EveryLookKindDrawsTheShapeItsNameUsedToDraw) {
+    const LookCase cases[] = {
+        {LookKind::Plain, {400, 0.1f, 400}, false, 1, 36.8952},
+        {LookKind::Plain, {3, 0.15f, 40}, false, 1, 11.6305},
+        {LookKind::Plain, {0.02f, 0.5f, 0.9f}, false, 1, 7.4485},
+        {LookKind::Street, {8, 0.02f, 60}, false, 13, 1098.0635},
+        {LookKind::Crosswalk, {8, 0.03f, 3}, false, 8, 273.7740},
+        {LookKind::Building, {20, 14, 18}, false, 18, 1217.5371},
+        {LookKind::Station, {24, 9, 16}, false, 12, 651.1007},
+        {LookKind::Car, {1.8f, 1, 4.3f}, false, 7, 382.2586},
+        {LookKind::PoliceCar, {1.9f, 1, 4.6f}, false, 8, 465.2813},
+        {LookKind::Cabin, {1.6f, 0.6f, 2.2f}, false, 3, 39.6638},
+        {LookKind::Wheel, {0.25f, 0.7f, 0.7f}, false, 2, 54.3297},
+        {LookKind::LightBar, {1.2f, 0.15f, 0.3f}, false, 3, 55.7181},
+        {LookKind::Motorcycle, {0.7f, 1.1f, 2.1f}, false, 10, 634.8357},
+        {LookKind::Helicopter, {2.4f, 2.6f, 7}, false, 8, 267.8431},
+        {LookKind::Rotor, {10, 0.1f, 0.4f}, false, 3, 54.5293},
+        {LookKind::Lamp, {0.3f, 0.3f, 0.1f}, false, 2, 53.1525},
+        {LookKind::Person, {0.5f, 1.75f, 0.3f}, false, 6, 262.5022},
+        {LookKind::Person, {0.5f, 1.75f, 0.3f}, true, 8, 398.7904},
+        {LookKind::OfficerMale, {0.55f, 1.8f, 0.35f}, false, 8, 432.0895},
+        {LookKind::OfficerMale, {0.55f, 1.8f, 0.35f}, true, 10, 617.6715},
+        {LookKind::OfficerFemale, {0.55f, 1.8f, 0.35f}, false, 9, 478.4825},
+        {LookKind::OfficerFemale, {0.55f, 1.8f, 0.35f}, true, 11, 673.6613},
+    };
+    TestWorld world;
+    for (const LookCase& c : cases) {
+        Renderer& r = world.Spawn<Renderer>([&](Renderer& x) {
+            x.look = c.look;
+            x.size = c.size;
+            x.materials.resize(2);
+            x.materials[0].color = {0.3f, 0.4f, 0.5f, 1};
+            x.materials[1].color = {0.9f, 0.1f, 0.2f, 1};
+            x.materials[1].emission = true;
+        });
+        LookState state;
+        state.time = 0.25;
+        state.walkSpeed = 1.0f;
+        state.walkPhase = 0.7f;
+        state.seated = c.seated;
+        std::vector<DrawPart> out;
+        AppendLook(r, Mat4::Compose({1, 2, 3}, Quaternion::Euler(0, 30, 0), {1, 1, 1}), state, out);
+        const int look = static_cast<int>(c.look);
+        ASSERT_EQ(out.size(), c.parts) << look << (c.seated ? " seated" : "");
+        EXPECT_NEAR(Print(out), c.print, 2e-3) << look << (c.seated ? " seated" : "");
+    }
 }

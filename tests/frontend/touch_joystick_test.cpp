@@ -3,63 +3,87 @@
 #include <gtest/gtest.h>
 
 #include "platform/kits/character_kit.h"
+#include "platform/scene/presentation.h"
 #include "support/test_world.h"
 
 namespace {
 const Rect kRing{50, 50, 180, 180};  // centre (140, 140), radius 90
 
-struct Officer {
+// A scene showing its touch stick.
+struct TouchScheme {
     TestWorld world;
-    CharacterInput* character = nullptr;
+    SceneObject* panel = MarkShownAs(world.CreateObject("Stick"), ScreenRole::TouchStick);
     TouchJoystick stick;
 
-    Officer() {
-        SceneObject* o = world.CreateObject("Officer");
-        o->tag = "Player";
-        character = o->AddComponent<CharacterInput>();
-        character->useJoystick = true;
-    }
-    void Finger(int id, Vector2 at, TouchPhase phase) {
+    Vector2 Finger(int id, Vector2 at, TouchPhase phase) {
         world.input.SetTouches({Touch{id, at, {}, phase}});
         world.input.BeginFrame();
         stick.Drive(world, kRing);
+        return world.input.virtualStick();
     }
 };
+
+void ExpectNear(Vector2 got, Vector2 want) {
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+}
 }  // namespace
 
-TEST(TouchJoystick, AFingerDownInTheRingSteersUntilItLifts) {
-    Officer o;
-    o.Finger(3, {140, 185}, TouchPhase::Began);  // half-way up
-    EXPECT_NEAR(o.character->joystick.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(o.character->joystick.y, 0.5f, 1e-4f);
+TEST(TouchJoystick, AFingerDownInTheRingMovesTheVirtualStickUntilItLifts) {
+    TouchScheme t;
+    ExpectNear(t.Finger(3, {140, 185}, TouchPhase::Began), {0.0f, 0.5f});  // half-way up
     // Sliding out of the ring keeps the stick, at full lean.
-    o.Finger(3, {500, 140}, TouchPhase::Moved);
-    EXPECT_NEAR(o.character->joystick.x, 1.0f, 1e-4f);
-    EXPECT_NEAR(o.character->joystick.y, 0.0f, 1e-4f);
-    o.Finger(3, {500, 140}, TouchPhase::Ended);
-    EXPECT_EQ(o.character->joystick, (Vector2{0, 0}));
+    ExpectNear(t.Finger(3, {500, 140}, TouchPhase::Moved), {1.0f, 0.0f});
+    EXPECT_EQ(t.Finger(3, {500, 140}, TouchPhase::Ended), (Vector2{0, 0}));
 }
 
-TEST(TouchJoystick, TouchesOutsideTheRingAndTheKeyboardSchemeLeaveTheStickAlone) {
-    Officer o;
-    o.Finger(1, {600, 400}, TouchPhase::Began);
-    EXPECT_EQ(o.character->joystick, (Vector2{0, 0}));
+TEST(TouchJoystick, TouchesOutsideTheRingLeaveTheStickCentred) {
+    TouchScheme t;
+    EXPECT_EQ(t.Finger(1, {600, 400}, TouchPhase::Began), (Vector2{0, 0}));
+}
 
-    o.character->useJoystick = false;
-    o.character->joystick = {0.3f, 0.3f};
-    o.Finger(2, {140, 185}, TouchPhase::Began);
-    EXPECT_EQ(o.character->joystick, (Vector2{0.3f, 0.3f}));
+TEST(TouchJoystick, WithoutATouchStickOnScreenTheStickRestsAndNoFingerHoldsIt) {
+    TouchScheme t;
+    ExpectNear(t.Finger(2, {140, 185}, TouchPhase::Began), {0.0f, 0.5f});
+    t.panel->SetActive(false);  // the keyboard scheme
+    EXPECT_EQ(t.Finger(2, {140, 230}, TouchPhase::Moved), (Vector2{0, 0}));
+    // Shown again, the finger that went down before does not hold it.
+    t.panel->SetActive(true);
+    EXPECT_EQ(t.Finger(2, {140, 230}, TouchPhase::Moved), (Vector2{0, 0}));
 }
 
 TEST(TouchJoystick, TheLeftButtonHeldInTheRingSteersLikeAFinger) {
-    Officer o;
-    o.world.input.SetMousePosition({95, 140});
-    o.world.input.SetMouseButton(0, true);
-    o.world.input.BeginFrame();
-    o.stick.Drive(o.world, kRing);
-    EXPECT_NEAR(o.character->joystick.x, -0.5f, 1e-4f);
-    o.world.input.SetMouseButton(0, false);
-    o.world.input.BeginFrame();
-    o.stick.Drive(o.world, kRing);
-    EXPECT_EQ(o.character->joystick, (Vector2{0, 0}));
+    TouchScheme t;
+    t.world.input.SetMousePosition({95, 140});
+    t.world.input.SetMouseButton(0, true);
+    t.world.input.BeginFrame();
+    t.stick.Drive(t.world, kRing);
+    ExpectNear(t.world.input.virtualStick(), {-0.5f, 0.0f});
+    t.world.input.SetMouseButton(0, false);
+    t.world.input.BeginFrame();
+    t.stick.Drive(t.world, kRing);
+    EXPECT_EQ(t.world.input.virtualStick(), (Vector2{0, 0}));
+}
+
+// The stick reaches the officer through the input: his character kit walks where it points.
+TEST(TouchJoystick, TheVirtualStickWalksATouchSchemeOfficerAndNotAKeyboardOne) {
+    for (const bool touch : {true, false}) {
+        TouchScheme t;
+        SceneObject* officer = t.world.CreateObject("Officer");
+        auto* character = officer->AddComponent<CharacterInput>();
+        character->useJoystick = touch;
+        t.world.Frame();
+        const Vector3 start = officer->transform.position();
+        for (int i = 0; i < 60; ++i) {
+            t.Finger(1, {140, 229}, i == 0 ? TouchPhase::Began : TouchPhase::Stationary);  // full lean forward
+            t.world.Frame();
+        }
+        const Vector3 moved = officer->transform.position() - start;
+        if (touch) {
+            EXPECT_GT(moved.z, 0.5f) << "forward is north without a camera";
+            EXPECT_NEAR(moved.x, 0.0f, 1e-3f);
+        } else {
+            EXPECT_NEAR(moved.magnitude(), 0.0f, 1e-4f);
+        }
+    }
 }

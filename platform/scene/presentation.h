@@ -1,0 +1,59 @@
+#pragma once
+// The vocabulary the presenters read instead of the game's names. Content says what a renderer looks
+// like and which few objects a HUD treats specially; the logic shows, hides and poses them. A presenter
+// never matches an object's name, tag or animator parameter.
+#include <cstdint>
+
+#include "platform/scene/scene.h"
+
+// The shape a presenter draws for a renderer, sized by the renderer. Plain is a box of its size and colour.
+enum class LookKind : std::uint8_t {
+    Plain,          ///< ground, sidewalks, windows, crates
+    Street,         ///< asphalt with lane markings
+    Crosswalk,      ///< bars across the strip
+    Building,       ///< walls with rows of windows
+    Station,        ///< a building with the blue band and the lit sign
+    Car,            ///< a car body in its paint
+    PoliceCar,      ///< a car body with white doors
+    Cabin,          ///< the glass house on a car body
+    Wheel,
+    LightBar,       ///< two lamps, one per material, lit by their emission
+    Motorcycle,
+    Helicopter,
+    Rotor,          ///< blades the presenter turns
+    Lamp,           ///< a traffic-light head; its second material is the glass
+    Person,         ///< a walking figure in plain clothes
+    OfficerMale,    ///< a walking figure in uniform with a cap
+    OfficerFemale,  ///< as OfficerMale, hair tied back
+};
+
+// True for the looks drawn as walking figures (posed by their animator's pose flags and their motion).
+constexpr bool IsFigure(LookKind k) { return k == LookKind::Person || k == LookKind::OfficerMale || k == LookKind::OfficerFemale; }
+
+// The objects a presenter's HUD or screenshot run treats specially.
+enum class ScreenRole : std::uint8_t {
+    PlayScreen,       ///< the scene the game is played in; a screenshot counts its frames from it
+    Officer,          ///< the figure the player steers; the minimap centres on it
+    PatrolCar,        ///< the player's car, a dot on the minimap
+    Minimap,          ///< the image the minimap is drawn into
+    DrivingControls,  ///< shown while the player drives
+    FlyingControls,   ///< shown while the player flies
+    TouchStick,       ///< shown in the touch scheme: the on-screen stick is in use
+};
+
+// Marks its object with a role. Shown while the object is active and the mark enabled.
+class ShownAs : public Component {
+public:
+    ScreenRole role = ScreenRole::PlayScreen;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// Adds a mark to the object and returns the object.
+SceneObject* MarkShownAs(SceneObject* object, ScreenRole role);
+// The first shown object of the world marked with the role, or null.
+SceneObject* FindShown(const World& world, ScreenRole role);
+// Whether the object itself carries an enabled mark of the role.
+bool IsShownAs(const SceneObject& object, ScreenRole role);
