@@ -20,6 +20,7 @@ enum class DrivenWheels { Front, Rear, All };
 struct TorquePoint {
     float speed = 0.0f;  ///< km/h
     float share = 1.0f;  ///< 0..1 of motorTorque
+    bool operator==(const TorquePoint&) const = default;
 };
 
 // How a vehicle is built and how it answers its controls; rows of content data, defaults the traffic car's.
