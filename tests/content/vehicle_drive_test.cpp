@@ -238,7 +238,15 @@ TEST(VehicleTuningRows, TheShippedRowsHoldTheBuiltInValues) {
         EXPECT_EQ(tunings.Row(p.name), t) << p.name;
     }
     EXPECT_EQ(tunings.drivingPresets, (std::vector<std::string>{"Patrol", "Pursuit", "Heavy"}));
-    EXPECT_EQ(tunings.wheels.frictionSlip, WheelTuning{}.frictionSlip);
+    const WheelTuning builtIn;
+    EXPECT_EQ(tunings.wheels.frictionSlip, builtIn.frictionSlip);
+    EXPECT_EQ(tunings.wheels.brakeGrip, builtIn.brakeGrip);
+    EXPECT_EQ(tunings.wheels.rollInfluence, builtIn.rollInfluence);
+    EXPECT_EQ(tunings.wheels.driveScale, builtIn.driveScale);
+    EXPECT_EQ(tunings.wheels.brakeScale, builtIn.brakeScale);
+    EXPECT_EQ(tunings.wheels.rollingResistance, builtIn.rollingResistance);
+    EXPECT_EQ(tunings.wheels.maxLoadFactor, builtIn.maxLoadFactor);
+    EXPECT_EQ(tunings.wheels.wheelInertia, builtIn.wheelInertia);
     ASSERT_NE(tunings.OfCar(0), nullptr);
     EXPECT_EQ(tunings.OfCar(0)->name, "Patrol");
     // The catalogue beside the rows still reads.
@@ -248,11 +256,12 @@ TEST(VehicleTuningRows, TheShippedRowsHoldTheBuiltInValues) {
 }
 
 TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault) {
-    struct Case { const char* row; const char* record; const char* field; };
-    for (Case c : {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "\"Patrol\"", "motorTorque"},
-                   Case{R"({"name": "Patrol", "wheelRadius": 0})", "\"Patrol\"", "wheelRadius"},
-                   Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "0", "drivenWheels"},
-                   Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "\"Van\"", "torqueCurve"}}) {
+    struct Case { const char* row; const char* record; const char* field; float motor; };
+    for (Case c : {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "\"Patrol\"", "motorTorque", 3600},
+                   Case{R"({"name": "Patrol", "wheelRadius": 0})", "\"Patrol\"", "wheelRadius", 3600},
+                   Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "0", "drivenWheels", 900},
+                   Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "\"Van\"", "torqueCurve", 3600},
+                   Case{"42", "0", "row", 3600}}) {
         Value root;
         std::string error;
         ASSERT_TRUE(Value::FromJson(std::string(R"({"tuning": [)") + c.row + "]}", root, error)) << error;
@@ -269,7 +278,7 @@ TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault
         EXPECT_EQ(t.wheelRadius, defaults.wheelRadius);
         EXPECT_EQ(t.drivenWheels, defaults.drivenWheels);
         EXPECT_TRUE(t.torqueCurve.empty());
-        EXPECT_EQ(t.motorTorque, std::string(c.record) == "0" ? 900.0f : defaults.motorTorque);
+        EXPECT_EQ(t.motorTorque, c.motor) << c.row;
     }
 }
 
