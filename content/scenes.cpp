@@ -11,6 +11,7 @@
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
 #include "content/vehicle_templates.h"
+#include "content/vehicle_tuning.h"
 #include "content/widgets.h"
 #include "platform/physics/physics.h"
 #include "traffic/citizen_script.h"
@@ -187,6 +188,7 @@ void BuildCity(World& w) {
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
 
+    InstallVehicleTunings(w, ContentVehicleTunings());
     SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSetup()), city.station.playerCarSpot);
     game.gameManager->PoliceCar_ = &policeCar->transform;
     Place(BuildMotorcycle(w), city.station.motorcycleSpot);

@@ -7,6 +7,7 @@
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
+#include "platform/kits/vehicle_drive.h"
 #include "platform/kits/vehicle_kit.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
@@ -16,6 +17,7 @@
 #include "traffic/traffic_car.h"
 #include "content/name_lists.h"
 #include "content/officer_and_core.h"
+#include "content/vehicle_tuning.h"
 
 namespace {
 // Car body paints, picked by the random source so the same seed paints the same city.
@@ -42,7 +44,7 @@ struct WheelSet {
 };
 
 // Four physics wheels named as the traffic driver expects ("FL", "FR", "BL", "BR").
-WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleSetup& setup) {
+WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleTuning& setup) {
     WheelSet set;
     const struct { const char* name; float x, z; } mounts[4] = {
         {"FL", -halfTrack, halfBase}, {"FR", halfTrack, halfBase}, {"BL", -halfTrack, -halfBase}, {"BR", halfTrack, -halfBase}};
@@ -57,6 +59,13 @@ WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, 
         set.colliders[static_cast<size_t>(i)] = wheel;
     }
     return set;
+}
+
+VehicleDrive* AddDrive(SceneObject* car, const WheelSet& wheels, const VehicleTuning& tuning) {
+    auto* drive = car->AddComponent<VehicleDrive>();
+    drive->tuning = tuning;
+    drive->wheels = wheels.colliders;
+    return drive;
 }
 
 // Seat, door point and camera anchor shared by everything the officer drives.
@@ -111,13 +120,13 @@ SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
 }
 }  // namespace
 
-VehicleSetup TrafficCarSetup() { return {}; }
+VehicleTuning TrafficCarSetup() { return ContentVehicleTunings().Row("Traffic"); }
 
-SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
+SceneObject* BuildTrafficCar(World& w, const VehicleTuning& setup) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("TrafficCar");
     car->tag = "Car";
-    car->layer = setup.layer;
+    car->layer = CityLayers::Cars;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = setup.mass;
     auto* hull = car->AddComponent<BoxCollider>();
@@ -127,6 +136,7 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::Car, {1.8f, 1.0f, 4.3f}, paint);
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});
     const WheelSet wheels = AddWheels(w, car, 0.8f, 1.35f, setup);
+    AddDrive(car, wheels, setup);
 
     auto* driverExit = car->AddComponent<EnterExitCar>();
     AddDriver(w, car, w.random);
@@ -148,6 +158,11 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     Shape(window, LookKind::Plain, {0.02f, 0.5f, 0.9f}, {0.6f, 0.7f, 0.8f, 0.5f});
     auto* traffic = car->AddComponent<TrafficCar>();
     traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
+    // The driver's law pulls with the tuning's torque (carPower × 30) and steers to its lock.
+    traffic->carSetting.carPower = setup.motorTorque / 30.0f;
+    traffic->carSetting.maxSteerAngle = setup.steerLock;
+    traffic->carSetting.springs = setup.spring;
+    traffic->carSetting.dampers = setup.damper;
     traffic->detectLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Stop);
     traffic->leftWindow = &window->transform;
     traffic->windowOffset = {-0.81f, 1.15f, 0.3f};  // sunk into the door
@@ -157,12 +172,12 @@ SceneObject* BuildTrafficCar(World& w, const VehicleSetup& setup) {
     return car;
 }
 
-SceneObject* BuildPoliceCar(World& w, const VehicleSetup& setup) {
+SceneObject* BuildPoliceCar(World& w, const VehicleTuning& setup) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("PoliceCar");
     car->tag = "PoliceCar";
     MarkShownAs(car, ScreenRole::PatrolCar);
-    car->layer = setup.layer;
+    car->layer = CityLayers::Cars;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = setup.mass;
     auto* hull = car->AddComponent<BoxCollider>();
@@ -171,14 +186,10 @@ SceneObject* BuildPoliceCar(World& w, const VehicleSetup& setup) {
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::PoliceCar, {1.9f, 1.0f, 4.6f}, {0.1f, 0.12f, 0.2f, 1});
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
     const WheelSet wheels = AddWheels(w, car, 0.85f, 1.45f, setup);
-    std::array<CarWheel*, 4> kit{};
-    for (size_t i = 0; i < 4; ++i) {
-        kit[i] = wheels.colliders[i]->gameObject()->AddComponent<CarWheel>();
-        kit[i]->wheel = wheels.colliders[i];
-        kit[i]->steers = i < 2;
-    }
+    for (WheelCollider* wheel : wheels.colliders) wheel->gameObject()->AddComponent<CarWheel>()->wheel = wheel;
+    AddDrive(car, wheels, setup);
     auto* controller = car->AddComponent<CarController>();
-    controller->wheels = kit;
+    controller->drivingPreset = -1;  // the police car answers as its own tuning
     controller->centerOfMass = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
     controller->SetEnabled(false);  // the officer is not in it yet
     auto* equipment = car->AddComponent<PoliceCar>();
@@ -249,13 +260,13 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     return heli;
 }
 
-VehicleSetup PoliceCarSetup() { return TrafficCarSetup(); }
+VehicleTuning PoliceCarSetup() { return ContentVehicleTunings().Row("Patrol"); }
 
 SceneObject* BuildParkedCar(World& w) {
     World::BuildScope scope(w);
     SceneObject* car = w.CreateObject("ParkedCar");
     car->tag = "ParkedCar";
-    car->layer = VehicleSetup{}.layer;
+    car->layer = CityLayers::Cars;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = 1500.0f;
     body->isKinematic = true;  // a parked car does not roll; the tow takes it away whole

@@ -155,16 +155,14 @@ void CarHelper::Set() {
     // The new components wake once their fields are set.
     World::BuildScope scope(world());
     CarWheel** slots[4] = {&FrontLeftWheelCol, &FrontRightWheelCol, &RearLeftWheelCol, &RearRightWheelCol};
-    std::array<CarWheel*, 4> kitWheels{};
     for (size_t i = 0; i < 4; ++i) {
         if (!wheelColliders[i]) continue;
         CarWheel* w = wheelColliders[i]->gameObject()->AddComponent<CarWheel>();
         w->wheel = wheelColliders[i];
-        w->steers = i < 2;
-        *slots[i] = kitWheels[i] = w;
+        *slots[i] = w;
     }
+    // It writes the car's own drive, which answers as the controller's driving preset.
     controllerScript = gameObject()->AddComponent<CarController>();
-    controllerScript->wheels = kitWheels;
     controllerScript->centerOfMass = COM;
     controllerScript->engineSound = false;
 }

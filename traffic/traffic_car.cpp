@@ -8,6 +8,7 @@
 #include "platform/scene/animator.h"
 #include "platform/scene/game_time.h"
 #include "platform/kits/lane_network.h"
+#include "platform/kits/vehicle_drive.h"
 #include "platform/base/log.h"
 #include "platform/physics/physics.h"
 #include "platform/base/random.h"
@@ -41,6 +42,7 @@ void TrafficCar::Awake() {
         for (size_t i = 0; i < found.size() && i < wCollider.size(); ++i) wCollider[i] = found[i];
     }
     if (!driverScript) driverScript = GetComponentInChildren<CitizenScript>(true);
+    BindDrive();
     allMeshes.clear();
     gameObject()->GetComponentsInChildren(allMeshes, true);
     if (!mRayC) mRayC = transform().Find("RayC");
@@ -163,23 +165,16 @@ void TrafficCar::MoveCar() {
     const float over = speed > limit ? Mathf::Lerp(100.0f, 1000.0f, (speed - limit) / 10.0f) : 0.0f;
     if (over > brake) brake = over;
 
-    for (size_t i = 0; i < wCollider.size(); ++i) {
-        WheelCollider* w = wCollider[i];
-        if (!w) continue;
-        if (brake != 0.0f) {
-            w->motorTorque = 0.0f;
-            w->brakeTorque = brake * carSetting.brakePower;
-            currentState = CarState::Stop;
-        } else {
-            w->brakeTorque = 0.0f;
-            currentState = CarState::Moving;
-        }
-        if (i < 2) {
-            // The front wheels pull even while braking; the law fades the torque out at the limit.
-            motorTorque = Mathf::Lerp(carSetting.carPower * 30.0f, 0.0f, limit > 0.0f ? speed / limit : 1.0f);
-            w->motorTorque = motorTorque;
-            w->steerAngle = steer;
-        }
+    if (drive_ && std::any_of(wCollider.begin(), wCollider.end(), [](const WheelCollider* w) { return w != nullptr; })) {
+        currentState = brake != 0.0f ? CarState::Stop : CarState::Moving;
+        // The front wheels pull even while braking; the law fades the torque out at the limit.
+        motorTorque = Mathf::Lerp(carSetting.carPower * 30.0f, 0.0f, limit > 0.0f ? speed / limit : 1.0f);
+        // The law speaks N·m and degrees; the drive takes them as shares of the car's tuning.
+        DriveControls controls;
+        controls.throttle = drive_->MotorShare(motorTorque);
+        controls.brake = brake != 0.0f ? drive_->BrakeShare(brake * carSetting.brakePower) : 0.0;
+        controls.steer = drive_->SteerShare(steer);
+        drive_->Drive(controls);
     }
 
     for (size_t i = 0; i < wheel.size(); ++i) {
@@ -308,11 +303,15 @@ void TrafficCar::CarPullOverStop() {
 // ---- stops and returns ----
 
 void TrafficCar::BrakeAllWheels() {
-    for (WheelCollider* w : wCollider) {
-        if (!w) continue;
-        w->motorTorque = 0.0f;
-        w->brakeTorque = kStopBrake;
-    }
+    if (drive_) drive_->Hold(drive_->BrakeShare(kStopBrake));
+}
+
+void TrafficCar::BindDrive() {
+    drive_ = GetComponent<VehicleDrive>();
+    // A car put together by hand gets its drive here, on the wheels it was given.
+    if (!drive_) drive_ = gameObject()->AddComponent<VehicleDrive>();
+    if (wCollider[0] || wCollider[1] || wCollider[2] || wCollider[3])
+        drive_->wheels = {wCollider[1], wCollider[0], wCollider[3], wCollider[2]};
 }
 
 void TrafficCar::CarStopSimple() {
@@ -516,4 +515,6 @@ void TrafficCar::Configure() {
         contactSum = contactSum + contact;
     }
     shiftCentre = contactSum / 4.0f;
+    BindDrive();
+    drive_->tuning.steerLock = carSetting.maxSteerAngle;
 }

@@ -15,6 +15,7 @@ class Collider;
 class EnterExitCar;
 class Renderer;
 class Rigidbody;
+class VehicleDrive;
 class WaypointContainer;
 class WheelCollider;
 
@@ -172,11 +173,14 @@ private:
     void OnDisable() override;
     void FixedUpdate() override;
     void BrakeAllWheels();
+    // Finds (or, on a car put together by hand, adds) the drive the law writes its controls to.
+    void BindDrive();
     Sequence ChangeLanesSequence();
     Sequence PullOverSequence();
     bool MayPullOverHere() const;
     // Nothing stands in the kerb strip between the car and its would-be spot.
     bool KerbIsFree() const;
     Rigidbody* body_ = nullptr;
+    VehicleDrive* drive_ = nullptr;
     mutable std::vector<Collider*> kerbHits_;
 };

@@ -1,6 +1,6 @@
 #include "platform/kits/vehicle_kit.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/kits/character_kit.h"
@@ -9,32 +9,35 @@
 #include "platform/scene/world.h"
 
 namespace {
-// Tuned for the 1500 to 2000 kg police cars on the platform's wheel.
-constexpr std::array<DrivingPreset, 3> kPresets = {{
-    {"Patrol", 1800.0f, 4000.0f, 32.0f, 130.0f},
-    {"Pursuit", 2600.0f, 5000.0f, 30.0f, 170.0f},
-    {"Heavy", 2200.0f, 6000.0f, 28.0f, 110.0f},
-}};
-
 float KeyThrottle(const Input& in) { return ActionAxis(in, GameAction::MoveBack, GameAction::MoveForward); }
 float KeySteer(const Input& in) { return ActionAxis(in, GameAction::MoveLeft, GameAction::MoveRight); }
 }  // namespace
 
-const DrivingPreset& DrivingPresetAt(int index) {
-    return kPresets[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(kPresets.size()) - 1))];
+const VehicleTuning* DrivingPresetAt(World& world, int index) {
+    const DrivingPresets* table = world.FindSystem<DrivingPresets>();
+    if (!table || table->presets.empty()) return nullptr;
+    const int last = static_cast<int>(table->presets.size()) - 1;
+    return &table->presets[static_cast<size_t>(std::clamp(index, 0, last))];
+}
+
+DriveControls KeyDriveControls(const Input& in) {
+    DriveControls c;
+    c.throttle = KeyThrottle(in);
+    c.steer = KeySteer(in);
+    c.handbrake = ActionHeld(in, GameAction::Brake);
+    return c;
 }
 
 // ---------------------------------------------------------------- CarController
 
 void CarController::Awake() {
     body_ = GetComponent<Rigidbody>();
-    if (!wheels[0]) {
-        std::vector<CarWheel*> found;
-        gameObject()->GetComponentsInChildren(found, true);
-        for (size_t i = 0; i < found.size() && i < wheels.size(); ++i) wheels[i] = found[i];
-    }
+    drive_ = GetComponent<VehicleDrive>();
+    if (!drive_) drive_ = gameObject()->AddComponent<VehicleDrive>();
     if (body_ && centerOfMass) body_->SetCenterOfMass(transform().InverseTransformPoint(centerOfMass->position()));
 }
+
+const VehicleTuning* CarController::Preset() { return drivingPreset < 0 ? nullptr : DrivingPresetAt(world(), drivingPreset); }
 
 void CarController::OnEnable() {
     if (body_) body_->WakeUp();
@@ -42,19 +45,25 @@ void CarController::OnEnable() {
 
 void CarController::OnDisable() {
     // A car nobody drives holds still on its brakes.
-    for (CarWheel* w : wheels) {
-        if (!w || !w->wheel) continue;
-        w->wheel->motorTorque = 0.0f;
-        w->wheel->brakeTorque = DrivingPresetAt(drivingPreset).brakeTorque;
-    }
+    if (drive_) drive_->Hold(1.0, Preset());
+}
+
+DriveControls CarController::ControlsFor(float throttle, float steer, bool handBrake, float forwardSpeed) {
+    DriveControls c;
+    c.steer = steer;
+    c.handbrake = handBrake;
+    // Pressing against the direction of travel brakes first, then reverses.
+    if (throttle * forwardSpeed < -0.5f) c.brake = 1.0;
+    else c.throttle = throttle;
+    return c;
 }
 
 void CarController::FixedUpdate() {
-    const DrivingPreset& preset = DrivingPresetAt(drivingPreset);
     const Input& in = world().input;
-    const float throttle = touchControls ? touchThrottle : KeyThrottle(in);
-    const float steerInput = touchControls ? touchSteer : KeySteer(in);
-    const bool handBrake = touchControls ? touchBrake : ActionHeld(in, GameAction::Brake);
+    const DriveControls keys = KeyDriveControls(in);
+    const float throttle = touchControls ? touchThrottle : static_cast<float>(keys.throttle);
+    const float steerInput = touchControls ? touchSteer : static_cast<float>(keys.steer);
+    const bool handBrake = touchControls ? touchBrake : keys.handbrake;
 
     float forwardSpeed = 0.0f;
     if (body_) {
@@ -62,15 +71,7 @@ void CarController::FixedUpdate() {
         speed = v.magnitude() * 3.6f;
         forwardSpeed = Vector3::Dot(v, transform().forward());
     }
-    // Pressing against the direction of travel brakes first, then reverses.
-    const bool braking = handBrake || (throttle * forwardSpeed < -0.5f);
-    const float drive = braking || speed >= preset.topSpeed ? 0.0f : throttle * preset.motorTorque;
-    for (CarWheel* w : wheels) {
-        if (!w || !w->wheel || !w->isActiveAndEnabled()) continue;
-        w->wheel->motorTorque = w->drives ? drive : 0.0f;
-        w->wheel->brakeTorque = braking ? preset.brakeTorque : 0.0f;
-        if (w->steers) w->wheel->steerAngle = steerInput * preset.maxSteer;
-    }
+    if (drive_) drive_->Drive(ControlsFor(throttle, steerInput, handBrake, forwardSpeed), Preset());
 }
 
 void TouchControlSwitch::Refresh() {
@@ -91,17 +92,22 @@ void BikeController::Awake() {
 }
 
 void BikeController::FixedUpdate() {
+    DriveControls keys = KeyDriveControls(world().input);
+    if (!engineOn) keys.throttle = keys.steer = 0.0;
+    Ride(keys);
+}
+
+void BikeController::Ride(const DriveControls& record) {
+    controls = record;
     const float dt = world().time.deltaTime;
-    const Input& in = world().input;
-    const float throttle = engineOn ? KeyThrottle(in) : 0.0f;
-    const bool brake = ActionHeld(in, GameAction::Brake);
+    const float throttle = static_cast<float>(record.throttle);
     float v = speed / 3.6f;
-    if (brake) v = Mathf::MoveTowards(v, 0.0f, acceleration * 2.0f * dt);
+    if (record.handbrake || record.brake > 0.0) v = Mathf::MoveTowards(v, 0.0f, acceleration * 2.0f * dt);
     else if (throttle != 0.0f) v = Mathf::Clamp(v + throttle * acceleration * dt, -5.0f, maxSpeed / 3.6f);
     else v = Mathf::MoveTowards(v, 0.0f, acceleration * 0.5f * dt);
     speed = v * 3.6f;
     // Turning needs some speed, as on a real bike.
-    const float steer = engineOn ? KeySteer(in) : 0.0f;
+    const float steer = static_cast<float>(record.steer);
     const float turn = steer * turnRate * Mathf::Clamp01(std::fabs(v) / 3.0f) * dt * (v < 0 ? -1.0f : 1.0f);
     const float yaw = transform().eulerAngles().y + turn;
     transform().SetRotation(Quaternion::Euler(0.0f, yaw, 0.0f));

@@ -1,34 +1,39 @@
 #pragma once
 // The vehicle kits for what the officer drives: the car controller over physics wheels, the touch-control
 // switch and driving presets, the motorcycle and the helicopter.
-#include <array>
+#include <vector>
 
 #include "platform/base/math.h"
+#include "platform/kits/drive_controls.h"
+#include "platform/kits/vehicle_drive.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/world.h"
 
+class Input;
 class Rigidbody;
 class WheelCollider;
 
-// How a car responds, chosen by index (PoliceCar.driveMode).
-struct DrivingPreset {
-    const char* name;
-    float motorTorque;   ///< N·m per driven wheel at full throttle
-    float brakeTorque;   ///< N·m per wheel at full brake
-    float maxSteer;      ///< degrees at full lock
-    float topSpeed;      ///< km/h
+// The driving presets the player's car controller chooses from by index (PoliceCar.driveMode), filled
+// from content data when the scene is built.
+class DrivingPresets : public EngineSystem {
+public:
+    explicit DrivingPresets(World&) {}
+    std::vector<VehicleTuning> presets;
 };
-const DrivingPreset& DrivingPresetAt(int index);  // clamped into the table
+// The preset at index, clamped into the world's table; null when the world has none.
+const VehicleTuning* DrivingPresetAt(World& world, int index);
 
-// The kit's wheel on one physics wheel: while enabled the car controller drives and steers through it.
+// The keyboard's controls: W/S or arrows throttle and reverse, A/D steer, Space brakes.
+DriveControls KeyDriveControls(const Input& in);
+
+// Marks a physics wheel of a car the player can drive (the vehicle entry switches these).
 class CarWheel : public Component {
 public:
     WheelCollider* wheel = nullptr;
-    bool steers = false;
-    bool drives = true;
 };
 
-// Drives a car from the keys (W/S or arrows throttle and reverse, A/D steer, Space brakes) through its
-// four physics wheels. Enabled = the player drives it; disabled it leaves the wheels alone.
+// The player's writer for a car: fills the car's drive record from the keys (or the touch fields) once
+// per physics step. Enabled = the player drives it; disabled it leaves the car on its brakes.
 class CarController : public Component {
 public:
     float speed = 0.0f;              ///< km/h read-out, updated each physics step
@@ -37,17 +42,20 @@ public:
     bool touchControls = false;      ///< read throttle/steer from the fields below instead of the keys
     float touchThrottle = 0.0f, touchSteer = 0.0f;
     bool touchBrake = false;
-    int drivingPreset = 0;
-    std::array<CarWheel*, 4> wheels{};  ///< front left, front right, rear left, rear right; found when unset
+    int drivingPreset = 0;           ///< the car answers as this preset while the player drives; -1: as its own tuning
 
     void ApplyPreset(int index) { drivingPreset = index; }
+    // The record for these inputs at this forward speed (m/s): pressing against the travel brakes first.
+    static DriveControls ControlsFor(float throttle, float steer, bool handBrake, float forwardSpeed);
 
 private:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void FixedUpdate() override;
+    const VehicleTuning* Preset();
     Rigidbody* body_ = nullptr;
+    VehicleDrive* drive_ = nullptr;
 };
 
 // Switches every car controller of the scene between keyboard and touch control.
@@ -57,8 +65,8 @@ public:
     void Refresh();
 };
 
-// An arcade motorcycle: throttle, brake and lean-steer from the keys on a kinematic body kept upright
-// (two physics wheels would need a rider to balance them).
+// An arcade motorcycle on a kinematic body kept upright (two physics wheels would need a rider to
+// balance them): the keys fill its drive record and Ride turns the record into motion.
 class BikeController : public Component {
 public:
     float maxSpeed = 90.0f;     ///< km/h
@@ -67,6 +75,10 @@ public:
     bool engineOn = false;
     float speed = 0.0f;         ///< km/h read-out
     Transform* seat = nullptr;  ///< where the rider sits
+    DriveControls controls;     ///< the record last ridden
+
+    // One physics step of the bike answering this record.
+    void Ride(const DriveControls& record);
 
 private:
     void Awake() override;

@@ -7,8 +7,8 @@
 // factors translate one into the other. The defaults reproduce the traffic car: a 4000 kg body on four
 // 0.35 m wheels holds about 30 km/h under its control law (motor 3600 N·m falling to 0 at the limit,
 // over-limit brake 100..1000 × 8), stops from 30 km/h within a few metres under brake 1800 × 8, and
-// turns round a city corner at 40 degrees of lock without rolling over. Content can override any
-// field from data (FromValue); nobody should edit code to change grip.
+// turns round a city corner at 40 degrees of lock without rolling over. Content reads the city's
+// values from the "wheelTuning" object of vehicles.json (FromValue); nobody should edit code to change grip.
 class Value;
 
 struct WheelTuning {

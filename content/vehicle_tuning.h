@@ -1,0 +1,45 @@
+#pragma once
+// The vehicle tuning rows of vehicles.json, beside the catalogue in the same file:
+//   "tuning": [{"name": "Traffic", "motorTorque": 3600, ...}, ...]   how each kind of car is built and answers
+//   "drivingPresets": ["Patrol", ...]                              the rows the player's controller picks by index
+//   "wheelTuning": {"frictionSlip": 1, ...}                         the tyre factors of the physics world
+//   "car_Tuning": "Patrol" in a catalogue vehicle                   the row that vehicle drives with
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/kits/vehicle_drive.h"
+#include "platform/kits/wheel_tuning.h"
+#include "progression/cars_upgrades.h"
+
+class Value;
+class World;
+
+struct VehicleTunings {
+    std::vector<VehicleTuning> rows;
+    std::vector<std::string> drivingPresets;             ///< row names, in the controller's index order
+    WheelTuning wheels;
+    std::vector<std::pair<int, std::string>> carTuning;  ///< car_ID and the row it names
+
+    const VehicleTuning* Find(std::string_view name) const;
+    // The named row; the built-in defaults (with one error line) when there is none.
+    VehicleTuning Row(std::string_view name) const;
+    // The row a catalogue vehicle names; null when it names none or an unknown one.
+    const VehicleTuning* OfCar(int carID) const;
+};
+
+// One row over defaults. A field of the wrong kind or out of range logs one error line naming the
+// file, the record and the field, and keeps its default.
+VehicleTuning ReadTuningRow(const Value& row, const VehicleTuning& defaults, std::string_view file, std::string_view record);
+// The whole file's tuning: rows, presets, wheel factors and the vehicles' references.
+VehicleTunings ReadVehicleTunings(const Value& root, std::string_view file);
+// vehicles.json from the content data folder, read once per folder.
+const VehicleTunings& ContentVehicleTunings();
+
+// Hands the world its driving presets and tyre factors (before the cars drive).
+void InstallVehicleTunings(World& world, const VehicleTunings& tunings);
+
+// What a vehicle's upgrade levels do to its tuning: each level's catalogue value over the level-0 value.
+// Torque and horse power both scale the motor torque; max speed scales the top speed.
+TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels);
