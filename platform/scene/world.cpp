@@ -105,6 +105,7 @@ struct World::Impl {
     double physicsAccumulator = 0.0;
 
     std::unique_ptr<PreferenceStore> prefs;
+    double nextPrefsRetry = 0.0;  // real time of the next retry of refused preference writes
     std::unique_ptr<SaveFile> saveFile;
     std::unique_ptr<Device> device;
     std::string scratchFolder;  // the save file of a world without a data folder, removed with it
@@ -335,6 +336,11 @@ void World::Frame(double realSeconds) {
     RunLateHooks();
     RunDrawingPass();
     EndOfFrame();
+    // Preference writes the disk refused are tried again once a second; nothing happens when none are kept.
+    if (impl_->prefs && time.realTime >= impl_->nextPrefsRetry) {
+        impl_->nextPrefsRetry = time.realTime + 1.0;
+        impl_->prefs->RetryWrites();
+    }
     inFrame_ = false;
 }
 
