@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// Failures print the value as its JSON text.
-void PrintTo(const Value& v, std::ostream* os) { *os << v.ToJson(); }
+#include "support/value_print.h"
 
 namespace {
 std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
