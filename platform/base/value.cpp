@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -34,23 +35,69 @@ nlohmann::ordered_json ToNlohmann(const Value& v) {
     return nullptr;
 }
 
-Value FromNlohmann(const nlohmann::ordered_json& j) {
-    if (j.is_boolean()) return Value(j.get<bool>());
-    if (j.is_number_integer()) return Value(j.get<long long>());
-    if (j.is_number_float()) return Value(j.get<double>());
-    if (j.is_string()) return Value(j.get<std::string>());
-    if (j.is_array()) {
-        Value a = Value::MakeArray();
-        for (const auto& item : j) a.Append(FromNlohmann(item));
-        return a;
+// Builds the tree straight from the parser's events, so the depth is checked before anything deep exists
+// and no step recurses over the document (the parser itself keeps its own stack on the heap).
+class ValueBuilder {
+public:
+    using json = nlohmann::ordered_json;
+
+    Value root;
+    std::string error;
+
+    bool null() { return Add(Value()); }
+    bool boolean(bool b) { return Add(Value(b)); }
+    bool number_integer(json::number_integer_t i) { return Add(Value(static_cast<long long>(i))); }
+    bool number_unsigned(json::number_unsigned_t u) {
+        // Beyond the signed range only a real can hold it; a cast would wrap it to a negative number.
+        if (u > static_cast<json::number_unsigned_t>(std::numeric_limits<long long>::max()))
+            return Add(Value(static_cast<double>(u)));
+        return Add(Value(static_cast<long long>(u)));
     }
-    if (j.is_object()) {
-        Value o = Value::MakeObject();
-        for (auto it = j.begin(); it != j.end(); ++it) o.Set(it.key(), FromNlohmann(it.value()));
-        return o;
+    bool number_float(json::number_float_t r, const json::string_t&) { return Add(Value(r)); }
+    bool string(json::string_t& s) { return Add(Value(std::move(s))); }
+    bool binary(json::binary_t&) { return Fail("binary values are not JSON"); }
+    bool start_object(std::size_t) { return Open(Value::MakeObject()); }
+    bool key(json::string_t& k) {
+        key_ = std::move(k);
+        return true;
     }
-    return Value();
-}
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(Value::MakeArray()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) { return Fail(e.what()); }
+
+private:
+    // The open containers, innermost last. Only the innermost one grows, so the pointers stay valid.
+    std::vector<Value*> open_;
+    std::string key_;
+
+    bool Add(Value v) {
+        Insert(std::move(v));
+        return true;
+    }
+    Value* Insert(Value v) {
+        if (open_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Value& parent = *open_.back();
+        return parent.isArray() ? &parent.Append(std::move(v)) : &parent.Set(key_, std::move(v));
+    }
+    bool Open(Value container) {
+        if (open_.size() >= static_cast<size_t>(Value::kMaxJsonDepth))
+            return Fail("nested deeper than " + std::to_string(Value::kMaxJsonDepth) + " levels");
+        open_.push_back(Insert(std::move(container)));
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+    bool Fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+};
 }  // namespace
 
 bool Value::AsBool(bool fallback) const {
@@ -148,20 +195,17 @@ bool Value::operator==(const Value& o) const {
     }
 }
 
-std::string Value::ToJson(int indent) const { return ToNlohmann(*this).dump(indent); }
+std::string Value::ToJson(int indent) const {
+    // A stray byte in a stored string (a preference, a console operand) must not make the writer throw.
+    return ToNlohmann(*this).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 bool Value::FromJson(std::string_view text, Value& out, std::string& error) {
-    auto parsed = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.is_discarded()) {
-        // Parse again with exceptions only to learn where it broke.
-        try {
-            [[maybe_unused]] auto again = nlohmann::ordered_json::parse(text.begin(), text.end());
-            error = "not valid JSON";
-        } catch (const nlohmann::json::parse_error& e) {
-            error = e.what();
-        }
+    ValueBuilder builder;
+    if (!nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder)) {
+        error = builder.error.empty() ? "not valid JSON" : builder.error;
         return false;
     }
-    out = FromNlohmann(parsed);
+    out = std::move(builder.root);
     return true;
 }

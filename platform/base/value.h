@@ -68,9 +68,13 @@ public:
 
     bool operator==(const Value& o) const;
 
-    // JSON text; indent < 0 writes one line.
+    // Documents nested deeper than this are refused: no save or data file comes near it, and a hostile
+    // one must not exhaust the stack of the code that walks the tree.
+    static constexpr int kMaxJsonDepth = 256;
+
+    // JSON text; indent < 0 writes one line. Bytes that are not UTF-8 are written as U+FFFD.
     std::string ToJson(int indent = -1) const;
-    // Parses JSON text; on failure returns false and says why in error.
+    // Parses JSON text; on failure returns false, leaves out alone and says why in error.
     static bool FromJson(std::string_view text, Value& out, std::string& error);
 
 private:

@@ -47,6 +47,11 @@ void World::Frame(double realSeconds) {
     RunLateHooks();
     RunDrawingPass();
     EndOfFrame();
+    // Preference writes the disk refused are tried again once a second; nothing happens when none are kept.
+    if (impl_->prefs && time.realTime >= impl_->nextPrefsRetry) {
+        impl_->nextPrefsRetry = time.realTime + 1.0;
+        impl_->prefs->RetryWrites();
+    }
     inFrame_ = false;
 }
 

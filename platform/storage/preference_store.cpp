@@ -1,8 +1,10 @@
 #include "platform/storage/preference_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <new>
 #include <system_error>
 
@@ -19,7 +21,7 @@ constexpr const char* kFloat = "float";
 constexpr const char* kString = "string";
 
 // Only corruption sends a file aside; a file that is locked, unreachable or forbidden is left untouched.
-enum class OpenFailure { Unusable, Corrupt };
+enum class OpenFailure { Unusable, Locked, Corrupt };
 
 struct OpenError {
     OpenFailure kind;
@@ -28,7 +30,9 @@ struct OpenError {
 
 OpenFailure Classify(int rc) {
     int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenFailure::Corrupt : OpenFailure::Unusable;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return OpenFailure::Corrupt;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return OpenFailure::Locked;
+    return OpenFailure::Unusable;
 }
 
 // Binds, steps and always resets, so a kept statement is never left half-run.
@@ -70,8 +74,20 @@ struct PreferenceStore::Impl {
     std::string path;           // empty in memory
     std::string shownName;      // how log lines name the store
     bool failureReported = false;
+    int busyTimeoutMs = PreferenceStore::kBusyTimeoutMs;
+    bool fallback = false;      // meant for a file, running in memory: nothing reaches the disk
 
-    static std::unique_ptr<Impl> Open(const std::string& file, bool inMemory);
+    // A change the file refused, kept until a retry writes it.
+    struct Kept {
+        bool erased = false;
+        PreferenceType type = PreferenceType::Int;
+        int i = 0;
+        double f = 0;
+        std::string s;
+    };
+    std::map<std::string, Kept, std::less<>> kept;
+
+    static std::unique_ptr<Impl> Open(const std::string& file, bool inMemory, int busyTimeoutMs);
     static std::unique_ptr<Impl> OpenMemory();
     // The values of a read-only file, copied into memory so the player keeps their progress this run.
     static std::unique_ptr<Impl> CopyIntoMemory(Impl& source, std::string& error);
@@ -111,6 +127,63 @@ struct PreferenceStore::Impl {
         return false;
     }
 
+    // Runs a statement that returns no rows; false when it failed.
+    bool Run(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    const Kept* FindKept(std::string_view key) const {
+        auto it = kept.find(key);
+        return it == kept.end() ? nullptr : &it->second;
+    }
+
+    bool StepWrite(std::string_view key, const Kept& change) {
+        if (change.erased) {
+            Query q(remove);
+            q.Text(1, key);
+            return q.Step() == SQLITE_DONE;
+        }
+        Query q(upsert);
+        q.Text(1, key);
+        switch (change.type) {
+            case PreferenceType::Int: q.Text(2, kInt); q.Int(3, change.i); break;
+            case PreferenceType::Float: q.Text(2, kFloat); q.Real(3, change.f); break;
+            case PreferenceType::String: q.Text(2, kString); q.Text(3, change.s); break;
+        }
+        return q.Step() == SQLITE_DONE;
+    }
+
+    void Write(std::string_view key, Kept change, Event<bool>& changed) {
+        if (!kept.empty()) {
+            // Already failing: waiting for the lock again on every write would stall the game each time.
+            // The next retry writes it with the rest.
+            kept.insert_or_assign(std::string(key), std::move(change));
+            return;
+        }
+        if (StepWrite(key, change)) return;
+        Log::Error("Preferences " + shownName + ": could not " + (change.erased ? "delete" : "write") + " \"" +
+                   std::string(key) + "\" (" + sqlite3_errmsg(db) +
+                   "); changes are kept in memory and written when the file takes them again");
+        kept.insert_or_assign(std::string(key), std::move(change));
+        changed.Raise(true);
+    }
+
+    // Writes every kept change in one transaction, waiting at most timeoutMs for a lock.
+    bool Retry(int timeoutMs) {
+        if (kept.empty()) return true;
+        sqlite3_busy_timeout(db, timeoutMs);
+        bool ok = Run("BEGIN IMMEDIATE");
+        for (auto it = kept.begin(); ok && it != kept.end(); ++it) ok = StepWrite(it->first, it->second);
+        ok = ok && Run("COMMIT");
+        if (!sqlite3_get_autocommit(db)) Run("ROLLBACK");
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        if (!ok) return false;
+        const size_t count = kept.size();
+        kept.clear();
+        Log::Info("Preferences " + shownName + ": writes succeed again; " +
+                  (count == 1 ? std::string("the change") : "the " + std::to_string(count) + " changes") +
+                  " kept in memory " + (count == 1 ? "is" : "are") + " on disk");
+        return true;
+    }
+
     // The first failure after opening is reported; a failing disk would otherwise flood the log every frame.
     void ReportFailure(std::string_view what, std::string_view key) {
         if (failureReported) return;
@@ -121,6 +194,10 @@ struct PreferenceStore::Impl {
 };
 
 namespace {
+std::string Duration(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 // "<path>.corrupt", or the first free numbered name when an older one is still there.
 std::string AsideName(const std::string& path) {
     std::string name = path + ".corrupt";
@@ -132,7 +209,8 @@ std::string AsideName(const std::string& path) {
 }
 }  // namespace
 
-std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::Open(const std::string& file, bool inMemory) {
+std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::Open(const std::string& file, bool inMemory,
+                                                                   int busyTimeoutMs) {
     auto impl = std::make_unique<Impl>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (inMemory ? SQLITE_OPEN_MEMORY : 0);
     int rc = sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr);
@@ -141,8 +219,10 @@ std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::Open(const std::st
         throw OpenError{Classify(rc), reason};
     }
     sqlite3_extended_result_codes(impl->db, 1);
-    // A second copy of the game holding the file waits briefly instead of failing a write outright.
-    sqlite3_busy_timeout(impl->db, 1000);
+    // A second copy of the game writes now and then, each write a few milliseconds: waiting for it is
+    // better than failing. Only a lock held for seconds (a stuck program) gets past this wait.
+    impl->busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_timeout(impl->db, busyTimeoutMs);
 
     // The default rollback journal with full sync: every autocommitted write has reached the disk when
     // sqlite3_step returns, and between runs the store is one file with no -wal/-shm companions to lose
@@ -173,7 +253,7 @@ std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::Open(const std::st
 
 std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::OpenMemory() {
     try {
-        return Open(":memory:", true);
+        return Open(":memory:", true, kBusyTimeoutMs);
     } catch (const OpenError&) {
         // An in-memory database only fails to open when memory itself has run out.
         throw std::bad_alloc();
@@ -196,17 +276,30 @@ std::unique_ptr<PreferenceStore::Impl> PreferenceStore::Impl::CopyIntoMemory(Imp
 }
 
 PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-PreferenceStore::~PreferenceStore() = default;
+
+PreferenceStore::~PreferenceStore() {
+    // The last chance for the kept changes, so this one may wait for a lock. Listeners are not told:
+    // whoever listened may already be gone.
+    if (!impl_->kept.empty() && !impl_->Retry(impl_->busyTimeoutMs)) {
+        Log::Error("Preferences " + impl_->shownName + ": " + std::to_string(impl_->kept.size()) +
+                   " changes could not be written before closing (" + sqlite3_errmsg(impl_->db) + ") and are lost");
+    }
+}
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(Impl::OpenMemory()));
 }
 
-std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& path) {
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& path, int busyTimeoutMs) {
     const std::string head = "Preferences file " + path;
     const std::string inMemory = "; preferences are kept in memory for this run";
+    auto Fallback = [](std::unique_ptr<Impl> impl = nullptr) {
+        if (!impl) impl = Impl::OpenMemory();
+        impl->fallback = true;
+        return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
+    };
     try {
-        auto impl = Impl::Open(path, false);
+        auto impl = Impl::Open(path, false, busyTimeoutMs);
         if (sqlite3_db_readonly(impl->db, "main") == 1) {
             std::string error;
             auto copy = Impl::CopyIntoMemory(*impl, error);
@@ -215,13 +308,17 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& pa
             } else {
                 Log::Error(head + " is read-only and could not be read (" + error + ")" + inMemory);
             }
-            return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(copy)));
+            return Fallback(std::move(copy));
         }
         return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
     } catch (const OpenError& first) {
+        if (first.kind == OpenFailure::Locked) {
+            Log::Error(head + " is locked by another program (still after " + Duration(busyTimeoutMs) + "); this run starts without its values and keeps changes in memory, leaving the file as it is");
+            return Fallback();
+        }
         if (first.kind == OpenFailure::Unusable) {
             Log::Error(head + " cannot be opened (" + first.reason + ")" + inMemory);
-            return OpenInMemory();
+            return Fallback();
         }
         const std::string aside = AsideName(path);
         std::error_code ec;
@@ -229,21 +326,22 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& pa
         if (ec) {
             Log::Error(head + " is unreadable (" + first.reason + ") and could not be moved aside to " + aside + " (" +
                        ec.message() + ")" + inMemory);
-            return OpenInMemory();
+            return Fallback();
         }
         try {
-            auto impl = Impl::Open(path, false);
+            auto impl = Impl::Open(path, false, busyTimeoutMs);
             Log::Error(head + " is unreadable (" + first.reason + "); moved aside to " + aside + " and started fresh");
             return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
         } catch (const OpenError& second) {
             Log::Error(head + " is unreadable (" + first.reason + "); moved aside to " + aside +
                        " but a fresh file could not be created (" + second.reason + ")" + inMemory);
-            return OpenInMemory();
+            return Fallback();
         }
     }
 }
 
 int PreferenceStore::GetInt(std::string_view key, int def) const {
+    if (const Impl::Kept* k = impl_->FindKept(key)) return !k->erased && k->type == PreferenceType::Int ? k->i : def;
     Query q(impl_->select);
     if (!impl_->Find(q, key) || q.ColumnText(0) != kInt || q.ColumnType(1) != SQLITE_INTEGER) return def;
     sqlite3_int64 v = sqlite3_column_int64(q.get(), 1);
@@ -252,51 +350,58 @@ int PreferenceStore::GetInt(std::string_view key, int def) const {
 }
 
 void PreferenceStore::SetInt(std::string_view key, int value) {
-    Query q(impl_->upsert);
-    q.Text(1, key);
-    q.Text(2, kInt);
-    q.Int(3, value);
-    if (q.Step() != SQLITE_DONE) impl_->ReportFailure("write", key);
+    Impl::Kept change;
+    change.type = PreferenceType::Int;
+    change.i = value;
+    impl_->Write(key, std::move(change), onWritesFailingChanged);
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float def) const {
+    if (const Impl::Kept* k = impl_->FindKept(key))
+        return !k->erased && k->type == PreferenceType::Float ? static_cast<float>(k->f) : def;
     Query q(impl_->select);
     if (!impl_->Find(q, key) || q.ColumnText(0) != kFloat || q.ColumnType(1) != SQLITE_FLOAT) return def;
     return static_cast<float>(sqlite3_column_double(q.get(), 1));
 }
 
 void PreferenceStore::SetFloat(std::string_view key, float value) {
-    if (std::isnan(value)) {
-        Log::Warning("Preferences: refused to store NaN under \"" + std::string(key) + "\"");
+    if (!std::isfinite(value)) {
+        Log::Warning(std::string("Preferences: refused to store ") + (std::isnan(value) ? "NaN" : "infinity") +
+                     " under \"" + std::string(key) + "\"; the old value is kept");
         return;
     }
-    Query q(impl_->upsert);
-    q.Text(1, key);
-    q.Text(2, kFloat);
-    q.Real(3, value);
-    if (q.Step() != SQLITE_DONE) impl_->ReportFailure("write", key);
+    Impl::Kept change;
+    change.type = PreferenceType::Float;
+    change.f = value;
+    impl_->Write(key, std::move(change), onWritesFailingChanged);
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view def) const {
+    if (const Impl::Kept* k = impl_->FindKept(key))
+        return !k->erased && k->type == PreferenceType::String ? k->s : std::string(def);
     Query q(impl_->select);
     if (!impl_->Find(q, key) || q.ColumnText(0) != kString || q.ColumnType(1) != SQLITE_TEXT) return std::string(def);
     return q.ColumnText(1);
 }
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    Query q(impl_->upsert);
-    q.Text(1, key);
-    q.Text(2, kString);
-    q.Text(3, value);
-    if (q.Step() != SQLITE_DONE) impl_->ReportFailure("write", key);
+    Impl::Kept change;
+    change.type = PreferenceType::String;
+    change.s = std::string(value);
+    impl_->Write(key, std::move(change), onWritesFailingChanged);
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
+    if (const Impl::Kept* k = impl_->FindKept(key)) return !k->erased;
     Query q(impl_->select);
     return impl_->Find(q, key);
 }
 
 std::optional<PreferenceType> PreferenceStore::TypeOf(std::string_view key) const {
+    if (const Impl::Kept* k = impl_->FindKept(key)) {
+        if (k->erased) return std::nullopt;
+        return k->type;
+    }
     Query q(impl_->select);
     if (!impl_->Find(q, key)) return std::nullopt;
     const std::string type = q.ColumnText(0);
@@ -306,19 +411,47 @@ std::optional<PreferenceType> PreferenceStore::TypeOf(std::string_view key) cons
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
-    Query q(impl_->remove);
-    q.Text(1, key);
-    if (q.Step() != SQLITE_DONE) impl_->ReportFailure("delete", key);
+    Impl::Kept change;
+    change.erased = true;
+    impl_->Write(key, std::move(change), onWritesFailingChanged);
 }
 
 std::vector<std::string> PreferenceStore::Keys() const {
     std::vector<std::string> out;
-    Query q(impl_->keys);
-    int rc;
-    while ((rc = q.Step()) == SQLITE_ROW) out.push_back(q.ColumnText(0));
-    if (rc != SQLITE_DONE) impl_->ReportFailure("list", "keys");
+    {
+        Query q(impl_->keys);
+        int rc;
+        while ((rc = q.Step()) == SQLITE_ROW) {
+            std::string key = q.ColumnText(0);
+            if (!impl_->FindKept(key)) out.push_back(std::move(key));
+        }
+        if (rc != SQLITE_DONE) impl_->ReportFailure("list", "keys");
+    }
+    if (impl_->kept.empty()) return out;
+    for (const auto& [key, change] : impl_->kept)
+        if (!change.erased) out.push_back(key);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 const std::string& PreferenceStore::path() const { return impl_->path; }
 bool PreferenceStore::isInMemory() const { return impl_->path.empty(); }
+bool PreferenceStore::writesFailing() const { return impl_->fallback || !impl_->kept.empty(); }
+
+bool PreferenceStore::RetryWrites() {
+    if (impl_->kept.empty()) return true;
+    // A retry never waits for a lock: it runs from the frame, and the next one comes a second later.
+    if (!impl_->Retry(0)) return false;
+    onWritesFailingChanged.Raise(false);
+    return true;
+}
+
+void PreferenceStore::SetRefuseWritesForTest(bool refuse) {
+    impl_->Run(refuse ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF");
+}
+
+void PreferenceStore::SetLockForTest(TestLock lock) {
+    if (!sqlite3_get_autocommit(impl_->db)) impl_->Run("COMMIT");
+    if (lock == TestLock::Writes) impl_->Run("BEGIN IMMEDIATE");
+    if (lock == TestLock::Everything) impl_->Run("BEGIN EXCLUSIVE");
+}

@@ -1,7 +1,10 @@
 #include "platform/storage/save_file.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -100,6 +103,48 @@ bool ParseSave(const std::string& text, Value& out, std::string& error) {
     return true;
 }
 
+// "<path>.tmp.<pid>": each process writes its own temporary file, so two copies of the game saving into
+// one folder never write into each other's text.
+std::string TempName(const std::string& path) { return path + ".tmp." + std::to_string(::getpid()); }
+
+bool ProcessIsAlive(long pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A temporary file of ours left behind by a crash: "<name>.tmp.<pid>" or "<name>.bak.tmp.<pid>" of a
+// process that is gone, or the pid-less names of older builds. Anything else is not ours to delete.
+bool IsStaleTemp(const std::string& entry, const std::string& name) {
+    for (const std::string& prefix : {name + ".tmp", name + ".bak.tmp"}) {
+        if (entry.rfind(prefix, 0) != 0) continue;
+        std::string_view rest = std::string_view(entry).substr(prefix.size());
+        if (rest.empty()) return true;
+        if (rest.front() != '.' || rest.size() < 2 || rest.size() > 11) continue;
+        rest.remove_prefix(1);
+        long pid = 0;
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (ec != std::errc() || end != rest.data() + rest.size()) continue;
+        return !ProcessIsAlive(pid);
+    }
+    return false;
+}
+
+void RemoveStaleTemps(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!IsStaleTemp(entry, name)) continue;
+        std::error_code statEc;
+        if (!fs::is_regular_file(it->symlink_status(statEc))) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 enum class LoadResult { Ok, Missing, Unreadable, Corrupt };
 
 // Reads and parses one file; the error says why it could not be used.
@@ -175,7 +220,7 @@ bool SaveFile::Impl::Fail(const std::string& step, const std::string& error) {
 // because saves only ever replace files), or by a synced copy where links are not supported. It is built
 // under a temporary name and renamed, so "<path>.bak" is always a whole file.
 bool SaveFile::Impl::MakeBackup(std::string& error) {
-    const std::string staging = backupPath + ".tmp";
+    const std::string staging = TempName(backupPath);
     ::unlink(staging.c_str());
     if (::link(path.c_str(), staging.c_str()) != 0) {
         std::string text;
@@ -198,7 +243,7 @@ bool SaveFile::Impl::MakeBackup(std::string& error) {
 
 bool SaveFile::Impl::Write() {
     std::string error;
-    // Opening with truncation also disposes of a temp file left by a crash.
+    // Opening with truncation also replaces a temp file this process left behind.
     if (!WriteDurably(tempPath, values.ToJson(2) + "\n", error)) return Fail("writing " + tempPath, error);
     if (failPoint == FailPoint::AfterTempWritten) {
         unsaved = true;
@@ -218,9 +263,10 @@ bool SaveFile::Impl::Write() {
 
 SaveFile::SaveFile(std::string path) : impl_(std::make_unique<Impl>()) {
     impl_->path = std::move(path);
-    impl_->tempPath = impl_->path + ".tmp";
+    impl_->tempPath = TempName(impl_->path);
     impl_->backupPath = impl_->path + ".bak";
     impl_->Load();
+    RemoveStaleTemps(impl_->path);
 }
 
 SaveFile::~SaveFile() = default;

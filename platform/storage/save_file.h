@@ -1,9 +1,11 @@
 #pragma once
 // The save file: one JSON object of keyed values, each written and read whole.
 //
-// Every change rewrites the file at once and atomically: the text goes to "<path>.tmp" and is synced, the
-// file it replaces is kept as "<path>.bak", then the temp file is renamed over the path and the folder
-// synced. A crash at any moment leaves a complete, readable save at the path.
+// Every change rewrites the file at once and atomically: the text goes to "<path>.tmp.<pid>" and is synced,
+// the file it replaces is kept as "<path>.bak", then the temp file is renamed over the path and the folder
+// synced. A crash at any moment leaves a complete, readable save at the path. The temp name carries the
+// process id so that two copies of the game on one folder never share it; opening a save removes the
+// temp files of processes that no longer run (never the save or its backup).
 //
 // A file that cannot be read or parsed is reported in one error line and its backup is used instead;
 // the bad file stays on disk until the next successful save replaces it. A missing file is an empty save.

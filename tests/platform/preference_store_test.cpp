@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ TEST(PreferenceStore, IntsRoundTrip) {
 
 TEST(PreferenceStore, FloatsRoundTripExactly) {
     auto store = PreferenceStore::OpenInMemory();
-    for (float v : {0.0f, 1.5f, -2.25f, 0.1f, 1e-30f, 3.4e38f, std::numeric_limits<float>::infinity()}) {
+    for (float v : {0.0f, 1.5f, -2.25f, 0.1f, 1e-30f, 3.4e38f, -3.4e38f, std::numeric_limits<float>::denorm_min()}) {
         store->SetFloat("rankEXPBonus", v);
         EXPECT_EQ(store->GetFloat("rankEXPBonus", 9.0f), v);
     }
@@ -136,13 +137,19 @@ TEST(PreferenceStore, KeysAreListedSorted) {
     EXPECT_EQ(store->Keys(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(PreferenceStore, NanIsRefusedAndTheOldValueKept) {
-    auto store = PreferenceStore::OpenInMemory();
-    store->SetFloat("rankEXPBonus", 1.5f);
-    LogCapture log;
-    store->SetFloat("rankEXPBonus", std::nanf(""));
-    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
-    EXPECT_EQ(store->GetFloat("rankEXPBonus"), 1.5f);
+TEST(PreferenceStore, NonFiniteFloatsAreRefusedWithAWarningNamingTheKeyAndTheOldValueKept) {
+    for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+        auto store = PreferenceStore::OpenInMemory();
+        store->SetFloat("rankEXPBonus", 1.5f);
+        LogCapture log;
+        store->SetFloat("rankEXPBonus", bad);
+        ASSERT_EQ(log.lines().size(), 1u) << bad;
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+        EXPECT_NE(log.lines()[0].text.find("\"rankEXPBonus\""), std::string::npos) << log.lines()[0].text;
+        EXPECT_EQ(store->GetFloat("rankEXPBonus"), 1.5f) << bad;
+        store->SetFloat("neverSet", bad);
+        EXPECT_FALSE(store->HasKey("neverSet")) << bad;
+    }
 }
 
 TEST(PreferenceStore, ValuesSurviveClosingAndReopeningTheFile) {
@@ -294,9 +301,171 @@ TEST(PreferenceStore, AReadOnlyFileIsReadIntoMemoryWithOneError) {
     EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
     EXPECT_EQ(log.lines()[0].text.rfind("Preferences file " + path + " is read-only", 0), 0u) << log.lines()[0].text;
     EXPECT_TRUE(store->isInMemory());
+    EXPECT_TRUE(store->writesFailing());
     EXPECT_EQ(store->GetInt("TotalMoney"), 120);
     store->SetInt("TotalMoney", 10);
     EXPECT_EQ(store->GetInt("TotalMoney"), 10);
     EXPECT_EQ(log.lines().size(), 1u);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(PreferenceStore, OnlyAFileStoreThatTakesItsWritesSaysTheyDoNotFail) {
+    TempFolder dir;
+    EXPECT_FALSE(PreferenceStore::OpenInMemory()->writesFailing());
+    EXPECT_FALSE(PreferenceStore::OpenFile(dir.File("prefs.db"))->writesFailing());
+    LogCapture log;
+    // Nothing this run changes reaches a disk, so the player must be told.
+    EXPECT_TRUE(PreferenceStore::OpenFile(dir.File("missing/prefs.db"))->writesFailing());
+}
+
+TEST(PreferenceStore, RefusedWritesAreKeptInMemoryAndWrittenWhenTheFileTakesThemAgain) {
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    auto store = PreferenceStore::OpenFile(path);
+    store->SetInt("TotalMoney", 100);
+    store->SetInt("Deleted", 1);
+    std::vector<bool> changes;
+    store->onWritesFailingChanged.Add([&](bool failing) { changes.push_back(failing); });
+
+    LogCapture log;
+    store->SetRefuseWritesForTest(true);  // as a full disk or a read-only mount would
+    store->SetInt("TotalMoney", 350);
+    store->SetFloat("rankEXPBonus", 1.5f);
+    store->SetString("PlayerOfficer", "white_female_uniform01");
+    store->SetString("TotalMoney", "twice");  // the newest write decides the type
+    store->SetInt("TotalMoney", 400);
+    store->DeleteKey("Deleted");
+
+    EXPECT_TRUE(store->writesFailing());
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.lines()[0].text.rfind("Preferences file " + path + ": could not write \"TotalMoney\" (", 0), 0u)
+        << log.lines()[0].text;
+    EXPECT_NE(log.lines()[0].text.find("kept in memory"), std::string::npos) << log.lines()[0].text;
+
+    // Reads see the newest values; the file still holds the old ones.
+    EXPECT_EQ(store->GetInt("TotalMoney"), 400);
+    EXPECT_EQ(store->GetString("TotalMoney", "none"), "none");
+    EXPECT_EQ(store->TypeOf("TotalMoney"), PreferenceType::Int);
+    EXPECT_EQ(store->GetFloat("rankEXPBonus"), 1.5f);
+    EXPECT_EQ(store->GetString("PlayerOfficer"), "white_female_uniform01");
+    EXPECT_FALSE(store->HasKey("Deleted"));
+    EXPECT_EQ(store->GetInt("Deleted", -1), -1);
+    EXPECT_FALSE(store->TypeOf("Deleted").has_value());
+    EXPECT_EQ(store->Keys(), (std::vector<std::string>{"PlayerOfficer", "TotalMoney", "rankEXPBonus"}));
+    EXPECT_EQ(PreferenceStore::OpenFile(path)->GetInt("TotalMoney"), 100);
+
+    EXPECT_FALSE(store->RetryWrites());
+    EXPECT_EQ(log.lines().size(), 1u);
+
+    store->SetRefuseWritesForTest(false);
+    EXPECT_TRUE(store->RetryWrites());
+    EXPECT_FALSE(store->writesFailing());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[1].level, LogLevel::Info);
+    EXPECT_NE(log.lines()[1].text.find("writes succeed again"), std::string::npos) << log.lines()[1].text;
+    EXPECT_TRUE(store->RetryWrites());
+    EXPECT_EQ(log.lines().size(), 2u);
+
+    auto reopened = PreferenceStore::OpenFile(path);
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 400);
+    EXPECT_EQ(reopened->GetFloat("rankEXPBonus"), 1.5f);
+    EXPECT_EQ(reopened->GetString("PlayerOfficer"), "white_female_uniform01");
+    EXPECT_FALSE(reopened->HasKey("Deleted"));
+}
+
+TEST(PreferenceStore, KeptWritesAreWrittenWhenTheStoreCloses) {
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    LogCapture log;
+    {
+        auto store = PreferenceStore::OpenFile(path);
+        store->SetRefuseWritesForTest(true);
+        store->SetInt("TotalExperience", 42);
+        store->SetRefuseWritesForTest(false);
+    }
+    EXPECT_EQ(PreferenceStore::OpenFile(path)->GetInt("TotalExperience"), 42);
+}
+
+TEST(PreferenceStore, AWriteLockHeldByAnotherCopyKeepsWritesInMemoryUntilItIsReleased) {
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    auto other = PreferenceStore::OpenFile(path);
+    auto store = PreferenceStore::OpenFile(path, 50);
+    store->SetInt("TotalMoney", 100);
+
+    LogCapture log;
+    other->SetLockForTest(PreferenceStore::TestLock::Writes);
+    store->SetInt("TotalMoney", 200);
+    EXPECT_TRUE(store->writesFailing());
+    EXPECT_EQ(store->GetInt("TotalMoney"), 200);
+    EXPECT_FALSE(store->RetryWrites());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+
+    other->SetLockForTest(PreferenceStore::TestLock::None);
+    EXPECT_TRUE(store->RetryWrites());
+    EXPECT_EQ(other->GetInt("TotalMoney"), 200);
+}
+
+TEST(PreferenceStore, AFileLockedForLongerThanTheWaitIsLeftAsItIsAndTheRunKeepsItsChangesInMemory) {
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    auto other = PreferenceStore::OpenFile(path);
+    other->SetInt("TotalMoney", 100);
+    other->SetLockForTest(PreferenceStore::TestLock::Everything);
+
+    LogCapture log;
+    auto store = PreferenceStore::OpenFile(path, 50);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.lines()[0].text.rfind("Preferences file " + path + " is locked by another program", 0), 0u)
+        << log.lines()[0].text;
+    EXPECT_TRUE(store->isInMemory());
+    EXPECT_TRUE(store->writesFailing());
+    store->SetInt("TotalMoney", 5);
+    EXPECT_EQ(store->GetInt("TotalMoney"), 5);
+
+    other->SetLockForTest(PreferenceStore::TestLock::None);
+    store.reset();
+    // What this run did from an empty start must not replace the player's progress.
+    EXPECT_EQ(PreferenceStore::OpenFile(path)->GetInt("TotalMoney"), 100);
+    EXPECT_FALSE(fs::exists(path + ".corrupt"));
+}
+
+TEST(PreferenceStore, AStoreOpenedWhileAnotherCopyHoldsTheWriteLockReadsTheFileAndKeepsItsWrites) {
+    TempFolder dir;
+    const std::string path = dir.File("prefs.db");
+    auto other = PreferenceStore::OpenFile(path);
+    other->SetInt("TotalMoney", 100);
+    other->SetLockForTest(PreferenceStore::TestLock::Writes);
+
+    LogCapture log;
+    auto store = PreferenceStore::OpenFile(path, 50);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(store->isInMemory());
+    EXPECT_EQ(store->GetInt("TotalMoney"), 100);
+    store->SetInt("TotalMoney", 150);
+    EXPECT_TRUE(store->writesFailing());
+
+    other->SetLockForTest(PreferenceStore::TestLock::None);
+    EXPECT_TRUE(store->RetryWrites());
+    EXPECT_EQ(other->GetInt("TotalMoney"), 150);
+}
+
+TEST(PreferenceStore, TheWorldRetriesKeptWritesOnceASecondOfRealTime) {
+    TempFolder dir;
+    LogCapture log;
+    World world(WorldOptions{.frameStep = 0.1, .seed = 1, .dataFolder = dir.path().string()});
+    PreferenceStore& prefs = world.prefs();
+    prefs.SetRefuseWritesForTest(true);
+    world.Frame();  // the first retry falls due at once, with nothing kept yet
+    prefs.SetInt("TotalMoney", 75);
+    prefs.SetRefuseWritesForTest(false);
+    world.RunFrames(5);
+    EXPECT_TRUE(prefs.writesFailing());  // not a second yet since the last retry
+    world.RunFrames(8);
+    EXPECT_FALSE(prefs.writesFailing());
+    EXPECT_EQ(PreferenceStore::OpenFile(prefs.path())->GetInt("TotalMoney"), 75);
 }

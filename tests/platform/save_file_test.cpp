@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/base/log.h"
 #include "support/temp_folder.h"
@@ -65,6 +66,9 @@ int LoadInt(const SaveFile& save, std::string_view key) {
     EXPECT_TRUE(save.Load(key, v)) << key;
     return v;
 }
+
+// The temporary file this process writes before the rename.
+std::string TempOf(const std::string& path) { return path + ".tmp." + std::to_string(getpid()); }
 
 CarRecord MakeCar() { return {"Interceptor", 3, 0.25f, true, {0.1f, 0.2f, 0.9f}, 4}; }
 }  // namespace
@@ -258,8 +262,8 @@ TEST(SaveFile, EachSaveKeepsThePreviousFileAsTheBackup) {
     save.Save("n", 3);
     EXPECT_EQ(LoadInt(SaveFile(path + ".bak"), "n"), 2);
     EXPECT_EQ(LoadInt(SaveFile(path), "n"), 3);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(TempOf(path)));
+    EXPECT_FALSE(fs::exists(TempOf(path + ".bak")));
 }
 
 class SaveFileInterrupted : public ::testing::TestWithParam<SaveFile::FailPoint> {};
@@ -277,14 +281,14 @@ TEST_P(SaveFileInterrupted, BeforeTheRenameLeavesTheOldFileReadable) {
         EXPECT_EQ(LoadInt(save, "n"), 3);
     }
     // The "crash" left the new text in the temp file; the next run must not take it.
-    EXPECT_TRUE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(fs::exists(TempOf(path)));
     LogCapture log;
     SaveFile next(path);
     EXPECT_EQ(LoadInt(next, "n"), 2);
     EXPECT_TRUE(log.lines().empty());
 
     EXPECT_TRUE(next.Save("other", 5));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(TempOf(path)));
     EXPECT_EQ(LoadInt(SaveFile(path), "n"), 2);
     EXPECT_EQ(LoadInt(SaveFile(path + ".bak"), "n"), 2);
 }
@@ -320,6 +324,8 @@ const CorruptCase kCorruptFiles[] = {
     {"Number", "42", "not a JSON object"},
     {"Empty", "", "the file is empty"},
     {"Binary", std::string("\x00\xff\x13garbage", 10), "not valid JSON"},
+    {"DeeplyNested", "{\"n\": " + std::string(50000, '[') + std::string(50000, ']') + "}",
+     "nested deeper than 256 levels"},
 };
 
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
@@ -411,20 +417,20 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFileAndTheValuesInMemory) {
     SaveFile save(path);
     save.Save("n", 1);
     const std::string before = ReadBytes(path);
-    fs::create_directory(path + ".tmp");  // the temp file cannot be created
+    fs::create_directory(TempOf(path));  // the temp file cannot be created
 
     LogCapture log;
     EXPECT_FALSE(save.Save("n", 2));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
-    EXPECT_EQ(log.lines()[0].text.rfind("Could not write save file " + path + " (writing " + path + ".tmp: ", 0),
+    EXPECT_EQ(log.lines()[0].text.rfind("Could not write save file " + path + " (writing " + TempOf(path) + ": ", 0),
               0u)
         << log.lines()[0].text;
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(LoadInt(save, "n"), 2);
     EXPECT_TRUE(save.hasUnsavedChanges());
 
-    fs::remove(path + ".tmp");
+    fs::remove(TempOf(path));
     EXPECT_TRUE(save.Flush());
     EXPECT_FALSE(save.hasUnsavedChanges());
     EXPECT_EQ(LoadInt(SaveFile(path), "n"), 2);
@@ -449,6 +455,51 @@ TEST(SaveFile, AnUnreadablePathUsesTheBackup) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].text.rfind("Save file " + path + " is unreadable (", 0), 0u) << log.lines()[0].text;
     EXPECT_EQ(LoadInt(save, "n"), 6);
+}
+
+TEST(SaveFile, StringsThatAreNotUtf8AreSavedWithReplacementCharacters) {
+    TempFolder dir;
+    const std::string path = dir.File("save.json");
+    SaveFile save(path);
+    LogCapture log;
+    EXPECT_TRUE(save.Save("PlayerName", std::string("a\xff" "b")));
+    std::string name;
+    ASSERT_TRUE(SaveFile(path).Load("PlayerName", name));
+    EXPECT_EQ(name, "a\xEF\xBF\xBD" "b");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SaveFile, OpeningRemovesOnlyTheTempFilesOfProcessesThatAreGone) {
+    TempFolder dir;
+    const std::string path = dir.File("save.json");
+    SaveFile(path).Save("n", 1);
+    SaveFile(path).Save("n", 2);
+    const std::string gone = "999999999";  // above any pid the kernel hands out
+    const std::string alive = std::to_string(getppid());
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {"save.json.tmp." + gone, true},
+        {"save.json.bak.tmp." + gone, true},
+        {"save.json.tmp", true},  // written by older builds, which used one name for every process
+        {"save.json.bak.tmp", true},
+        {"save.json.tmp." + alive, false},
+        {"save.json.bak.tmp." + alive, false},
+        {"save.json.tmp.12ab", false},
+        {"save.json.tmp." + gone + ".keep", false},
+        {"other.json.tmp." + gone, false},
+        {"save.json.old", false},
+    };
+    for (const Case& c : cases) WriteBytes(dir.File(c.name), "{\"n\": 99}");
+    const std::string saved = ReadBytes(path);
+    const std::string backup = ReadBytes(path + ".bak");
+
+    LogCapture log;
+    SaveFile save(path);
+    EXPECT_EQ(LoadInt(save, "n"), 2);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_EQ(ReadBytes(path + ".bak"), backup);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(SaveFile, RemoveDeletesTheKeyFromTheFile) {

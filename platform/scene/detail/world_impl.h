@@ -98,6 +98,7 @@ struct World::Impl {
     double physicsAccumulator = 0.0;
 
     std::unique_ptr<PreferenceStore> prefs;
+    double nextPrefsRetry = 0.0;  // real time of the next retry of refused preference writes
     std::unique_ptr<SaveFile> saveFile;
     std::unique_ptr<Device> device;
     std::string scratchFolder;  // the save file of a world without a data folder, removed with it
