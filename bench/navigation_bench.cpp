@@ -22,12 +22,13 @@ NavMeshSource MakeCitySource(float cellSize, float tileSize) {
     std::uniform_real_distribution<float> height(12, 40);
     for (int bx = 0; bx < 10; ++bx) {
         for (int bz = 0; bz < 10; ++bz) {
-            const float x0 = bx * kPitch + 6, z0 = bz * kPitch + 6, x1 = x0 + kBlock, z1 = z0 + kBlock;
+            const float x0 = static_cast<float>(bx) * kPitch + 6, z0 = static_cast<float>(bz) * kPitch + 6;
+            const float x1 = x0 + kBlock, z1 = z0 + kBlock;
             source.AddWalkableQuad({x0, 0.15f, z0}, {x0, 0.15f, z1}, {x1, 0.15f, z1}, {x1, 0.15f, z0});
             const float h = height(random);
             source.AddObstacleBox({(x0 + x1) / 2, h / 2, (z0 + z1) / 2}, {20, h / 2, 20});
             for (int i = 0; i < 4; ++i) {
-                const float t = x0 + 6 + i * 12;
+                const float t = x0 + 6 + static_cast<float>(i * 12);
                 source.AddObstacleBox({t, 2, z0 + 0.5f}, {0.15f, 2, 0.15f});
                 source.AddObstacleBox({t, 2, z1 - 0.5f}, {0.15f, 2, 0.15f});
             }
@@ -48,13 +49,14 @@ const NavMeshData& CityMesh() {
 Vector3 RandomStreetPoint(std::mt19937& random) {
     std::uniform_int_distribution<int> line(0, 9);
     std::uniform_real_distribution<float> along(5, 595);
-    const float fixed = line(random) * 60.0f + 3.0f;
+    const float fixed = static_cast<float>(line(random)) * 60.0f + 3.0f;
     return random() % 2 ? Vector3{fixed, 0, along(random)} : Vector3{along(random), 0, fixed};
 }
 
 // Args: cell size in centimetres, tile size in metres.
 void BM_NavMeshBuildCity(benchmark::State& state) {
-    const NavMeshSource source = MakeCitySource(state.range(0) / 100.0f, static_cast<float>(state.range(1)));
+    const NavMeshSource source =
+        MakeCitySource(static_cast<float>(state.range(0)) / 100.0f, static_cast<float>(state.range(1)));
     int polygons = 0, tiles = 0;
     for (auto _ : state) {
         std::string error;
@@ -91,7 +93,7 @@ void BM_NavMeshFindPathAcrossCity(benchmark::State& state) {
         ++searches;
         benchmark::DoNotOptimize(corners.data());
     }
-    state.counters["complete"] = static_cast<double>(complete) / searches;
+    state.counters["complete"] = static_cast<double>(complete) / static_cast<double>(searches);
 }
 BENCHMARK(BM_NavMeshFindPathAcrossCity)->Unit(benchmark::kMicrosecond);
 

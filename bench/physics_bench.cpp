@@ -28,23 +28,25 @@ struct CarField {
 
     explicit CarField(int count) {
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
-        const float extent = side * Spacing;
+        const float extent = static_cast<float>(side) * Spacing;
         const int tiles = static_cast<int>(std::ceil(extent / Tile));
         for (int x = 0; x < tiles; ++x) {
             for (int z = 0; z < tiles; ++z) {
                 BodyDef ground;
                 ground.type = BodyType::Static;
-                ground.position = {x * Tile + Tile / 2, -0.5f, z * Tile + Tile / 2};
+                const float gx = static_cast<float>(x) * Tile, gz = static_cast<float>(z) * Tile;
+                ground.position = {gx + Tile / 2, -0.5f, gz + Tile / 2};
                 ground.shapes = {ShapeDef::Box({Tile, 1, Tile})};
                 world.CreateBody(ground);
             }
         }
         for (int i = 0; i < count; ++i) {
             // Steering right at 20..32 degrees circles about 10..5 m around the cell's centre.
-            const float steer = 20.0f + (i % 5) * 3.0f;
+            const float steer = 20.0f + static_cast<float>(i % 5) * 3.0f;
             const float radius = 3.4f / std::tan(steer * Mathf::Deg2Rad);
             const Quaternion heading = Quaternion::Euler(0, static_cast<float>((i * 37) % 360), 0);
-            const Vector3 centre{(i % side) * Spacing + Spacing / 2, 0.03f, (i / side) * Spacing + Spacing / 2};
+            const float column = static_cast<float>(i % side), row = static_cast<float>(i / side);
+            const Vector3 centre{column * Spacing + Spacing / 2, 0.03f, row * Spacing + Spacing / 2};
             cars.push_back(MakeCar(centre - heading * Vector3{radius, 0, 0}, heading, steer));
         }
         // Settle on the springs and get up to speed before anything is measured.
@@ -172,9 +174,9 @@ void BM_PhysicsRaycasts(benchmark::State& state) {
     constexpr int Rays = 1000;
     std::vector<Vector3> origins, directions;
     for (int i = 0; i < Rays; ++i) {
-        const Car& car = field.cars[i % field.cars.size()];
+        const Car& car = field.cars[static_cast<size_t>(i) % field.cars.size()];
         const Quaternion rotation = field.world.GetRotation(car.body);
-        const float side = (i / 200 % 4 - 1.5f) * 0.5f;
+        const float side = (static_cast<float>(i / 200 % 4) - 1.5f) * 0.5f;
         origins.push_back(field.world.GetPosition(car.body) + rotation * Vector3{side, 0.5f, 2.4f});
         directions.push_back(rotation * Vector3::forward());
     }
@@ -182,7 +184,7 @@ void BM_PhysicsRaycasts(benchmark::State& state) {
     const long long allocationsBefore = AllocationCount();
     int hits = 0;
     for (auto _ : state) {
-        for (int i = 0; i < Rays; ++i) {
+        for (size_t i = 0; i < Rays; ++i) {
             hits += field.world.Raycast(origins[i], directions[i], 6.0f, LayerBit(CarLayer), hit, true) ? 1 : 0;
         }
         benchmark::DoNotOptimize(hits);
@@ -203,7 +205,7 @@ void BM_PhysicsRaycastAll(benchmark::State& state) {
     int total = 0;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
-            const float x = std::fmod(i * 37.0f, extent);
+            const float x = std::fmod(static_cast<float>(i) * 37.0f, extent);
             total += field.world.RaycastAll({x, 1.0f, 0}, {0, 0, 1}, extent, AllLayers, hits, true);
         }
         benchmark::DoNotOptimize(total);

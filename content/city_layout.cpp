@@ -417,7 +417,8 @@ private:
     // How many of count junctions get lights; at least `least` whenever the share is not zero.
     static int SignalCount(float share, int count, int least) {
         if (share <= 0.0f || count == 0) return 0;
-        return std::min(count, std::max(std::min(least, count), static_cast<int>(std::lround(share * count))));
+        const long wanted = std::lround(share * static_cast<float>(count));
+        return std::min(count, std::max(std::min(least, count), static_cast<int>(wanted)));
     }
 
     void BuildJunctions() {

@@ -79,7 +79,8 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
         r->look = index == city.station.building ? LookKind::Station : LookKind::Building;
         r->size = b.size;
         // Facades vary by a little so the blocks read apart; the seed decides.
-        const float shade = 0.55f + 0.35f * static_cast<float>((index * 2654435761u) % 1000u) / 1000.0f;
+        const unsigned hash = static_cast<unsigned>(index) * 2654435761u;
+        const float shade = 0.55f + 0.35f * static_cast<float>(hash % 1000u) / 1000.0f;
         r->material().color = index == city.station.building ? Color{0.85f, 0.87f, 0.92f, 1} : Color{shade, shade * 0.93f, shade * 0.85f, 1};
         ++index;
     }

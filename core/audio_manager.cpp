@@ -96,9 +96,9 @@ void RandomSounds::PlayRandomSound() {
         return;
     }
     RandomSource& random = world().random;
-    std::string next = soundList[random.Range(0, static_cast<int>(soundList.size()))];
+    std::string next = soundList[static_cast<size_t>(random.Range(0, static_cast<int>(soundList.size())))];
     while (!currentClip.empty() && next == currentClip)
-        next = soundList[random.Range(0, static_cast<int>(soundList.size()))];
+        next = soundList[static_cast<size_t>(random.Range(0, static_cast<int>(soundList.size())))];
     currentClip = next;
     if (AudioManager::instance) AudioManager::instance->Play(currentClip);
     ScheduleNext();

@@ -145,7 +145,7 @@ void SoundMixer::Impl::Apply() {
     for (VoiceState& s : states) {
         if (!s.used) continue;
         const MixVoice* match = nullptr;
-        for (int i = 0; i < currentCount && !match; ++i)
+        for (size_t i = 0; i < static_cast<size_t>(currentCount) && !match; ++i)
             if (current[i].id == s.id && current[i].samples == s.samples) match = &current[i];
         if (!match) {
             if (s.ended) {
@@ -165,7 +165,7 @@ void SoundMixer::Impl::Apply() {
         if (std::abs(drift) > kResyncSeconds * kRate) s.position = match->position;
     }
     // Voices heard for the first time.
-    for (int i = 0; i < currentCount; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(currentCount); ++i) {
         const MixVoice& v = current[i];
         bool known = false;
         for (const VoiceState& s : states)

@@ -122,8 +122,9 @@ void FadeEnds(std::vector<float>& s, int inSamples, int outSamples) {
     const int n = static_cast<int>(s.size());
     inSamples = std::min(inSamples, n / 2);
     outSamples = std::min(outSamples, n / 2);
-    for (int i = 0; i < inSamples; ++i) s[i] *= static_cast<float>(i) / static_cast<float>(inSamples);
-    for (int i = 0; i < outSamples; ++i) s[n - 1 - i] *= static_cast<float>(i) / static_cast<float>(outSamples);
+    auto at = [&s](int i) -> float& { return s[static_cast<size_t>(i)]; };
+    for (int i = 0; i < inSamples; ++i) at(i) *= static_cast<float>(i) / static_cast<float>(inSamples);
+    for (int i = 0; i < outSamples; ++i) at(n - 1 - i) *= static_cast<float>(i) / static_cast<float>(outSamples);
 }
 
 // A loop is rendered a little past its end; that overhang is faded into the start, so the sample after
@@ -132,20 +133,21 @@ void FoldLoop(std::vector<float>& s, int loopSamples) {
     const int overhang = static_cast<int>(s.size()) - loopSamples;
     // Like material (a steady tone) fades linearly, unlike material (noise) at equal power; either law
     // used on the other kind swells or dips at every turn of the loop.
+    auto at = [&s](int i) -> float& { return s[static_cast<size_t>(i)]; };
     double ab = 0.0, aa = 0.0, bb = 0.0;
     for (int i = 0; i < overhang; ++i) {
-        ab += static_cast<double>(s[i]) * s[loopSamples + i];
-        aa += static_cast<double>(s[i]) * s[i];
-        bb += static_cast<double>(s[loopSamples + i]) * s[loopSamples + i];
+        ab += static_cast<double>(at(i)) * at(loopSamples + i);
+        aa += static_cast<double>(at(i)) * at(i);
+        bb += static_cast<double>(at(loopSamples + i)) * at(loopSamples + i);
     }
     const bool alike = aa > 0.0 && bb > 0.0 && ab / std::sqrt(aa * bb) > 0.5;
     for (int i = 0; i < overhang; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(overhang);
         const float in = alike ? u : std::sin(0.25f * kTwoPi * u);
         const float out = alike ? 1.0f - u : std::cos(0.25f * kTwoPi * u);
-        s[i] = s[i] * in + s[loopSamples + i] * out;
+        at(i) = at(i) * in + at(loopSamples + i) * out;
     }
-    s.resize(loopSamples);
+    s.resize(static_cast<size_t>(loopSamples));
 }
 
 void Normalize(std::vector<float>& s, float peak) {

@@ -385,8 +385,8 @@ void Autopilot::StepApproach() {
         }
     }
     // Each tap that opened nothing brings the officer closer for the next.
-    const float reach = towardsPerson_ ? kPersonReach
-                                       : std::max(kPersonReach, (job_ == Job::Tow ? kParkedReach : kCarReach) / (1.0f + taps_));
+    const float farReach = (job_ == Job::Tow ? kParkedReach : kCarReach) / (1.0f + static_cast<float>(taps_));
+    const float reach = towardsPerson_ ? kPersonReach : std::max(kPersonReach, farReach);
     const float distance = DistanceToOfficer(*target);
     // A moving car in range is measured first, as a patrol would before stopping it.
     if (job_ == Job::Stop && !towardsPerson_ && !returning_ && UseRadar(*target, distance)) return;

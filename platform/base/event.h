@@ -87,7 +87,7 @@ public:
 
     size_t size() const {
         size_t n = 0;
-        for (const auto& e : entries_) n += e->removed ? 0 : 1;
+        for (const auto& e : entries_) n += e->removed ? 0u : 1u;
         return n;
     }
     bool empty() const { return size() == 0; }

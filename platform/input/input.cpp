@@ -48,9 +48,11 @@ bool ParseKey(std::string_view name, Key& out) {
 std::string_view KeyName(Key key) {
     static const std::array<std::string, static_cast<size_t>(Key::Count)> names = [] {
         std::array<std::string, static_cast<size_t>(Key::Count)> n{};
-        for (int i = 0; i < 26; ++i) n[static_cast<size_t>(Key::A) + i] = std::string(1, static_cast<char>('A' + i));
-        for (int i = 0; i < 10; ++i) n[static_cast<size_t>(Key::Alpha0) + i] = std::string(1, static_cast<char>('0' + i));
-        for (int i = 0; i < 12; ++i) n[static_cast<size_t>(Key::F1) + i] = std::string(1, 'F').append(std::to_string(i + 1));
+        for (size_t i = 0; i < 26; ++i) n[static_cast<size_t>(Key::A) + i] = std::string(1, static_cast<char>('A' + i));
+        for (size_t i = 0; i < 10; ++i)
+            n[static_cast<size_t>(Key::Alpha0) + i] = std::string(1, static_cast<char>('0' + i));
+        for (size_t i = 0; i < 12; ++i)
+            n[static_cast<size_t>(Key::F1) + i] = std::string(1, 'F').append(std::to_string(i + 1));
         // The first name listed for a key is its canonical one.
         for (auto it = std::rbegin(kSpecialNames); it != std::rend(kSpecialNames); ++it)
             n[static_cast<size_t>(it->key)] = std::string(it->name);

@@ -35,9 +35,9 @@ public:
     bool GetKey(Key k) const { return held_[Index(k)]; }
     bool GetKeyDown(Key k) const { return down_[Index(k)]; }
     bool GetKeyUp(Key k) const { return up_[Index(k)]; }
-    bool GetMouseButton(int button) const { return InRange(button) && mouseHeld_[button]; }
-    bool GetMouseButtonDown(int button) const { return InRange(button) && mouseDown_[button]; }
-    bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[button]; }
+    bool GetMouseButton(int button) const { return InRange(button) && mouseHeld_[static_cast<size_t>(button)]; }
+    bool GetMouseButtonDown(int button) const { return InRange(button) && mouseDown_[static_cast<size_t>(button)]; }
+    bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[static_cast<size_t>(button)]; }
     Vector2 mousePosition() const { return mouse_; }  ///< pixels, origin bottom left
     Vector2 mouseDelta() const { return mouseDelta_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }

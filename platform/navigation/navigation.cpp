@@ -71,10 +71,11 @@ NavMeshData::Impl::Plan NavMeshData::Impl::PlanPath(const Vector3& from, const V
         return plan;
     }
     plan.polyCount = count;
-    if (pathPolys[count - 1] != endRef) {
+    const dtPolyRef last = pathPolys[static_cast<size_t>(count - 1)];
+    if (last != endRef) {
         // The end's polygon is out of reach: head for the point of the last polygon nearest to it.
         DtVec closest;
-        if (dtStatusFailed(query->closestPointOnPoly(pathPolys[count - 1], DtVec(endOnMesh), closest, nullptr))) {
+        if (dtStatusFailed(query->closestPointOnPoly(last, DtVec(endOnMesh), closest, nullptr))) {
             plan.status = NavPathStatus::NoPath;
             return plan;
         }
@@ -134,7 +135,8 @@ bool NavMeshData::Raycast(Vector3 from, Vector3 to, NavRaycastHit& hit) const {
     const bool blocked = t != FLT_MAX;
     Vector3 end = blocked ? start + (to - start) * t : to;
     float height = 0;
-    if (visited > 0 && dtStatusSucceed(m.query->getPolyHeight(m.pathPolys[visited - 1], DtVec(end), &height)))
+    if (visited > 0 &&
+        dtStatusSucceed(m.query->getPolyHeight(m.pathPolys[static_cast<size_t>(visited - 1)], DtVec(end), &height)))
         end.y = height;
     hit.position = end;
     hit.distance = HorizontalDistance(start, end);

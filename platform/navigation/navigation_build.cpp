@@ -126,6 +126,9 @@ struct VoxelConfig {
     float maxError = 0;
     int minRegionArea = 0, mergeRegionArea = 0;
     float detailSampleDist = 0, detailSampleMaxError = 0;
+
+    float TileWorld() const { return static_cast<float>(tileCells) * cs; }  ///< metres a tile spans
+    float Border() const { return static_cast<float>(borderCells) * cs; }   ///< metres of tile border
 };
 
 VoxelConfig MakeVoxelConfig(const NavMeshSettings& s) {
@@ -176,9 +179,9 @@ PreparedGeometry Prepare(const NavMeshSource& source) {
                    std::numeric_limits<float>::max()};
     float hi[3] = {-lo[0], -lo[1], -lo[2]};
     for (size_t t = 0; t < triCount; ++t) {
-        const Vector3& a = source.walkableVertices[g.walkTris[t * 3]];
-        const Vector3& b = source.walkableVertices[g.walkTris[t * 3 + 1]];
-        const Vector3& c = source.walkableVertices[g.walkTris[t * 3 + 2]];
+        const Vector3& a = source.walkableVertices[static_cast<size_t>(g.walkTris[t * 3])];
+        const Vector3& b = source.walkableVertices[static_cast<size_t>(g.walkTris[t * 3 + 1])];
+        const Vector3& c = source.walkableVertices[static_cast<size_t>(g.walkTris[t * 3 + 2])];
         Vector3 n = Vector3::Cross(b - a, c - a);
         float len = n.magnitude();
         if (len > 1e-12f && std::fabs(n.y) / len >= minUp) g.walkAreas[t] = RC_WALKABLE_AREA;
@@ -194,7 +197,7 @@ PreparedGeometry Prepare(const NavMeshSource& source) {
         const int base = static_cast<int>(g.obstVerts.size() / 3);
         AppendVerts(g.obstVerts, o.vertices);
         float bottom = std::numeric_limits<float>::max();
-        for (int i : o.indices) bottom = std::min(bottom, o.vertices[i].y);
+        for (int i : o.indices) bottom = std::min(bottom, o.vertices[static_cast<size_t>(i)].y);
         for (int i : o.indices) g.obstTris.push_back(base + i);
         g.obstBottoms.insert(g.obstBottoms.end(), o.indices.size() / 3, bottom);
     }
@@ -214,12 +217,12 @@ PreparedGeometry Prepare(const NavMeshSource& source) {
 // Triangle ids per tile, by the triangles' footprints grown by the tile border.
 std::vector<std::vector<int>> BucketByTile(const std::vector<float>& verts, const std::vector<int>& tris,
                                            const float* bmin, float tileWorld, float border, int tw, int th) {
-    std::vector<std::vector<int>> buckets(static_cast<size_t>(tw) * th);
+    std::vector<std::vector<int>> buckets(static_cast<size_t>(tw * th));
     const int count = static_cast<int>(tris.size() / 3);
     for (int t = 0; t < count; ++t) {
         float minX = std::numeric_limits<float>::max(), maxX = -minX, minZ = minX, maxZ = -minX;
         for (int k = 0; k < 3; ++k) {
-            const float* v = &verts[static_cast<size_t>(tris[t * 3 + k]) * 3];
+            const float* v = &verts[static_cast<size_t>(tris[static_cast<size_t>(t * 3 + k)]) * 3];
             minX = std::min(minX, v[0]);
             maxX = std::max(maxX, v[0]);
             minZ = std::min(minZ, v[2]);
@@ -235,7 +238,7 @@ std::vector<std::vector<int>> BucketByTile(const std::vector<float>& verts, cons
         x1 = std::min(x1, tw - 1);
         z1 = std::min(z1, th - 1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) buckets[static_cast<size_t>(z) * tw + x].push_back(t);
+            for (int x = x0; x <= x1; ++x) buckets[static_cast<size_t>(z * tw + x)].push_back(t);
     }
     return buckets;
 }
@@ -259,8 +262,8 @@ bool FillObstacleColumns(rcContext& ctx, rcHeightfield& hf, const float* a, cons
     const int low = static_cast<int>(std::floor((bottom - hf.bmin[1]) / ch)) - 1;
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
-            const float px = hf.bmin[0] + (x + 0.5f) * cs - a[0];
-            const float pz = hf.bmin[2] + (z + 0.5f) * cs - a[2];
+            const float px = hf.bmin[0] + (static_cast<float>(x) + 0.5f) * cs - a[0];
+            const float pz = hf.bmin[2] + (static_cast<float>(z) + 0.5f) * cs - a[2];
             const float u = (px * e2z - e2x * pz) / det;
             const float v = (e1x * pz - px * e1z) / det;
             if (u < 0 || v < 0 || u + v > 1) continue;
@@ -290,10 +293,12 @@ TileResult BuildTile(BuildContext& ctx, const NavMeshSettings& s, const VoxelCon
                      int maxPolysPerTile, std::vector<int>& trisScratch, std::vector<unsigned char>& areaScratch) {
     TileResult result;
     if (walkIds.empty()) return result;
-    const float tileWorld = vc.tileCells * vc.cs;
-    const float border = vc.borderCells * vc.cs;
-    float bmin[3] = {g.bmin[0] + tx * tileWorld - border, g.bmin[1], g.bmin[2] + tz * tileWorld - border};
-    float bmax[3] = {g.bmin[0] + (tx + 1) * tileWorld + border, g.bmax[1], g.bmin[2] + (tz + 1) * tileWorld + border};
+    const float tileWorld = vc.TileWorld();
+    const float border = vc.Border();
+    const float x0 = static_cast<float>(tx) * tileWorld, x1 = static_cast<float>(tx + 1) * tileWorld;
+    const float z0 = static_cast<float>(tz) * tileWorld, z1 = static_cast<float>(tz + 1) * tileWorld;
+    float bmin[3] = {g.bmin[0] + x0 - border, g.bmin[1], g.bmin[2] + z0 - border};
+    float bmax[3] = {g.bmin[0] + x1 + border, g.bmax[1], g.bmin[2] + z1 + border};
     const int size = vc.tileCells + vc.borderCells * 2;
     auto fail = [&](const char* step) {
         if (ctx.errors.empty()) ctx.errors = std::string(step) + " failed";
@@ -308,7 +313,8 @@ TileResult BuildTile(BuildContext& ctx, const NavMeshSettings& s, const VoxelCon
     // Walkable surfaces first: where an obstacle span merges with one, the later span decides.
     trisScratch.clear();
     areaScratch.clear();
-    for (int t : walkIds) {
+    for (int id : walkIds) {
+        const size_t t = static_cast<size_t>(id);
         trisScratch.insert(trisScratch.end(), {g.walkTris[t * 3], g.walkTris[t * 3 + 1], g.walkTris[t * 3 + 2]});
         areaScratch.push_back(g.walkAreas[t]);
     }
@@ -316,7 +322,8 @@ TileResult BuildTile(BuildContext& ctx, const NavMeshSettings& s, const VoxelCon
                               trisScratch.data(), areaScratch.data(), static_cast<int>(walkIds.size()), *hf,
                               vc.walkableClimb))
         return fail("rasterising walkable triangles");
-    for (int t : obstIds) {
+    for (int id : obstIds) {
+        const size_t t = static_cast<size_t>(id);
         const float* a = &g.obstVerts[static_cast<size_t>(g.obstTris[t * 3]) * 3];
         const float* b = &g.obstVerts[static_cast<size_t>(g.obstTris[t * 3 + 1]) * 3];
         const float* c = &g.obstVerts[static_cast<size_t>(g.obstTris[t * 3 + 2]) * 3];
@@ -444,8 +451,8 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshSource& source, std
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
     rcVcopy(params.orig, g.bmin);
-    params.tileWidth = vc.tileCells * vc.cs;
-    params.tileHeight = vc.tileCells * vc.cs;
+    params.tileWidth = vc.TileWorld();
+    params.tileHeight = vc.TileWorld();
     params.maxTiles = 1 << tileBits;
     params.maxPolys = 1 << polyBits;
     if (!impl->mesh || !impl->query || dtStatusFailed(impl->mesh->init(&params))) {
@@ -453,7 +460,7 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshSource& source, std
         return nullptr;
     }
 
-    const float tileWorld = vc.tileCells * vc.cs, border = vc.borderCells * vc.cs;
+    const float tileWorld = vc.TileWorld(), border = vc.Border();
     const auto walkBuckets = BucketByTile(g.walkVerts, g.walkTris, g.bmin, tileWorld, border, tw, th);
     const auto obstBuckets = BucketByTile(g.obstVerts, g.obstTris, g.bmin, tileWorld, border, tw, th);
     BuildContext ctx;
@@ -461,7 +468,7 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshSource& source, std
     std::vector<unsigned char> areaScratch;
     for (int tz = 0; tz < th; ++tz) {
         for (int tx = 0; tx < tw; ++tx) {
-            const size_t id = static_cast<size_t>(tz) * tw + tx;
+            const size_t id = static_cast<size_t>(tz * tw + tx);
             TileResult tile = BuildTile(ctx, s, vc, g, walkBuckets[id], obstBuckets[id], tx, tz, params.maxPolys,
                                         trisScratch, areaScratch);
             if (!tile.ok) {

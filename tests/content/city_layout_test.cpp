@@ -507,7 +507,7 @@ TEST_P(CityInvariants, ACarChasingThePointsStaysOnTheRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cities, CityInvariants, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CityCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CityCase>& row) { return row.param.name; });
 
 const CityLayout& DefaultCity() {
     static const CityLayout city = GenerateCity(1);

@@ -71,7 +71,7 @@ TEST(PoolManager, HandsOutFreeObjectsInCreationOrderThenTheFirstOnceReturned) {
 
     for (int i = 0; i < 3; ++i) {
         SceneObject* o = manager.SpawnFromPool("Car", {float(i), 0, 0}, Quaternion::identity());
-        EXPECT_EQ(o, created[i]);
+        EXPECT_EQ(o, created[static_cast<size_t>(i)]);
         EXPECT_TRUE(o->activeSelf());
     }
     manager.ReturnToPool("Car", created[0]);

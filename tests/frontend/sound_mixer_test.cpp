@@ -45,8 +45,8 @@ AudioVoice Voice(std::uint64_t id, const AudioClip& clip, float volume = 1.0f, f
 
 // 0, 1/n, 2/n … scaled: the value tells where in the clip a sample came from.
 std::vector<float> Ramp(int n, float scale) {
-    std::vector<float> s(n);
-    for (int i = 0; i < n; ++i) s[i] = scale * static_cast<float>(i) / static_cast<float>(n);
+    std::vector<float> s(static_cast<size_t>(n));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = scale * static_cast<float>(i) / static_cast<float>(n);
     return s;
 }
 
@@ -100,8 +100,8 @@ TEST(SoundMixer, PitchSetsHowFastTheClipIsRead) {
         // After the fade-in each frame holds the sample pitch × frame of the ramp, on both sides.
         for (int frame = SoundMixer::kRampFrames; frame < frames; frame += 101) {
             const float expected = 0.5f * pitch * static_cast<float>(frame) / kRate;
-            ASSERT_NEAR(out[2 * frame], expected, 1e-5f) << "frame " << frame;
-            ASSERT_NEAR(out[2 * frame + 1], expected, 1e-5f);
+            ASSERT_NEAR(out[2 * static_cast<size_t>(frame)], expected, 1e-5f) << "frame " << frame;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(frame) + 1], expected, 1e-5f);
         }
     }
 }
@@ -119,7 +119,8 @@ TEST(SoundMixer, AVoiceGoesOnSmoothlyFromOneGameFrameToTheNext) {
     std::vector<float> pieces;
     int played = 0;
     for (int chunk : {700, 735, 512, 1053}) {
-        framed.mixer.SetVoices({Voice(9, ramp, 0.8f, pitch, false, pitch * played / static_cast<float>(kRate))}, 1.0f);
+        const float time = pitch * static_cast<float>(played) / static_cast<float>(kRate);
+        framed.mixer.SetVoices({Voice(9, ramp, 0.8f, pitch, false, time)}, 1.0f);
         const std::vector<float> part = framed.Render(chunk);
         pieces.insert(pieces.end(), part.begin(), part.end());
         played += chunk;
@@ -153,7 +154,7 @@ TEST(SoundMixer, AVoiceMissingFromTheListFadesOutQuicklyAndStops) {
     const std::vector<float> after = f.Render(SoundMixer::kFadeFrames + 200);
     // No click: the first frame carries on from the last, then it only falls.
     EXPECT_NEAR(after[0], 0.5f, 0.01f);
-    for (int i = 1; i < SoundMixer::kFadeFrames; ++i) ASSERT_LE(after[2 * i], after[2 * (i - 1)]);
+    for (size_t i = 1; i < SoundMixer::kFadeFrames; ++i) ASSERT_LE(after[2 * i], after[2 * (i - 1)]);
     EXPECT_EQ(PeakOf(after, 2 * SoundMixer::kFadeFrames), 0.0f);
     EXPECT_EQ(f.mixer.soundingVoiceCount(), 0);
     EXPECT_LT(f.mixer.VoicePosition(1), 0.0);

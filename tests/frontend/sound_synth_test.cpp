@@ -68,7 +68,7 @@ float FrequencyAt(const std::vector<float>& s, float from, float span) {
     const int a = static_cast<int>(from * kSoundSampleRate), b = static_cast<int>((from + span) * kSoundSampleRate);
     int first = -1, last = -1, cycles = 0;
     for (int i = a + 1; i < b && i < static_cast<int>(s.size()); ++i)
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+        if (s[static_cast<size_t>(i - 1)] < 0.0f && s[static_cast<size_t>(i)] >= 0.0f) {
             if (first < 0) first = i; else ++cycles;
             last = i;
         }

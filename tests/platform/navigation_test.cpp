@@ -46,7 +46,8 @@ bool PolylineEntersSquare(const std::vector<Vector3>& corners, float lo, float h
         const Vector3 a = corners[i], b = corners[i + 1];
         const int samples = std::max(1, static_cast<int>(Vector3::Distance(a, b) / 0.05f));
         for (int k = 0; k <= samples; ++k) {
-            if (InsideSquare(Vector3::Lerp(a, b, static_cast<float>(k) / samples), lo, hi)) return true;
+            const float t = static_cast<float>(k) / static_cast<float>(samples);
+            if (InsideSquare(Vector3::Lerp(a, b, t), lo, hi)) return true;
         }
     }
     return false;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                         d.shapes = {ShapeDef::Sphere(0)};
                         return d;
                     }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsWorld, BodyWithoutShapesFallsAndTouchesNothing) {
     PhysicsWorld world;
@@ -393,4 +393,4 @@ TEST_P(PhysicsWorldSupport, SleepingBodyFallsWhenItsStaticSupportGoes) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, PhysicsWorldSupport,
                          ::testing::Values(SupportChange::Disabled, SupportChange::Destroyed, SupportChange::Moved),
-                         [](const auto& info) { return SupportChangeName(info.param); });
+                         [](const auto& row) { return SupportChangeName(row.param); });

@@ -225,8 +225,8 @@ TEST_P(PhysicsComponentsTrigger, TriggerSeesTheVisitorEnterAndLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, PhysicsComponentsTrigger,
                          ::testing::Values(Leave::WalksOut, Leave::Deactivated, Leave::Destroyed),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& row) {
+                             switch (row.param) {
                                  case Leave::WalksOut: return std::string("WalksOut");
                                  case Leave::Deactivated: return std::string("Deactivated");
                                  case Leave::Destroyed: return std::string("Destroyed");

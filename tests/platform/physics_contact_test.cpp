@@ -93,7 +93,7 @@ TEST_P(PhysicsContactsImpact, RelativeVelocityIsTheApproachSpeedOfTheImpact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WhichBodyMoves, PhysicsContactsImpact, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "MovingCreatedFirst" : "MovingCreatedSecond"; });
+                         [](const auto& row) { return row.param ? "MovingCreatedFirst" : "MovingCreatedSecond"; });
 
 TEST(PhysicsContacts, SeparationReportsExitOnceThenNothing) {
     RestingBox scene;
@@ -137,7 +137,7 @@ TEST_P(PhysicsContactsRemoval, BodyRemovedWhileTouchingReportsExitInTheNextRepor
 }
 
 INSTANTIATE_TEST_SUITE_P(DisableOrDestroy, PhysicsContactsRemoval, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Destroyed" : "Disabled"; });
+                         [](const auto& row) { return row.param ? "Destroyed" : "Disabled"; });
 
 TEST(PhysicsContacts, StaticAndKinematicPairsWithoutTriggerAreNeverReported) {
     PhysicsWorld world;
@@ -146,7 +146,7 @@ TEST(PhysicsContacts, StaticAndKinematicPairsWithoutTriggerAreNeverReported) {
     BodyId kinematic = world.CreateBody(MakeBoxDef(BodyType::Kinematic, {0, 0.5f, 0}, {2, 2, 2}, 0, 3));
     world.CreateBody(MakeBoxDef(BodyType::Kinematic, {0, 1, 0}, {2, 2, 2}, 0, 4));
     for (int i = 0; i < 5; ++i) {
-        world.SetPose(kinematic, {0.1f * i, 0.5f, 0}, {});
+        world.SetPose(kinematic, {0.1f * static_cast<float>(i), 0.5f, 0}, {});
         world.Step(Dt);
         EXPECT_TRUE(world.Contacts().empty());
         EXPECT_TRUE(world.Triggers().empty());
@@ -158,13 +158,15 @@ TEST(PhysicsContacts, ReportsAreOrderedByTheBodiesCreationOrder) {
     PhysicsWorld world;
     MakeGround(world);  // user 1
     std::vector<BodyId> scratch;
-    for (int i = 0; i < 3; ++i) scratch.push_back(world.CreateBody(MakeBoxDef(BodyType::Static, {50.0f + 5 * i, 0, 0})));
+    for (float x : {50.0f, 55.0f, 60.0f}) scratch.push_back(world.CreateBody(MakeBoxDef(BodyType::Static, {x, 0, 0})));
     for (BodyId id : scratch) world.DestroyBody(id);  // later bodies reuse these slots
     uint64_t user = 10;
     for (int level = 3; level >= 0; --level) {
-        world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0, 0.5f + level * 1.01f, 0}, {1, 1, 1}, 0, user++));
+        const float y = 0.5f + static_cast<float>(level) * 1.01f;
+        world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0, y, 0}, {1, 1, 1}, 0, user++));
     }
-    for (int i = 0; i < 3; ++i) world.CreateBody(MakeBoxDef(BodyType::Dynamic, {3.0f + i * 1.0f, 0.5f, 0}, {1, 1, 1}, 0, user++));
+    for (float x : {3.0f, 4.0f, 5.0f})
+        world.CreateBody(MakeBoxDef(BodyType::Dynamic, {x, 0.5f, 0}, {1, 1, 1}, 0, user++));
     for (int i = 0; i < 30; ++i) world.Step(Dt);
 
     const auto& contacts = world.Contacts();
@@ -250,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsTriggerRemoval,
                                            TriggerRemovalCase{"OtherDestroyed", false, true},
                                            TriggerRemovalCase{"TriggerDisabled", true, false},
                                            TriggerRemovalCase{"TriggerDestroyed", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsTriggers, KinematicTriggerMovedOntoAStaticBodyReportsTheOverlap) {
     PhysicsWorld world;

@@ -29,7 +29,9 @@ uint64_t RunScene(int steps, float nudge) {
     std::vector<BodyId> bodies;
     uint64_t user = 10;
     for (int i = 0; i < 12; ++i) {
-        BodyDef def = MakeBoxDef(BodyType::Dynamic, {(i % 3) * 1.1f, 0.5f + (i / 3) * 1.05f, 12.0f + (i % 2) * 0.2f},
+        BodyDef def = MakeBoxDef(BodyType::Dynamic,
+                                 {static_cast<float>(i % 3) * 1.1f, 0.5f + static_cast<float>(i / 3) * 1.05f,
+                                  12.0f + static_cast<float>(i % 2) * 0.2f},
                                  {1, 1, 1}, 0, user++);
         if (i % 4 == 1) def.shapes = {ShapeDef::Sphere(0.5f)};
         if (i % 4 == 2) def.shapes = {ShapeDef::Capsule(0.4f, 1.6f)};
@@ -53,7 +55,8 @@ uint64_t RunScene(int steps, float nudge) {
     for (int s = 0; s < steps; ++s) {
         DriveStep(world, straight, cruise);
         DriveStep(world, turning, steer);
-        world.SetPose(sweeper, {-6 + 0.03f * s, 1, 12}, Quaternion::Euler(0, 0.2f * s, 0));
+        const float step = static_cast<float>(s);
+        world.SetPose(sweeper, {-6 + 0.03f * step, 1, 12}, Quaternion::Euler(0, 0.2f * step, 0));
         world.Step(Dt);
         for (const ContactReport& c : world.Contacts()) {
             hash.Add(&c.userA, sizeof c.userA);

@@ -47,8 +47,8 @@ TEST_P(PhysicsRaycastAll, ReturnsHitsNearestFirstWithinTheLengthAndTheMask) {
     EXPECT_EQ(count, static_cast<int>(hits.size()));
     EXPECT_EQ(Users(hits), c.expected);
     for (const PhysicsRayHit& h : hits) {
-        EXPECT_NEAR(h.distance, h.userId - 0.5f, 1e-3f);  // the box's near face
-        EXPECT_NEAR(h.point.z, h.userId - 0.5f, 1e-3f);
+        EXPECT_NEAR(h.distance, static_cast<float>(h.userId) - 0.5f, 1e-3f);  // the box's near face
+        EXPECT_NEAR(h.point.z, static_cast<float>(h.userId) - 0.5f, 1e-3f);
         EXPECT_NEAR(h.normal.z, -1.0f, 1e-4f);
         EXPECT_TRUE(row.world.IsValid(h.body));
         EXPECT_EQ(row.world.GetUserId(h.body), h.userId);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RayAllCase{"EndsJustBeforeAFace", AllLayers, 9.4f, {5}},
                       RayAllCase{"ShortRayOtherLayer", LayerBit(1), 9.0f, {}},
                       RayAllCase{"EmptyMask", 0, 100, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsRaycastAll, EqualDistancesComeInBodyCreationOrder) {
     PhysicsWorld world;

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PhysicsVehicleSuspension,
                                            SuspensionCase{"HeavierBody", 8000, 25000, 0.5f, 0.025f},
                                            SuspensionCase{"FullyExtendedTarget", 4000, 25000, 0.0f, 0.05f},
                                            SuspensionCase{"NearlyCompressedTarget", 4000, 25000, 0.9f, 0.005f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsVehicle, SleepingCarWakesWhenItIsGivenTorque) {
     ParkedCar p;

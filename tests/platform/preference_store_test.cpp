@@ -30,7 +30,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 std::string MakeTruncatedDatabase(const std::string& path) {
     {
         auto store = PreferenceStore::OpenFile(path);
-        for (int i = 0; i < 400; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+        for (int i = 0; i < 400; ++i)
+            store->SetString("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
     }
     std::string bytes = ReadBytes(path);
     bytes.resize(bytes.size() / 2);
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return bytes;
                     },
                     "not a preferences database"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PreferenceStore, AnOlderCorruptCopyIsNotOverwritten) {
     TempFolder dir;

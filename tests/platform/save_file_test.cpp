@@ -296,8 +296,8 @@ TEST_P(SaveFileInterrupted, BeforeTheRenameLeavesTheOldFileReadable) {
 INSTANTIATE_TEST_SUITE_P(FailPoints, SaveFileInterrupted,
                          ::testing::Values(SaveFile::FailPoint::AfterTempWritten,
                                            SaveFile::FailPoint::AfterBackupMade),
-                         [](const auto& info) {
-                             return info.param == SaveFile::FailPoint::AfterTempWritten ? "AfterTempWritten"
+                         [](const auto& row) {
+                             return row.param == SaveFile::FailPoint::AfterTempWritten ? "AfterTempWritten"
                                                                                         : "AfterBackupMade";
                          });
 
@@ -364,7 +364,7 @@ TEST_P(SaveFileCorrupt, GivesOneErrorAndTheBackupAndKeepsTheBadFileUntilTheNextS
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveFileCorrupt, ::testing::ValuesIn(kCorruptFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SaveFile, FlushAfterLoadingTheBackupWritesItBack) {
     TempFolder dir;

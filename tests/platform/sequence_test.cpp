@@ -34,14 +34,14 @@ public:
         journal.Add("outer");
     }
     // Holds a pattern of its own in its frame across waits; frames of ended sequences are reused.
-    template <int N>
+    template <size_t N>
     Sequence Pattern(int seed, int frames) {
         int values[N];
-        for (int i = 0; i < N; ++i) values[i] = seed * 1000 + i;
+        for (size_t i = 0; i < N; ++i) values[i] = seed * 1000 + static_cast<int>(i);
         for (int f = 0; f < frames; ++f) {
             co_await WaitFrame();
-            for (int i = 0; i < N; ++i)
-                if (values[i] != seed * 1000 + i) ++corrupted;
+            for (size_t i = 0; i < N; ++i)
+                if (values[i] != seed * 1000 + static_cast<int>(i)) ++corrupted;
         }
         ++finished;
     }

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"YieldingCarStopsForAnOuterStop", {{2, 2, true}}, false, true, false, 3000},
         ProbeCase{"FarCarCastsOnlyTheFirst", {{1, 3, false}, {3, 5, false}}, false, false, true, 2000},
         ProbeCase{"FarCarMissesTheOthers", {{3, 5, false}}, false, false, true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TrafficCar, ProbesLookWhereTheWheelsPoint) {
     TestWorld world;
@@ -319,8 +319,8 @@ TEST_P(TrafficCarSpot, SomeContainersNeverOfferASpot) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, TrafficCarSpot,
                          ::testing::Values(SpotCase{"TS-05", true}, SpotCase{"TS-01", false}, SpotCase{"TS-21", false}),
-                         [](const auto& info) {
-                             std::string n = info.param.container;
+                         [](const auto& row) {
+                             std::string n = row.param.container;
                              return n.substr(0, 2) + n.substr(3);
                          });
 
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, TrafficCarKerb,
                                            KerbCase{"ParkedBehind", {3.5f, 0.85f, -6}, "ParkedCar", true},
                                            KerbCase{"CarAheadInTheLane", {0, 0.85f, 8}, "Car", true},
                                            KerbCase{"StopVolumeAcrossTheKerb", {2, 0.85f, 8}, "Stop", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Parked cars fill much of the kerb strip; a car told to pull over drives past them to a free stretch
 // instead of braking behind one for good.
