@@ -168,7 +168,7 @@ double Print(const std::vector<DrawPart>& parts) {
         const DrawPart& p = parts[i];
         double m = 0;
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m += p.model.at(r, c) * (1 + r * 4 + c) * 0.01;
+            for (int c = 0; c < 4; ++c) m += p.model.at(r, c) * static_cast<float>(1 + r * 4 + c) * 0.01;
         m += p.color.r + 2 * p.color.g + 3 * p.color.b + 4 * p.color.a;
         m += 5 * p.emission.r + 6 * p.emission.g + 7 * p.emission.b;
         m += 10 * static_cast<int>(p.mesh);
