@@ -114,6 +114,7 @@ Value Vehicles(World& w) {
     for (PoliceCar* car : cars) {
         Value v = ObjectRef(car->gameObject());
         WriteFieldsInto(*car, v, kPoliceCarFields);
+        // Only a car the officer gets in and out of has a driver to report, so these two have no rows.
         if (auto* driver = car->GetComponent<EnterExitCar>()) {
             v.Set("driverExited", driver->hasExited);
             v.Set("driverShown", driver->driverObject && driver->driverObject->activeInHierarchy());
