@@ -9,12 +9,54 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/field_table.h"
 #include "platform/kits/vehicle_drive.h"
 #include "platform/kits/wheel_tuning.h"
 #include "progression/cars_upgrades.h"
 
-class Value;
 class World;
+
+template <>
+struct EnumNamesOf<DrivenWheels> {
+    static constexpr std::pair<DrivenWheels, const char*> names[] = {
+        {DrivenWheels::Front, "front"}, {DrivenWheels::Rear, "rear"}, {DrivenWheels::All, "all"}};
+};
+
+// A torque curve point is written [km/h, share].
+template <>
+struct FieldsOf<TorquePoint> {
+    static constexpr bool asList = true;
+    static constexpr FieldRow<TorquePoint> rows[] = {
+        Field<&TorquePoint::speed>("speed"),
+        Field<&TorquePoint::share>("share").AtLeast(0),
+    };
+};
+
+namespace vehicle_tuning_detail {
+// The curve is read straight between its points, so they must come by rising speed.
+const char* SpeedsRise(const std::vector<TorquePoint>& curve);
+}
+
+// A row of "tuning". Sizes and the spring must be above zero (a body or wheel of none cannot be built);
+// travel, damping, torques, lock and top speed may be zero.
+template <>
+struct FieldsOf<VehicleTuning> {
+    static constexpr FieldRow<VehicleTuning> rows[] = {
+        Field<&VehicleTuning::name>("name"),
+        Field<&VehicleTuning::mass>("mass").Above(0),
+        Field<&VehicleTuning::wheelRadius>("wheelRadius").Above(0),
+        Field<&VehicleTuning::wheelMass>("wheelMass").Above(0),
+        Field<&VehicleTuning::suspensionDistance>("suspensionDistance").AtLeast(0),
+        Field<&VehicleTuning::spring>("spring").Above(0),
+        Field<&VehicleTuning::damper>("damper").AtLeast(0),
+        Field<&VehicleTuning::motorTorque>("motorTorque").AtLeast(0),
+        Field<&VehicleTuning::brakeTorque>("brakeTorque").AtLeast(0),
+        Field<&VehicleTuning::steerLock>("steerLock").AtLeast(0),
+        Field<&VehicleTuning::topSpeed>("topSpeed").AtLeast(0),
+        Field<&VehicleTuning::drivenWheels>("drivenWheels"),
+        CheckedField<&vehicle_tuning_detail::SpeedsRise, &VehicleTuning::torqueCurve>("torqueCurve"),
+    };
+};
 
 struct VehicleTunings {
     std::vector<VehicleTuning> rows;
@@ -30,8 +72,8 @@ struct VehicleTunings {
 };
 
 // One row over defaults. A field of the wrong kind or out of range logs one error line naming the
-// file, the record and the field, and keeps its default.
-VehicleTuning ReadTuningRow(const Value& row, const VehicleTuning& defaults, std::string_view file, std::string_view record);
+// record (`vehicles.json: tuning[1] ("Patrol")`) and the field, and keeps its default.
+VehicleTuning ReadTuningRow(const Value& row, const VehicleTuning& defaults, std::string_view record);
 // The whole file's tuning: rows, presets, wheel factors and the vehicles' references.
 VehicleTunings ReadVehicleTunings(const Value& root, std::string_view file);
 // vehicles.json from the content data folder, read once per folder.

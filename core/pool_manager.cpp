@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/scene/world.h"
@@ -10,6 +11,16 @@ std::function<void(SceneObject*, bool)> PoolManager::kinematicHook;
 
 namespace {
 void LogMissingPool(std::string_view tag) { Log::Error("Pool with tag " + std::string(tag) + " doesn't exist!"); }
+
+// One pool in the report, under its tag.
+struct PoolCounts {
+    int size = 0;
+    int active = 0;
+};
+constexpr FieldRow<PoolCounts> kPoolCountFields[] = {
+    Field<&PoolCounts::size>("size"),
+    Field<&PoolCounts::active>("active"),
+};
 }  // namespace
 
 void PoolManager::SetBodyKinematic(SceneObject* object, bool kinematic) {
@@ -137,10 +148,8 @@ Value DescribePools(World& world) {
     for (PoolManager* manager : managers) {
         for (const PoolManager::Pool& pool : manager->pools) {
             if (!manager->HasPool(pool.tag) || report.Has(pool.tag)) continue;
-            Value entry = Value::MakeObject();
-            entry.Set("size", static_cast<int>(manager->Queue(pool.tag).size()));
-            entry.Set("active", manager->ActiveCount(pool.tag));
-            report.Set(pool.tag, std::move(entry));
+            const PoolCounts counts{static_cast<int>(manager->Queue(pool.tag).size()), manager->ActiveCount(pool.tag)};
+            report.Set(pool.tag, WriteFields(counts, kPoolCountFields));
         }
     }
     return report;

@@ -19,17 +19,17 @@
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
 
-namespace {
-const char* FollowName(GameManager::FollowType f) {
-    switch (f) {
-        case GameManager::FollowType::Player: return "Player";
-        case GameManager::FollowType::Car: return "Car";
-        case GameManager::FollowType::Helicopter: return "Helicopter";
-        case GameManager::FollowType::Motorcycle: return "Motorcycle";
-    }
-    return "";
-}
+template <>
+struct EnumNamesOf<GameManager::FollowType> {
+    static constexpr std::pair<GameManager::FollowType, const char*> names[] = {
+        {GameManager::FollowType::Player, "Player"},
+        {GameManager::FollowType::Car, "Car"},
+        {GameManager::FollowType::Helicopter, "Helicopter"},
+        {GameManager::FollowType::Motorcycle, "Motorcycle"},
+    };
+};
 
+namespace {
 Value ObjectRef(const SceneObject* o) {
     if (!o || o->isDestroyed()) return Value();
     Value v = Value::MakeObject();
@@ -39,32 +39,54 @@ Value ObjectRef(const SceneObject* o) {
     return v;
 }
 
+// The officer: where they are, what they ride or stand by, and what the camera follows.
+constexpr FieldRow<GameManager> kPlayerFields[] = {
+    Field<&GameManager::inCar>("inCar"),
+    Field<&GameManager::inMotorcycle>("inMotorcycle"),
+    Field<&GameManager::inHelicopter>("inHelicopter"),
+    Field<&GameManager::aroundCar>("aroundCar"),
+    Field<&GameManager::aroundMotorcycle>("aroundMotorcycle"),
+    Field<&GameManager::aroundHelicopter>("aroundHelicopter"),
+    Field<&GameManager::canEnterCar>("canEnterCar"),
+    Field<&GameManager::currentFollower>("currentFollower"),
+    Field<&GameManager::isMobile>("isMobile"),
+};
+
+// The officer's body, between the flags and the vehicles; written only while there is one.
+constexpr FieldRow<SceneObject> kPlayerBodyFields[] = {
+    Derived<SceneObject>("id", [](const SceneObject& o) -> Value { return static_cast<long long>(o.id()); }),
+    Field<&SceneObject::name>("name"),
+    Derived<SceneObject>("position", [](const SceneObject& o) -> Value { return o.transform.position(); }),
+    Derived<SceneObject>("scale", [](const SceneObject& o) -> Value { return o.transform.lossyScale().x; }),
+    Derived<SceneObject>("parent", [](const SceneObject& o) -> Value {
+        return o.transform.parent() ? Value(o.transform.parent()->gameObject()->name) : Value();
+    }),
+};
+
+constexpr FieldRow<GameManager> kPlayerVehicleFields[] = {
+    Derived<GameManager>("nearVehicle", [](const GameManager& gm) -> Value {
+        const SceneObject* near = gm.aroundHelicopter   ? gm.helicopterObj
+                                  : gm.aroundMotorcycle ? gm.motorcycleObj
+                                  : gm.aroundCar        ? gm.carObj
+                                                        : nullptr;
+        return ObjectRef(near);
+    }),
+    Derived<GameManager>("carObj", [](const GameManager& gm) -> Value { return ObjectRef(gm.carObj); }),
+    Derived<GameManager>("vehicleSpeed", [](const GameManager& gm) -> Value {
+        float speed = 0.0f;
+        if (gm.inCar && gm.carController) speed = gm.carController->speed;
+        if (gm.inMotorcycle && gm.bikeControlScript) speed = gm.bikeControlScript->speed;
+        return speed;
+    }),
+};
+
 Value Player(World& w) {
     Value v = Value::MakeObject();
     GameManager* gm = w.FindObjectOfType<GameManager>();
     if (!gm) return v;
-    v.Set("inCar", gm->inCar);
-    v.Set("inMotorcycle", gm->inMotorcycle);
-    v.Set("inHelicopter", gm->inHelicopter);
-    v.Set("aroundCar", gm->aroundCar);
-    v.Set("aroundMotorcycle", gm->aroundMotorcycle);
-    v.Set("aroundHelicopter", gm->aroundHelicopter);
-    v.Set("canEnterCar", gm->canEnterCar);
-    v.Set("currentFollower", FollowName(gm->currentFollower));
-    v.Set("isMobile", gm->isMobile);
-    if (gm->playerObj && !gm->playerObj->isDestroyed()) {
-        v.Set("id", static_cast<long long>(gm->playerObj->id()));
-        v.Set("name", gm->playerObj->name);
-        v.Set("position", gm->playerObj->transform.position());
-        v.Set("scale", gm->playerObj->transform.lossyScale().x);
-        v.Set("parent", gm->playerObj->transform.parent() ? Value(gm->playerObj->transform.parent()->gameObject()->name) : Value());
-    }
-    v.Set("nearVehicle", ObjectRef(gm->aroundHelicopter ? gm->helicopterObj : gm->aroundMotorcycle ? gm->motorcycleObj : gm->aroundCar ? gm->carObj : nullptr));
-    v.Set("carObj", ObjectRef(gm->carObj));
-    float vehicleSpeed = 0.0f;
-    if (gm->inCar && gm->carController) vehicleSpeed = gm->carController->speed;
-    if (gm->inMotorcycle && gm->bikeControlScript) vehicleSpeed = gm->bikeControlScript->speed;
-    v.Set("vehicleSpeed", vehicleSpeed);
+    WriteFieldsInto(*gm, v, kPlayerFields);
+    if (gm->playerObj && !gm->playerObj->isDestroyed()) WriteFieldsInto(*gm->playerObj, v, kPlayerBodyFields);
+    WriteFieldsInto(*gm, v, kPlayerVehicleFields);
     return v;
 }
 
@@ -92,6 +114,7 @@ Value Vehicles(World& w) {
     for (PoliceCar* car : cars) {
         Value v = ObjectRef(car->gameObject());
         WriteFieldsInto(*car, v, kPoliceCarFields);
+        // Only a car the officer gets in and out of has a driver to report, so these two have no rows.
         if (auto* driver = car->GetComponent<EnterExitCar>()) {
             v.Set("driverExited", driver->hasExited);
             v.Set("driverShown", driver->driverObject && driver->driverObject->activeInHierarchy());

@@ -89,42 +89,66 @@ constexpr FieldRow<ShownOption> kShownOptionFields[] = {
     Derived<ShownOption>("usable", [](const ShownOption& o) -> Value { return o.button->IsInteractable(); }),
 };
 
+bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
+Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
+
+// What the officer is dealing with and the options on screen for it.
+constexpr FieldRow<InteractionManager> kInteractionFields[] = {
+    Derived<InteractionManager>("target", [](const InteractionManager& m) -> Value {
+        return InteractionManager::TypeName(m.interactsWith);
+    }),
+    Derived<InteractionManager>("selected", [](const InteractionManager& m) -> Value {
+        const SceneObject* selected = m.selectedClickable ? m.selectedClickable->gameObject() : nullptr;
+        return selected ? Value(static_cast<long long>(selected->id())) : Value();
+    }),
+    Derived<InteractionManager>("optionsShown", [](const InteractionManager& m) -> Value { return m.optionsShown(); }),
+    Derived<InteractionManager>("options", [](const InteractionManager& m) -> Value {
+        Value options = Value::MakeArray();
+        if (const auto* list = m.CurrentOptions(); list && m.optionsShown()) {
+            for (size_t i = 0; i < list->size() && i < m.optionButtons.size(); ++i) {
+                const Button* b = m.optionButtons[i];
+                if (!b->isActiveAndEnabled()) continue;
+                options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
+            }
+        }
+        return options;
+    }),
+};
+
+// The radar gun's panel: the reading a player sees, as a number while it is one.
+constexpr FieldRow<InteractionManager> kRadarFields[] = {
+    Derived<InteractionManager>("shown", [](const InteractionManager& m) -> Value { return Shown(m.radarPanel); }),
+    Derived<InteractionManager>("reading", [](const InteractionManager& m) -> Value {
+        const std::string shown = m.radarScript->numbersText ? m.radarScript->numbersText->text : std::string();
+        long long reading = 0;
+        const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
+        return ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown);
+    }),
+    Derived<InteractionManager>("unit", [](const InteractionManager& m) -> Value {
+        return m.radarScript->KM_Mode ? "km/h" : "mph";
+    }),
+    Derived<InteractionManager>("lit", [](const InteractionManager& m) -> Value {
+        const Text* numbers = m.radarScript->numbersText;
+        return numbers && !(numbers->color == Color{1, 1, 1, 1});
+    }),
+};
+
+// The driver's papers, as the info panel shows them.
+constexpr FieldRow<UIManager> kInfoFields[] = {
+    Derived<UIManager>("shown", [](const UIManager& ui) -> Value { return Shown(ui.infoPanel); }),
+    Derived<UIManager>("name", [](const UIManager& ui) -> Value { return TextOf(ui.infoNameText); }),
+    Derived<UIManager>("law", [](const UIManager& ui) -> Value { return TextOf(ui.infoLawText); }),
+    Derived<UIManager>("tickets", [](const UIManager& ui) -> Value { return TextOf(ui.infoTicketText); }),
+};
+
 Value DescribeInteraction(World& w) {
     Value v = Value::MakeObject();
     auto* manager = w.FindObjectOfType<InteractionManager>();
     if (!manager) return v;
-    v.Set("target", InteractionManager::TypeName(manager->interactsWith));
-    const SceneObject* selected = manager->selectedClickable ? manager->selectedClickable->gameObject() : nullptr;
-    v.Set("selected", selected ? Value(static_cast<long long>(selected->id())) : Value());
-    v.Set("optionsShown", manager->optionsShown());
-    Value options = Value::MakeArray();
-    if (const auto* list = manager->CurrentOptions(); list && manager->optionsShown()) {
-        for (size_t i = 0; i < list->size() && i < manager->optionButtons.size(); ++i) {
-            const Button* b = manager->optionButtons[i];
-            if (!b->isActiveAndEnabled()) continue;
-            options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
-        }
-    }
-    v.Set("options", std::move(options));
-    if (const RadarScript* radar = manager->radarScript) {
-        Value r = Value::MakeObject();
-        r.Set("shown", manager->radarPanel && manager->radarPanel->activeInHierarchy());
-        const std::string shown = radar->numbersText ? radar->numbersText->text : std::string();
-        long long reading = 0;
-        const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
-        r.Set("reading", ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown));
-        r.Set("unit", radar->KM_Mode ? "km/h" : "mph");
-        r.Set("lit", radar->numbersText && !(radar->numbersText->color == Color{1, 1, 1, 1}));
-        v.Set("radar", std::move(r));
-    }
-    if (auto* ui = dynamic_cast<UIManager*>(manager->uiMNG)) {
-        Value info = Value::MakeObject();
-        info.Set("shown", ui->infoPanel && ui->infoPanel->activeInHierarchy());
-        info.Set("name", ui->infoNameText ? Value(ui->infoNameText->text) : Value());
-        info.Set("law", ui->infoLawText ? Value(ui->infoLawText->text) : Value());
-        info.Set("tickets", ui->infoTicketText ? Value(ui->infoTicketText->text) : Value());
-        v.Set("info", std::move(info));
-    }
+    WriteFieldsInto(*manager, v, kInteractionFields);
+    // The radar and the info panel are written only where the scene has them.
+    if (manager->radarScript) v.Set("radar", WriteFields(*manager, kRadarFields));
+    if (auto* ui = dynamic_cast<UIManager*>(manager->uiMNG)) v.Set("info", WriteFields(*ui, kInfoFields));
     return v;
 }
 }  // namespace

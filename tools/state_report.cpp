@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
@@ -17,6 +18,25 @@ std::vector<NamedSection>& Sections() {
     static std::vector<NamedSection> sections;
     return sections;
 }
+
+// The scene and the clock, each a section of its own at the top of the report.
+constexpr FieldRow<World> kWorldFields[] = {
+    Derived<World>("scene", [](const World& w) -> Value { return w.activeSceneName(); }),
+    Field<&World::time, &GameTime::time>("time"),
+    Field<&World::time, &GameTime::realTime>("realTime"),
+    Field<&World::time, &GameTime::timeScale>("timeScale"),
+    Derived<World>("frame", [](const World& w) -> Value { return static_cast<long long>(w.time.frameCount); }),
+};
+
+// What the log has said so far.
+struct LogCounts {
+    int errors = Log::ErrorCount();
+    int warnings = Log::WarningCount();
+};
+constexpr FieldRow<LogCounts> kLogFields[] = {
+    Field<&LogCounts::errors>("errors"),
+    Field<&LogCounts::warnings>("warnings"),
+};
 
 Value PrefValue(const PreferenceStore& prefs, const PrefKey& key) {
     switch (key.type) {
@@ -42,11 +62,9 @@ Value StateReport::Build(World& world) {
 }
 
 void RegisterCoreReportSections() {
-    StateReport::AddSection("scene", [](World& w) { return Value(w.activeSceneName()); });
-    StateReport::AddSection("time", [](World& w) { return Value(w.time.time); });
-    StateReport::AddSection("realTime", [](World& w) { return Value(w.time.realTime); });
-    StateReport::AddSection("timeScale", [](World& w) { return Value(w.time.timeScale); });
-    StateReport::AddSection("frame", [](World& w) { return Value(static_cast<long long>(w.time.frameCount)); });
+    for (const FieldRow<World>& row : kWorldFields)
+        StateReport::AddSection(row.key, [&row](World& w) { return row.write(w, row.get); });
+    // Every known key that is set: the keys come from the store, so they have no rows of their own.
     StateReport::AddSection("prefs", [](World& w) {
         Value prefs = Value::MakeObject();
         const PreferenceStore& store = w.prefs();
@@ -55,10 +73,5 @@ void RegisterCoreReportSections() {
         }
         return prefs;
     });
-    StateReport::AddSection("log", [](World&) {
-        Value log = Value::MakeObject();
-        log.Set("errors", Log::ErrorCount());
-        log.Set("warnings", Log::WarningCount());
-        return log;
-    });
+    StateReport::AddSection("log", [](World&) { return WriteFields(LogCounts{}, kLogFields); });
 }

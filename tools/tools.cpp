@@ -7,6 +7,7 @@
 #include "core/timer_manager.h"
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
+#include "platform/base/field_table.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
@@ -17,29 +18,34 @@
 #include "traffic/car_manager_optimized.h"
 
 namespace {
+// The loading screen between scenes.
+constexpr FieldRow<LoadingScreen> kLoadingFields[] = {
+    Derived<LoadingScreen>("isLoading", [](const LoadingScreen& s) -> Value { return s.isLoading(); }),
+    Derived<LoadingScreen>("target", [](const LoadingScreen& s) -> Value { return s.target(); }),
+    Derived<LoadingScreen>("progress", [](const LoadingScreen& s) -> Value { return s.progress(); }),
+};
+
+// The mission countdown and its label.
+constexpr FieldRow<TimerManager> kTimerFields[] = {
+    Field<&TimerManager::timerOn>("timerOn"),
+    Field<&TimerManager::currentTime>("currentTime"),
+    Derived<TimerManager>("text", [](const TimerManager& t) -> Value { return t.timerText ? Value(t.timerText->text) : Value(); }),
+    Derived<TimerManager>("shown", [](const TimerManager& t) -> Value { return t.timerUI && t.timerUI->activeInHierarchy(); }),
+};
+
 // The scene-wide sections: pools, mission counters, sound, the loading screen and the mission timer.
 void RegisterGameSections() {
     StateReport::AddSection("pools", DescribePools);
     StateReport::AddSection("missionStats", [](World&) { return DescribeMissionStats(); });
     StateReport::AddSection("audio", DescribeAudio);
+    // A scene without a loading screen or a timer reports an empty object.
     StateReport::AddSection("loading", [](World& w) {
-        Value v = Value::MakeObject();
-        if (auto* screen = w.FindObjectOfType<LoadingScreen>()) {
-            v.Set("isLoading", screen->isLoading());
-            v.Set("target", screen->target());
-            v.Set("progress", screen->progress());
-        }
-        return v;
+        auto* screen = w.FindObjectOfType<LoadingScreen>();
+        return screen ? WriteFields(*screen, kLoadingFields) : Value::MakeObject();
     });
     StateReport::AddSection("timer", [](World& w) {
-        Value v = Value::MakeObject();
-        if (auto* timer = w.FindObjectOfType<TimerManager>()) {
-            v.Set("timerOn", timer->timerOn);
-            v.Set("currentTime", timer->currentTime);
-            v.Set("text", timer->timerText ? Value(timer->timerText->text) : Value());
-            v.Set("shown", timer->timerUI && timer->timerUI->activeInHierarchy());
-        }
-        return v;
+        auto* timer = w.FindObjectOfType<TimerManager>();
+        return timer ? WriteFields(*timer, kTimerFields) : Value::MakeObject();
     });
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/base/field_table.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
 
@@ -242,33 +243,48 @@ std::uint64_t AudioMixerSystem::NextVoiceId() { return impl_->nextVoiceId++; }
 
 // ---------------------------------------------------------------- report
 
+namespace {
+// A source playing its main clip.
+constexpr FieldRow<AudioSource> kPlayingFields[] = {
+    Derived<AudioSource>("name", [](const AudioSource& s) -> Value { return s.name(); }),
+    Field<&AudioSource::clip, &AudioClip::name>("clip"),
+    Field<&AudioSource::loop>("loop"),
+    Derived<AudioSource>("time", [](const AudioSource& s) -> Value { return s.time(); }),
+    Derived<AudioSource>("paused", [](const AudioSource& s) -> Value { return s.isPaused(); }),
+};
+
+// A one-shot voice on top of its source.
+struct OneShotEntry {
+    const AudioSource* source = nullptr;
+    const AudioClip* clip = nullptr;
+};
+constexpr FieldRow<OneShotEntry> kOneShotFields[] = {
+    Derived<OneShotEntry>("name", [](const OneShotEntry& e) -> Value { return e.source->name(); }),
+    Derived<OneShotEntry>("clip", [](const OneShotEntry& e) -> Value { return e.clip->name; }),
+    Derived<OneShotEntry>("paused", [](const OneShotEntry& e) -> Value { return e.source->isPaused(); }),
+};
+
+// The mixer's own state, before the lists of voices.
+constexpr FieldRow<AudioMixerSystem> kMixerFields[] = {
+    Derived<AudioMixerSystem>("masterVolume", [](const AudioMixerSystem& m) -> Value {
+        float masterDb = 0.0f;
+        m.mixer().GetFloat("MasterVolume", masterDb);
+        return masterDb;
+    }),
+    Derived<AudioMixerSystem>("listenerPaused", [](const AudioMixerSystem& m) -> Value { return m.listenerPaused(); }),
+};
+}  // namespace
+
 Value DescribeAudio(World& world) {
     AudioMixerSystem& system = world.GetOrCreateSystem<AudioMixerSystem>();
-    float masterDb = 0.0f;
-    system.mixer().GetFloat("MasterVolume", masterDb);
     Value playing = Value::MakeArray();
     Value oneShots = Value::MakeArray();
     for (const AudioSource* s : system.sources()) {
-        if (s->playing_) {
-            Value entry = Value::MakeObject();
-            entry.Set("name", s->name());
-            entry.Set("clip", s->clip.name);
-            entry.Set("loop", s->loop);
-            entry.Set("time", s->time_);
-            entry.Set("paused", s->paused_);
-            playing.Append(std::move(entry));
-        }
-        for (const AudioSource::OneShot& shot : s->oneShots_) {
-            Value entry = Value::MakeObject();
-            entry.Set("name", s->name());
-            entry.Set("clip", shot.clip.name);
-            entry.Set("paused", s->paused_);
-            oneShots.Append(std::move(entry));
-        }
+        // A paused source still holds its clip, so it is listed (paused) while isPlaying() is false.
+        if (s->playing_) playing.Append(WriteFields(*s, kPlayingFields));
+        for (const AudioSource::OneShot& shot : s->oneShots_) oneShots.Append(WriteFields(OneShotEntry{s, &shot.clip}, kOneShotFields));
     }
-    Value out = Value::MakeObject();
-    out.Set("masterVolume", masterDb);
-    out.Set("listenerPaused", system.listenerPaused());
+    Value out = WriteFields(system, kMixerFields);
     out.Set("playing", std::move(playing));
     out.Set("oneShots", std::move(oneShots));
     return out;

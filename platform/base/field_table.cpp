@@ -1,6 +1,7 @@
 #include "platform/base/field_table.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace field_detail {
 const char* KindName(const Value& v) {
@@ -51,6 +52,11 @@ bool CheckNumber(double v, const FieldLimits& limits, FieldIssues& issues, const
     else
         why = "must be at most " + Number(limits.max);
     return Issue(issues, field, why + ", got " + Number(v));
+}
+
+bool CheckFloatRange(double v, FieldIssues& issues, const std::string& field) {
+    if (std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())) return true;
+    return Issue(issues, field, "is out of range, got " + Number(v));
 }
 
 bool ReadIntValue(const Value& v, long long lo, long long hi, long long& out, FieldIssues& issues,

@@ -34,6 +34,9 @@ template <class R> struct FieldsOf;
 
 // Specialise with `static constexpr std::pair<E, const char*> names[] = {...};` for an enum field,
 // read and written by name.
+//
+// A record whose FieldsOf also holds `static constexpr bool asList = true;` is read from and written as
+// a list of its fields in row order, a torque curve's [speed, share] pairs.
 template <class E> struct EnumNamesOf;
 
 // What is wrong with one field: the dotted key ("uniformSet.whiteMan", "costs[2]") and why.
@@ -92,6 +95,7 @@ template <class M> struct MemberOf;
 template <class C, class T> struct MemberOf<T C::*> { using Record = C; };
 
 template <class T> concept HasFields = requires { FieldsOf<T>::rows; };
+template <class T> concept IsListRecord = HasFields<T> && requires { requires FieldsOf<T>::asList; };
 template <class T> concept HasEnumNames = std::is_enum_v<T> && requires { EnumNamesOf<T>::names; };
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
@@ -104,6 +108,8 @@ std::string Join(const std::string& prefix, std::string_view key);
 bool Issue(FieldIssues& issues, const std::string& field, std::string why);
 bool CheckNumber(double v, const FieldLimits& limits, FieldIssues& issues, const std::string& field);
 bool ReadIntValue(const Value& v, long long lo, long long hi, long long& out, FieldIssues& issues, const std::string& field);
+// A number too large for a float would read as infinity.
+bool CheckFloatRange(double v, FieldIssues& issues, const std::string& field);
 
 template <class T> bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode, FieldIssues& issues,
                                   const std::string& field);
@@ -124,6 +130,30 @@ bool ReadRows(const Value& object, R& out, FieldRows<R> rows, FieldMode mode, Fi
         else
             ok = row.read(*v, out, row.limits, mode, issues, field);
         if (!ok) {
+            clean = false;
+            if (mode == FieldMode::StopAtFirst) return false;
+        }
+    }
+    return clean;
+}
+
+// "[speed, share]": the shape of a list record, for the message of one of the wrong shape.
+template <class R>
+std::string ListShape(FieldRows<R> rows) {
+    std::string shape = "[";
+    for (const FieldRow<R>& row : rows) shape.append(shape.size() > 1 ? ", " : "").append(row.key);
+    return shape + "]";
+}
+
+template <class R>
+bool ReadListRecord(const Value& list, R& out, FieldMode mode, FieldIssues& issues, const std::string& field) {
+    const FieldRows<R> rows(FieldsOf<R>::rows);
+    if (!list.isArray() || list.size() != rows.size())
+        return Issue(issues, field, "expected " + ListShape(rows) + ", got " + KindName(list));
+    bool clean = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].read) continue;
+        if (!rows[i].read(list[i], out, rows[i].limits, mode, issues, Join(field, rows[i].key))) {
             clean = false;
             if (mode == FieldMode::StopAtFirst) return false;
         }
@@ -153,6 +183,8 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
         return true;
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!v.isNumber()) return Issue(issues, field, std::string("expected a number, got ") + KindName(v));
+        if constexpr (std::is_same_v<T, float>)
+            if (!CheckFloatRange(v.AsReal(), issues, field)) return false;
         if (!CheckNumber(v.AsReal(), limits, issues, field)) return false;
         out = static_cast<T>(v.AsReal());
         return true;
@@ -205,6 +237,8 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
         if (skipped > 0) issues.push_back({field, std::to_string(skipped) + " entries left out", skipped});
         out = std::move(read);
         return true;
+    } else if constexpr (IsListRecord<T>) {
+        return ReadListRecord<T>(v, out, mode, issues, field);
     } else {
         static_assert(HasFields<T>, "a field of this type needs FieldsOf<T> or EnumNamesOf<T>");
         // A nested record in KeepDefaults mode keeps what it could read, field by field.
@@ -227,6 +261,10 @@ Value WriteValue(const T& v) {
         list.items().reserve(v.size());
         for (const auto& item : v) list.Append(WriteValue(item));
         return list;
+    } else if constexpr (IsListRecord<T>) {
+        Value list = Value::MakeArray();
+        for (const FieldRow<T>& row : FieldsOf<T>::rows) list.Append(row.write(v, row.get));
+        return list;
     } else {
         static_assert(HasFields<T>, "a field of this type needs FieldsOf<T> or EnumNamesOf<T>");
         Value object = Value::MakeObject();
@@ -244,7 +282,8 @@ struct Path {
     using Type = std::remove_cvref_t<decltype(Get(std::declval<Record&>()))>;
 };
 
-template <class P>
+// Check, when given, is `const char* (*)(const Type&)`: why a value read whole is still wrong, or null.
+template <class P, auto Check = nullptr>
 bool ReadMember(const Value& v, typename P::Record& r, const FieldLimits& limits, FieldMode mode, FieldIssues& issues,
                 const std::string& field) {
     // Read into a copy so that a malformed list or record leaves the member at its default.
@@ -252,6 +291,9 @@ bool ReadMember(const Value& v, typename P::Record& r, const FieldLimits& limits
     if (!ReadValue(v, read, limits, mode, issues, field)) {
         if (mode == FieldMode::KeepDefaults && HasFields<typename P::Type>) P::Get(r) = std::move(read);
         return false;
+    }
+    if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
+        if (const char* why = Check(std::as_const(read))) return Issue(issues, field, why);
     }
     P::Get(r) = std::move(read);
     return true;
@@ -274,6 +316,19 @@ constexpr auto Field(const char* key) {
     row.key = key;
     row.read = &field_detail::ReadMember<P>;
     row.write = &field_detail::WriteMember<P>;
+    return row;
+}
+
+// A row whose value, once read, must also pass Check (`const char* (*)(const T&)` giving why it is
+// wrong, or null): a rule over the whole value, such as a curve's points rising by speed. A value
+// that fails it leaves the member as it was.
+template <auto Check, auto First, auto... Rest>
+constexpr auto CheckedField(const char* key) {
+    using P = field_detail::Path<First, Rest...>;
+    static_assert(std::is_convertible_v<decltype(Check), const char* (*)(const typename P::Type&)>,
+                  "a check takes the member's value and gives why it is wrong, or null");
+    FieldRow<typename P::Record> row = Field<First, Rest...>(key);
+    row.read = &field_detail::ReadMember<P, Check>;
     return row;
 }
 

@@ -9,7 +9,7 @@
 // over-limit brake 100..1000 × 8), stops from 30 km/h within a few metres under brake 1800 × 8, and
 // turns round a city corner at 40 degrees of lock without rolling over. Content reads the city's
 // values from the "wheelTuning" object of vehicles.json (FromValue); nobody should edit code to change grip.
-class Value;
+#include "platform/base/field_table.h"
 
 struct WheelTuning {
     float frictionSlip = 1.0f;        /// tyre grip: friction coefficient of the wheel contact, usually 1
@@ -22,7 +22,22 @@ struct WheelTuning {
     bool wheelInertia = true;         /// wheel mass takes its share of the drive force (½·m·r² per wheel)
 
     // Reads the fields present in an object value ("frictionSlip": 1.1, ...); absent or mistyped
-    // fields keep the value of defaults (the built-in ones without it).
+    // fields, or ones outside their limits, keep the value of defaults (the built-in ones without it).
     static WheelTuning FromValue(const Value& data);
     static WheelTuning FromValue(const Value& data, const WheelTuning& defaults);
+};
+
+// The "wheelTuning" object's fields; content reads them with this list and names a malformed one.
+template <>
+struct FieldsOf<WheelTuning> {
+    static constexpr FieldRow<WheelTuning> rows[] = {
+        Field<&WheelTuning::frictionSlip>("frictionSlip").AtLeast(0),
+        Field<&WheelTuning::brakeGrip>("brakeGrip").AtLeast(0),
+        Field<&WheelTuning::rollInfluence>("rollInfluence").Between(0, 1),
+        Field<&WheelTuning::driveScale>("driveScale").AtLeast(0),
+        Field<&WheelTuning::brakeScale>("brakeScale").AtLeast(0),
+        Field<&WheelTuning::rollingResistance>("rollingResistance").AtLeast(0),
+        Field<&WheelTuning::maxLoadFactor>("maxLoadFactor").AtLeast(0),
+        Field<&WheelTuning::wheelInertia>("wheelInertia"),
+    };
 };

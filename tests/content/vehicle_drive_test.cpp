@@ -257,11 +257,12 @@ TEST(VehicleTuningRows, TheShippedRowsHoldTheBuiltInValues) {
 
 TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault) {
     struct Case { const char* row; const char* record; const char* field; float motor; };
-    for (Case c : {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "\"Patrol\"", "motorTorque", 3600},
-                   Case{R"({"name": "Patrol", "wheelRadius": 0})", "\"Patrol\"", "wheelRadius", 3600},
-                   Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "0", "drivenWheels", 900},
-                   Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "\"Van\"", "torqueCurve", 3600},
-                   Case{"42", "0", "row", 3600}}) {
+    for (Case c : {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "tuning[0] (\"Patrol\")", "\"motorTorque\"", 3600},
+                   Case{R"({"name": "Patrol", "wheelRadius": 0})", "tuning[0] (\"Patrol\")", "\"wheelRadius\"", 3600},
+                   Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "tuning[0]", "\"drivenWheels\"", 900},
+                   Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "tuning[0] (\"Van\")", "\"torqueCurve\"", 3600},
+                   Case{R"({"name": "Van", "torqueCurve": [[0, 1], [50]]})", "tuning[0] (\"Van\")", "\"torqueCurve[1]\"", 3600},
+                   Case{"42", "tuning[0]", "expected an object", 3600}}) {
         Value root;
         std::string error;
         ASSERT_TRUE(Value::FromJson(std::string(R"({"tuning": [)") + c.row + "]}", root, error)) << error;
@@ -270,7 +271,7 @@ TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault
         ASSERT_EQ(log.Count(LogLevel::Error), 1) << c.row;
         const std::string& line = log.lines().front().text;
         EXPECT_NE(line.find("fixture.json"), std::string::npos) << line;
-        EXPECT_NE(line.find(std::string("tuning ") + c.record + ":"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string(c.record) + ":"), std::string::npos) << line;
         EXPECT_NE(line.find(c.field), std::string::npos) << line;
         ASSERT_EQ(tunings.rows.size(), 1u);
         const VehicleTuning& t = tunings.rows[0];
@@ -279,6 +280,29 @@ TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault
         EXPECT_EQ(t.drivenWheels, defaults.drivenWheels);
         EXPECT_TRUE(t.torqueCurve.empty());
         EXPECT_EQ(t.motorTorque, c.motor) << c.row;
+    }
+}
+
+TEST(VehicleTuningRows, AMalformedWheelFactorOrPresetNamesItsFieldAndKeepsTheRest) {
+    struct Case { const char* json; const char* field; };
+    for (Case c : {Case{R"({"wheelTuning": {"frictionSlip": 0.7, "brakeGrip": "strong"}, "drivingPresets": ["Patrol"]})",
+                        "\"wheelTuning.brakeGrip\""},
+                   Case{R"({"wheelTuning": {"frictionSlip": 0.7, "rollInfluence": 2}, "drivingPresets": ["Patrol"]})",
+                        "\"wheelTuning.rollInfluence\""},
+                   Case{R"({"wheelTuning": {"frictionSlip": 0.7}, "drivingPresets": ["Patrol", 3]})", "\"drivingPresets\""}}) {
+        Value root;
+        std::string error;
+        ASSERT_TRUE(Value::FromJson(c.json, root, error)) << error;
+        LogCapture log;
+        const VehicleTunings tunings = ReadVehicleTunings(root, "fixture.json");
+        ASSERT_EQ(log.Count(LogLevel::Error), 1) << c.json;
+        const std::string& line = log.lines().front().text;
+        EXPECT_EQ(line.rfind("fixture.json: field ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.field), std::string::npos) << line;
+        EXPECT_FLOAT_EQ(tunings.wheels.frictionSlip, 0.7f) << c.json;
+        EXPECT_EQ(tunings.wheels.brakeGrip, WheelTuning{}.brakeGrip);
+        EXPECT_EQ(tunings.wheels.rollInfluence, WheelTuning{}.rollInfluence);
+        EXPECT_EQ(tunings.drivingPresets, std::vector<std::string>{"Patrol"}) << c.json;
     }
 }
 

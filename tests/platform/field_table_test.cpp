@@ -188,3 +188,87 @@ TEST(FieldTable, ALineNamesTheFileTheRecordAndTheField) {
     EXPECT_EQ(FieldLine(RecordLabel("sounds.json", "sounds", 7, Value(7), "name"), {"", "expected an object, got a whole number"}),
               "sounds.json: sounds[7]: expected an object, got a whole number");
 }
+
+namespace {
+// A record written as a pair, in a list whose order is a rule of its own.
+struct Stop {
+    float at = 0.0f;
+    float share = 1.0f;
+    bool operator==(const Stop&) const = default;
+};
+
+struct Route {
+    std::vector<Stop> stops;
+    float length = 1.0f;
+    bool operator==(const Route&) const = default;
+};
+
+const char* StopsRise(const std::vector<Stop>& stops) {
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        if (stops[i].at < stops[i - 1].at) return "must list its stops by rising place";
+    return nullptr;
+}
+}  // namespace
+
+template <>
+struct FieldsOf<Stop> {
+    static constexpr bool asList = true;
+    static constexpr FieldRow<Stop> rows[] = {
+        Field<&Stop::at>("at"),
+        Field<&Stop::share>("share").Between(0, 1),
+    };
+};
+
+template <>
+struct FieldsOf<Route> {
+    static constexpr FieldRow<Route> rows[] = {
+        CheckedField<&StopsRise, &Route::stops>("stops"),
+        Field<&Route::length>("length").Above(0),
+    };
+};
+
+TEST(FieldTable, AListRecordIsWrittenAndReadAsItsFieldsInRowOrder) {
+    const Route route{{{0.0f, 1.0f}, {50.0f, 0.5f}}, 2.0f};
+    const Value written = WriteFields(route);
+    ASSERT_TRUE(written["stops"].isArray());
+    ASSERT_TRUE(written["stops"][1].isArray());
+    EXPECT_EQ(written["stops"][1].size(), 2u);
+    EXPECT_EQ(written["stops"][1][0].AsReal(), 50.0);
+    EXPECT_EQ(written["stops"][1][1].AsReal(), 0.5);
+    std::string error;
+    Value reparsed;
+    ASSERT_TRUE(Value::FromJson(written.ToJson(), reparsed, error));
+    Route read;
+    FieldIssues issues;
+    ASSERT_TRUE(ReadFields(reparsed, read, issues));
+    EXPECT_EQ(read, route);
+}
+
+TEST(FieldTable, AListRecordOrACheckedOrOversizedFieldGivesOneIssueAndKeepsTheDefault) {
+    struct Case { const char* json; const char* field; const char* why; };
+    const Case cases[] = {
+        {R"({"stops": [[0, 1], [50]], "length": 3})", "stops[1]", "expected [at, share], got a list"},
+        {R"({"stops": [[0, 1], {"at": 5}], "length": 3})", "stops[1]", "expected [at, share], got an object"},
+        {R"({"stops": [[0, 2]], "length": 3})", "stops[0].share", "must be between 0 and 1, got 2"},
+        {R"({"stops": [["far", 1]], "length": 3})", "stops[0].at", "expected a number, got a string"},
+        {R"({"stops": [[50, 1], [10, 0]], "length": 3})", "stops", "must list its stops by rising place"},
+        {R"({"stops": [[0, 1]], "length": 1e300})", "length", "is out of range, got 1e+300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Route r;
+        FieldIssues issues;
+        EXPECT_FALSE(ReadFields(Parse(c.json), r, issues, FieldMode::KeepDefaults));
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_EQ(issues[0].field, c.field);
+        EXPECT_EQ(issues[0].why, c.why);
+        // The bad field keeps its default whole; the other is still read.
+        if (std::string(c.field) == "length") {
+            EXPECT_EQ(r.length, 1.0f);
+            EXPECT_EQ(r.stops, (std::vector<Stop>{{0.0f, 1.0f}}));
+        } else {
+            EXPECT_TRUE(r.stops.empty());
+            EXPECT_EQ(r.length, 3.0f);
+        }
+    }
+}
