@@ -104,22 +104,40 @@ Result Load(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+// Seconds a wait may run: a finite number from 0 to the console's longest wait.
+bool ParseWaitSeconds(const Console::Context& c, std::string_view text, double& seconds) {
+    return ParseDouble(text, seconds) && seconds >= 0 && seconds <= c.console.longestWait();
+}
+
+std::string WaitRange(const Console::Context& c) {
+    std::ostringstream s;
+    s << "from 0 to " << c.console.longestWait();
+    return s.str();
+}
+
+// Frames covering the seconds; the same rounding as World::RunSeconds.
+int FramesFor(const Console::Context& c, double seconds) {
+    return std::max(0, static_cast<int>(std::ceil(seconds / c.world.options().frameStep - 1e-9)));
+}
+
 Result Wait(Console::Context& c, const Args& a) {
     if (a.size() == 1) {
         double seconds = 0;
-        if (!ParseDouble(a[0], seconds) || seconds < 0) return c.console.Error(c, "wait takes seconds, got '" + a[0] + "'");
-        c.world.RunSeconds(seconds);
+        if (!ParseWaitSeconds(c, a[0], seconds))
+            return c.console.Error(c, "wait takes seconds " + WaitRange(c) + ", got '" + a[0] + "'");
+        c.world.RunFrames(FramesFor(c, seconds));
         return Result::Ok;
     }
     // wait until PATH OP VALUE within SECONDS
     if (a.size() != 6 || a[0] != "until" || a[4] != "within" || !IsOperator(a[2]))
         return c.console.Error(c, "usage: wait SECONDS | wait until PATH OP VALUE within SECONDS");
     double seconds = 0;
-    if (!ParseDouble(a[5], seconds) || seconds < 0) return c.console.Error(c, "bad time '" + a[5] + "'");
+    if (!ParseWaitSeconds(c, a[5], seconds))
+        return c.console.Error(c, "wait until takes seconds " + WaitRange(c) + " after within, got '" + a[5] + "'");
     Value expected;
     std::string error;
     if (!c.console.ResolveOperand(a[3], expected, error)) return c.console.Error(c, error);
-    const int frames = static_cast<int>(std::ceil(seconds / c.world.options().frameStep));
+    const int frames = FramesFor(c, seconds);
     Value actual;
     for (int i = 0; i <= frames; ++i) {
         bool valid = false;
@@ -133,8 +151,11 @@ Result Wait(Console::Context& c, const Args& a) {
 }
 
 Result Frames(Console::Context& c, const Args& a) {
+    const int most = FramesFor(c, c.console.longestWait());
     long long n = 0;
-    if (a.size() != 1 || !ParseInt(a[0], n) || n < 0) return c.console.Error(c, "usage: frames N");
+    if (a.size() != 1 || !ParseInt(a[0], n) || n < 0 || n > most)
+        return c.console.Error(c, "frames takes a count from 0 to " + std::to_string(most) + ", got '" +
+                                      (a.empty() ? std::string() : a[0]) + "'" + (a.size() > 1 ? " and more" : ""));
     c.world.RunFrames(static_cast<int>(n));
     return Result::Ok;
 }
@@ -167,8 +188,9 @@ Result Pref(Console::Context& c, const Args& a) {
         if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') prefs.SetString(key, raw.substr(1, raw.size() - 2));
         else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
             prefs.SetInt(key, static_cast<int>(i));
-        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r)) prefs.SetFloat(key, static_cast<float>(r));
-        else return c.console.Error(c, "pref set takes an integer, a real with a point or a quoted string, got " + raw);
+        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) && std::fabs(r) <= std::numeric_limits<float>::max())
+            prefs.SetFloat(key, static_cast<float>(r));
+        else return c.console.Error(c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
         return Result::Ok;
     }
     return c.console.Error(c, "usage: pref get KEY | pref set KEY VALUE | pref has KEY");
@@ -259,9 +281,12 @@ Result Teleport(Console::Context& c, const Args& a) {
         PlayerHands::TeleportNear(c.world, *target);
         return Result::Ok;
     }
+    // Beyond 100 km floats lose the centimetres physics needs; beyond their range they turn infinite.
+    constexpr double kFarthest = 100000.0;
+    auto coordinate = [](const std::string& text, double& v) { return ParseDouble(text, v) && std::fabs(v) <= kFarthest; };
     double x = 0, y = 0, z = 0;
-    if (a.size() != 3 || !ParseDouble(a[0], x) || !ParseDouble(a[1], y) || !ParseDouble(a[2], z))
-        return c.console.Error(c, "usage: teleport X Y Z | teleport near OBJECT");
+    if (a.size() != 3 || !coordinate(a[0], x) || !coordinate(a[1], y) || !coordinate(a[2], z))
+        return c.console.Error(c, "usage: teleport X Y Z (metres, each at most 100000 from 0) | teleport near OBJECT");
     player->transform.SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     return Result::Ok;
 }
@@ -270,9 +295,9 @@ struct BuiltIns {
     BuiltIns() {
         Console::AddCommand("load", "load SCENE", "loads a scene directly (FirstScene, Menu, garage, GameScene)", Load);
         Console::AddCommand("wait", "wait SECONDS | wait until PATH OP VALUE within SECONDS",
-                            "runs frames for that many seconds of the frame clock; the second form runs until "
-                            "the condition holds and fails like expect when it does not in time", Wait);
-        Console::AddCommand("frames", "frames N", "runs N frames", Frames);
+                            "runs frames for that many seconds of the frame clock (at most a day); the second form "
+                            "runs until the condition holds and fails like expect when it does not in time", Wait);
+        Console::AddCommand("frames", "frames N", "runs N frames (at most a day of them)", Frames);
         Console::AddCommand("pref", "pref get KEY | pref set KEY VALUE | pref has KEY",
                             "reads or writes the preference store; VALUE is 5 (int), 5.0 (float) or \"text\"", Pref);
         Console::AddCommand("state", "state [PATH]", "prints the state report, or the value at a dotted path", State);
@@ -409,7 +434,13 @@ bool Console::ResolveOperand(std::string_view text, Value& out, std::string& err
         sign = text[end] == '-' ? -1 : 1;
         i = end + 1;
     }
-    out = allIntegers ? Value(static_cast<long long>(sum)) : Value(sum);
+    if (!std::isfinite(sum)) {
+        error = std::string(text) + " is too large";
+        return false;
+    }
+    // A whole sum stays an integer only while it fits one; 1e19 cast to long long would wrap round.
+    constexpr double kIntegerLimit = 9.2e18;
+    out = allIntegers && std::fabs(sum) < kIntegerLimit ? Value(static_cast<long long>(sum)) : Value(sum);
     return true;
 }
 
