@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -41,10 +44,13 @@ void ShowProgress(World& world, const Autopilot* pilot) {
 }
 
 bool WriteReport(World& world, const std::string& path) {
+    errno = 0;
     std::ofstream out(path);
     if (out) out << StateReport::Build(world).ToJson(2) << "\n";
+    // The report sits in the stream's buffer until the close: a full disk only shows there.
+    if (out.is_open()) out.close();
     if (out) return true;
-    std::cerr << "Cannot write the report to " << path << "\n";
+    std::cerr << "Cannot write the report to " << path << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
     return false;
 }
 
@@ -103,6 +109,12 @@ int RunHeadless(World& world, const Flags& flags) {
 int RunScript(World& world, const Flags& flags) {
     Console console(world);
     if (flags.script == "-") return console.RunScript(std::cin, std::cout, std::cerr);
+    // A folder opens as a file that reads as empty: it would pass as a script with nothing to do.
+    std::error_code ec;
+    if (std::filesystem::is_directory(flags.script, ec)) {
+        std::cerr << "Cannot run script " << flags.script << ": it is a folder\n";
+        return 2;
+    }
     std::ifstream file(flags.script);
     if (!file) {
         std::cerr << "Cannot open script " << flags.script << "\n";

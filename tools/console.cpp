@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <limits>
 #include <map>
@@ -546,6 +547,15 @@ Console::Result Console::Execute(std::string_view line, int lineNumber, std::ost
     line = line.substr(start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     Context ctx{world_, *this, lineNumber, out};
+    // A binary file run as a script would echo its bytes to the terminal in "unknown command".
+    for (const char ch : line) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02x", byte);
+            return Error(ctx, std::string("holds a control character (byte ") + hex + ")");
+        }
+    }
     bool ok = false;
     std::vector<std::string> words = SplitWords(line, ok);
     if (!ok) return Error(ctx, "unclosed quote");
@@ -567,9 +577,25 @@ int Console::RunScript(std::istream& script, std::ostream& out, std::ostream& er
     failures_ = 0;
     std::string line;
     int number = 0;
-    while (std::getline(script, line)) {
+    // Read by hand rather than getline: a stream with no newline (/dev/zero, a binary file) must not
+    // fill the memory before the line is refused.
+    std::streambuf* in = script.rdbuf();
+    while (in) {
+        line.clear();
+        int ch = 0;
+        bool tooLong = false;
+        while ((ch = in->sbumpc()) != std::char_traits<char>::eof() && ch != '\n') {
+            if (line.size() == kLongestLine) { tooLong = true; break; }
+            line.push_back(static_cast<char>(ch));
+        }
+        if (ch == std::char_traits<char>::eof() && line.empty()) break;
         ++number;
+        if (tooLong) {
+            err << "line " << number << ": longer than " << kLongestLine << " characters\n";
+            return 2;
+        }
         if (Execute(line, number, out, err) == Result::Error) return 2;
+        if (ch == std::char_traits<char>::eof()) break;
     }
     return failures_ > 0 ? 1 : 0;
 }

@@ -74,6 +74,29 @@ TEST(Console, NumbersTooLargeForTheirCommandAreBadLinesNotWrappedOnes) {
     }
 }
 
+TEST(Console, LinesNoScriptMeansAreBadLinesAndStopTheScript) {
+    struct Case { std::string script; const char* errContains; };
+    const std::string longest(Console::kLongestLine, '#');
+    for (const Case& c : {Case{"print ok\n" + longest + "#\nprint never\n", "line 2: longer than 65536 characters"},
+                          Case{"print ok\n" + longest + "#", "line 2: longer than 65536 characters"},
+                          Case{std::string("print ok\n\0\0\0\nprint never\n", 19), "line 2: holds a control character (byte 0x00)"},
+                          Case{"wait\x1b[2J 1\n", "line 1: holds a control character (byte 0x1b)"},
+                          Case{"expect \"a b == 1\nprint never\n", "line 1: unclosed quote"}}) {
+        TestWorld world;
+        RegisterContent(world);
+        RegisterTools();
+        ScriptRun r = RunScriptText(world, c.script);
+        EXPECT_EQ(r.code, 2) << r.err.substr(0, 200);
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err.substr(0, 200);
+        EXPECT_EQ(r.out.find("never"), std::string::npos);
+    }
+    // The longest line itself is read whole.
+    TestWorld world;
+    ScriptRun r = RunScriptText(world, longest + "\nprint last\n");
+    EXPECT_EQ(r.code, 0) << r.err.substr(0, 200);
+    EXPECT_EQ(r.out, "last\n");
+}
+
 TEST(Console, WaitsUpToTheLongestWaitRun) {
     TestWorld world;
     RegisterContent(world);
