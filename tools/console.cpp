@@ -91,6 +91,33 @@ const char* LevelName(LogLevel l) {
     return "";
 }
 
+// Where the text stops being UTF-8, or npos. Words of a line end up in preferences and in the JSON
+// report, and the JSON writer refuses what is not UTF-8.
+size_t FirstNonUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) { ++i; continue; }
+        if (lead >= 0xc2 && lead <= 0xdf) { length = 2; code = lead & 0x1fu; }
+        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; code = lead & 0x0fu; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; code = lead & 0x07u; }
+        else return i;
+        if (i + length > text.size()) return i;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0u) != 0x80u) return i;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past the last one are not UTF-8 either.
+        const std::uint32_t least = length == 3 ? 0x800u : length == 4 ? 0x10000u : 0x80u;
+        if (code < least || (code >= 0xd800u && code <= 0xdfffu) || code > 0x10ffffu) return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
 bool IsOperator(std::string_view op) {
     return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "contains";
 }
@@ -343,6 +370,13 @@ std::string Console::HelpText() {
     return s.str();
 }
 
+std::vector<std::string> Console::CommandNames() {
+    static BuiltIns builtIns;
+    std::vector<std::string> names;
+    for (const auto& [name, cmd] : Commands()) names.push_back(name);
+    return names;
+}
+
 std::vector<std::string> Console::SplitWords(std::string_view line, bool& ok) {
     std::vector<std::string> words;
     ok = true;
@@ -555,6 +589,11 @@ Console::Result Console::Execute(std::string_view line, int lineNumber, std::ost
             std::snprintf(hex, sizeof hex, "0x%02x", byte);
             return Error(ctx, std::string("holds a control character (byte ") + hex + ")");
         }
+    }
+    if (const size_t at = FirstNonUtf8(line); at != std::string_view::npos) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(line[at]));
+        return Error(ctx, std::string("is not UTF-8 text (byte ") + hex + " at column " + std::to_string(at + 1) + ")");
     }
     bool ok = false;
     std::vector<std::string> words = SplitWords(line, ok);

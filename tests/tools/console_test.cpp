@@ -81,6 +81,11 @@ TEST(Console, LinesNoScriptMeansAreBadLinesAndStopTheScript) {
                           Case{"print ok\n" + longest + "#", "line 2: longer than 65536 characters"},
                           Case{std::string("print ok\n\0\0\0\nprint never\n", 19), "line 2: holds a control character (byte 0x00)"},
                           Case{"wait\x1b[2J 1\n", "line 1: holds a control character (byte 0x1b)"},
+                          // Words end up in preferences and in the JSON report, whose writer wants UTF-8.
+                          Case{"expect scene != \xdb\xf5\nprint never\n", "line 1: is not UTF-8 text (byte 0xdb at column 17)"},
+                          Case{"pref set PlayerOfficer \"\xff\"\nstate\n", "line 1: is not UTF-8 text (byte 0xff"},
+                          Case{"print \xc0\xaf\n", "line 1: is not UTF-8 text (byte 0xc0 at column 7)"},
+                          Case{"print \xed\xa0\x80\n", "line 1: is not UTF-8 text (byte 0xed"},
                           Case{"expect \"a b == 1\nprint never\n", "line 1: unclosed quote"}}) {
         TestWorld world;
         RegisterContent(world);
@@ -90,11 +95,11 @@ TEST(Console, LinesNoScriptMeansAreBadLinesAndStopTheScript) {
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err.substr(0, 200);
         EXPECT_EQ(r.out.find("never"), std::string::npos);
     }
-    // The longest line itself is read whole.
+    // The longest line itself is read whole, and UTF-8 text passes.
     TestWorld world;
-    ScriptRun r = RunScriptText(world, longest + "\nprint last\n");
+    ScriptRun r = RunScriptText(world, longest + "\nprint last Straße 🚓\n");
     EXPECT_EQ(r.code, 0) << r.err.substr(0, 200);
-    EXPECT_EQ(r.out, "last\n");
+    EXPECT_EQ(r.out, "last Straße 🚓\n");
 }
 
 TEST(Console, WaitsUpToTheLongestWaitRun) {
