@@ -43,6 +43,8 @@ public:
     // Commands of later subsystems join the same table.
     static void AddCommand(std::string name, std::string usage, std::string help, Handler handler);
     static std::string HelpText();
+    // The names of every command in the table, in order.
+    static std::vector<std::string> CommandNames();
     // What digest(PATH) gives: a 16-hex-digit fingerprint of a report value, object ids left out.
     static std::string Digest(const Value& value);
 
