@@ -179,11 +179,11 @@ Result Wait(Console::Context& c, const Args& a) {
 }
 
 Result Frames(Console::Context& c, const Args& a) {
+    if (a.size() != 1) return c.console.Error(c, "usage: frames N");
     const int most = FramesFor(c, c.console.longestWait());
     long long n = 0;
-    if (a.size() != 1 || !ParseInt(a[0], n) || n < 0 || n > most)
-        return c.console.Error(c, "frames takes a count from 0 to " + std::to_string(most) + ", got '" +
-                                      (a.empty() ? std::string() : a[0]) + "'" + (a.size() > 1 ? " and more" : ""));
+    if (!ParseInt(a[0], n) || n < 0 || n > most)
+        return c.console.Error(c, "frames takes a count from 0 to " + std::to_string(most) + ", got '" + a[0] + "'");
     c.world.RunFrames(static_cast<int>(n));
     return Result::Ok;
 }

@@ -56,7 +56,7 @@ private:
     }
 
     std::string Operand() {
-        static const char* const kWords[] = {
+        static const char* const kAnyWords[] = {
             // numbers, from the harmless to the absurd
             "0", "-0", "0.1", "0.25", "1", "-1", "0.5", "2.5", "1e30", "-1e30", "1e308", "1e-300", "1e400", "nan", "-nan", "NaN",
             "inf", "-inf", "infinity", "4294967297", "2147483648", "9223372036854775807", "9223372036854775808",
@@ -74,7 +74,7 @@ private:
             "traffic.cars.-1", "log.errors", "==", "!=", "<", "<=", ">", ">=", "contains", "~",
             // texts
             "\"quoted words\"", "\"\"", "\"", "\"$a\""};
-        constexpr size_t kCount = sizeof kWords / sizeof kWords[0];
+        constexpr size_t kCount = sizeof kAnyWords / sizeof kAnyWords[0];
         switch (Pick(12)) {
             case 0: return Bytes(1 + Pick(12));
             case 1: return std::string(1 + Pick(2000), 'z');
@@ -84,7 +84,7 @@ private:
                 s << std::uniform_real_distribution<double>(-1e6, 1e6)(rng_) * std::pow(10.0, static_cast<double>(Pick(40)));
                 return s.str();
             }
-            default: return kWords[Pick(kCount)];
+            default: return kAnyWords[Pick(kCount)];
         }
     }
 
