@@ -1,17 +1,19 @@
 #include "app/app.h"
+#include "app/flags.h"
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include <unistd.h>
-
-#include <CLI/CLI.hpp>
 
 #include "tools/autopilot.h"
 #include "tools/soak_check.h"
@@ -30,21 +32,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-struct Flags {
-    bool headless = false;
-    std::optional<double> seconds;
-    std::optional<double> minutes;
-    bool autopilot = false;
-    bool soak = false;
-    std::string report;
-    std::string script;
-    unsigned seed = 1;
-    double fixedDt = 1.0 / 60.0;
-    std::string dataDir;
-    std::string platform;
-    bool helpConsole = false;
-    WindowOptions window;
-};
 
 // "game 03:12  stops 4  money 1250", rewritten in place, for a person watching a long run.
 void ShowProgress(World& world, const Autopilot* pilot) {
@@ -57,10 +44,13 @@ void ShowProgress(World& world, const Autopilot* pilot) {
 }
 
 bool WriteReport(World& world, const std::string& path) {
+    errno = 0;
     std::ofstream out(path);
     if (out) out << StateReport::Build(world).ToJson(2) << "\n";
+    // The report sits in the stream's buffer until the close: a full disk only shows there.
+    if (out.is_open()) out.close();
     if (out) return true;
-    std::cerr << "Cannot write the report to " << path << "\n";
+    std::cerr << "Cannot write the report to " << path << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
     return false;
 }
 
@@ -119,6 +109,12 @@ int RunHeadless(World& world, const Flags& flags) {
 int RunScript(World& world, const Flags& flags) {
     Console console(world);
     if (flags.script == "-") return console.RunScript(std::cin, std::cout, std::cerr);
+    // A folder opens as a file that reads as empty: it would pass as a script with nothing to do.
+    std::error_code ec;
+    if (std::filesystem::is_directory(flags.script, ec)) {
+        std::cerr << "Cannot run script " << flags.script << ": it is a folder\n";
+        return 2;
+    }
     std::ifstream file(flags.script);
     if (!file) {
         std::cerr << "Cannot open script " << flags.script << "\n";
@@ -129,29 +125,8 @@ int RunScript(World& world, const Flags& flags) {
 }  // namespace
 
 int RunApp(int argc, char** argv) {
-    CLI::App cli{"Police Patrol: patrol the city, stop cars, write tickets, make arrests."};
     Flags flags;
-    cli.add_flag("--headless", flags.headless, "Run without a window at the fixed frame step");
-    cli.add_option("--seconds", flags.seconds, "Headless: stop after this many seconds of game time")->check(CLI::NonNegativeNumber);
-    auto* seconds = cli.get_option("--seconds");
-    cli.add_option("--minutes", flags.minutes, "Headless: stop after this many minutes of game time")
-        ->check(CLI::NonNegativeNumber)->excludes(seconds);
-    cli.add_flag("--autopilot", flags.autopilot, "Headless: an unattended officer patrols and a summary ends the run");
-    cli.add_flag("--soak", flags.soak, "Headless: check the game's invariants every frame; exit 1 on the first broken one");
-    cli.add_option("--report", flags.report, "Headless: write the final state report to FILE as JSON");
-    cli.add_option("--script", flags.script, "Headless: run console commands from FILE ('-' for standard input)");
-    cli.add_option("--seed", flags.seed, "Seed of the random source and the city")->capture_default_str();
-    cli.add_option("--fixed-dt", flags.fixedDt, "Seconds per headless frame")->check(CLI::PositiveNumber)->capture_default_str();
-    cli.add_option("--data-dir", flags.dataDir, "Folder for preferences, the save file and the log");
-    cli.add_option("--platform", flags.platform, "Pretend to be a platform: android, ios or other");
-    cli.add_flag("--help-console", flags.helpConsole, "List the console commands and exit");
-    cli.add_option("--width", flags.window.width, "Window: width in pixels")->check(CLI::Range(320, 7680))->capture_default_str();
-    cli.add_option("--height", flags.window.height, "Window: height in pixels")->check(CLI::Range(240, 4320))->capture_default_str();
-    cli.add_flag("--fullscreen", flags.window.fullscreen, "Window: fill the screen");
-    cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
-    cli.add_option("--screenshot", flags.window.screenshotPath, "Window: render --frames frames, write this PNG and exit");
-    cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")->check(CLI::PositiveNumber)->capture_default_str();
-    CLI11_PARSE(cli, argc, argv);
+    if (std::optional<int> code = ParseFlags(argc, argv, flags, std::cout, std::cerr)) return *code;
 
     if (flags.helpConsole) {
         // The game's own commands and object words join the table when its content registers.
@@ -162,20 +137,6 @@ int RunApp(int argc, char** argv) {
         std::cout << Console::HelpText();
         return 0;
     }
-    if ((flags.autopilot || flags.soak || flags.minutes || !flags.report.empty()) && !flags.headless) {
-        std::cerr << "--autopilot, --soak, --minutes and --report need --headless\n";
-        return 2;
-    }
-    if ((flags.autopilot || flags.soak) && !flags.script.empty()) {
-        std::cerr << "--autopilot and --soak do not go with --script\n";
-        return 2;
-    }
-    DevicePlatform platform = DevicePlatform::Other;
-    if (!flags.platform.empty() && !ParseDevicePlatform(flags.platform, platform)) {
-        std::cerr << "--platform takes android, ios or other, not '" << flags.platform << "'\n";
-        return 2;
-    }
-
     WorldOptions options;
     options.seed = flags.seed;
     options.frameStep = flags.fixedDt;
@@ -184,7 +145,7 @@ int RunApp(int argc, char** argv) {
     Log::OpenFile(options.dataFolder + "/police-patrol.log");
 
     World world(options);
-    world.device().SetPlatform(platform);
+    world.device().SetPlatform(flags.platform);
     // Headless runs never start a browser; the address is only recorded.
     world.device().SetURLOpener([](const std::string&, std::string&) { return true; });
     RegisterContent(world);

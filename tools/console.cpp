@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <limits>
 #include <map>
@@ -90,6 +91,33 @@ const char* LevelName(LogLevel l) {
     return "";
 }
 
+// Where the text stops being UTF-8, or npos. Words of a line end up in preferences and in the JSON
+// report, and the JSON writer refuses what is not UTF-8.
+size_t FirstNonUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) { ++i; continue; }
+        if (lead >= 0xc2 && lead <= 0xdf) { length = 2; code = lead & 0x1fu; }
+        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; code = lead & 0x0fu; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; code = lead & 0x07u; }
+        else return i;
+        if (i + length > text.size()) return i;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0u) != 0x80u) return i;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past the last one are not UTF-8 either.
+        const std::uint32_t least = length == 3 ? 0x800u : length == 4 ? 0x10000u : 0x80u;
+        if (code < least || (code >= 0xd800u && code <= 0xdfffu) || code > 0x10ffffu) return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
 bool IsOperator(std::string_view op) {
     return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "contains";
 }
@@ -104,22 +132,40 @@ Result Load(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+// Seconds a wait may run: a finite number from 0 to the console's longest wait.
+bool ParseWaitSeconds(const Console::Context& c, std::string_view text, double& seconds) {
+    return ParseDouble(text, seconds) && seconds >= 0 && seconds <= c.console.longestWait();
+}
+
+std::string WaitRange(const Console::Context& c) {
+    std::ostringstream s;
+    s << "from 0 to " << c.console.longestWait();
+    return s.str();
+}
+
+// Frames covering the seconds; the same rounding as World::RunSeconds.
+int FramesFor(const Console::Context& c, double seconds) {
+    return std::max(0, static_cast<int>(std::ceil(seconds / c.world.options().frameStep - 1e-9)));
+}
+
 Result Wait(Console::Context& c, const Args& a) {
     if (a.size() == 1) {
         double seconds = 0;
-        if (!ParseDouble(a[0], seconds) || seconds < 0) return c.console.Error(c, "wait takes seconds, got '" + a[0] + "'");
-        c.world.RunSeconds(seconds);
+        if (!ParseWaitSeconds(c, a[0], seconds))
+            return c.console.Error(c, "wait takes seconds " + WaitRange(c) + ", got '" + a[0] + "'");
+        c.world.RunFrames(FramesFor(c, seconds));
         return Result::Ok;
     }
     // wait until PATH OP VALUE within SECONDS
     if (a.size() != 6 || a[0] != "until" || a[4] != "within" || !IsOperator(a[2]))
         return c.console.Error(c, "usage: wait SECONDS | wait until PATH OP VALUE within SECONDS");
     double seconds = 0;
-    if (!ParseDouble(a[5], seconds) || seconds < 0) return c.console.Error(c, "bad time '" + a[5] + "'");
+    if (!ParseWaitSeconds(c, a[5], seconds))
+        return c.console.Error(c, "wait until takes seconds " + WaitRange(c) + " after within, got '" + a[5] + "'");
     Value expected;
     std::string error;
     if (!c.console.ResolveOperand(a[3], expected, error)) return c.console.Error(c, error);
-    const int frames = static_cast<int>(std::ceil(seconds / c.world.options().frameStep));
+    const int frames = FramesFor(c, seconds);
     Value actual;
     for (int i = 0; i <= frames; ++i) {
         bool valid = false;
@@ -133,8 +179,11 @@ Result Wait(Console::Context& c, const Args& a) {
 }
 
 Result Frames(Console::Context& c, const Args& a) {
+    if (a.size() != 1) return c.console.Error(c, "usage: frames N");
+    const int most = FramesFor(c, c.console.longestWait());
     long long n = 0;
-    if (a.size() != 1 || !ParseInt(a[0], n) || n < 0) return c.console.Error(c, "usage: frames N");
+    if (!ParseInt(a[0], n) || n < 0 || n > most)
+        return c.console.Error(c, "frames takes a count from 0 to " + std::to_string(most) + ", got '" + a[0] + "'");
     c.world.RunFrames(static_cast<int>(n));
     return Result::Ok;
 }
@@ -167,8 +216,9 @@ Result Pref(Console::Context& c, const Args& a) {
         if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') prefs.SetString(key, raw.substr(1, raw.size() - 2));
         else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
             prefs.SetInt(key, static_cast<int>(i));
-        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r)) prefs.SetFloat(key, static_cast<float>(r));
-        else return c.console.Error(c, "pref set takes an integer, a real with a point or a quoted string, got " + raw);
+        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) && std::fabs(r) <= std::numeric_limits<float>::max())
+            prefs.SetFloat(key, static_cast<float>(r));
+        else return c.console.Error(c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
         return Result::Ok;
     }
     return c.console.Error(c, "usage: pref get KEY | pref set KEY VALUE | pref has KEY");
@@ -259,9 +309,12 @@ Result Teleport(Console::Context& c, const Args& a) {
         PlayerHands::TeleportNear(c.world, *target);
         return Result::Ok;
     }
+    // Beyond 100 km floats lose the centimetres physics needs; beyond their range they turn infinite.
+    constexpr double kFarthest = 100000.0;
+    auto coordinate = [](const std::string& text, double& v) { return ParseDouble(text, v) && std::fabs(v) <= kFarthest; };
     double x = 0, y = 0, z = 0;
-    if (a.size() != 3 || !ParseDouble(a[0], x) || !ParseDouble(a[1], y) || !ParseDouble(a[2], z))
-        return c.console.Error(c, "usage: teleport X Y Z | teleport near OBJECT");
+    if (a.size() != 3 || !coordinate(a[0], x) || !coordinate(a[1], y) || !coordinate(a[2], z))
+        return c.console.Error(c, "usage: teleport X Y Z (metres, each at most 100000 from 0) | teleport near OBJECT");
     player->transform.SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     return Result::Ok;
 }
@@ -270,9 +323,9 @@ struct BuiltIns {
     BuiltIns() {
         Console::AddCommand("load", "load SCENE", "loads a scene directly (FirstScene, Menu, garage, GameScene)", Load);
         Console::AddCommand("wait", "wait SECONDS | wait until PATH OP VALUE within SECONDS",
-                            "runs frames for that many seconds of the frame clock; the second form runs until "
-                            "the condition holds and fails like expect when it does not in time", Wait);
-        Console::AddCommand("frames", "frames N", "runs N frames", Frames);
+                            "runs frames for that many seconds of the frame clock (at most a day); the second form "
+                            "runs until the condition holds and fails like expect when it does not in time", Wait);
+        Console::AddCommand("frames", "frames N", "runs N frames (at most a day of them)", Frames);
         Console::AddCommand("pref", "pref get KEY | pref set KEY VALUE | pref has KEY",
                             "reads or writes the preference store; VALUE is 5 (int), 5.0 (float) or \"text\"", Pref);
         Console::AddCommand("state", "state [PATH]", "prints the state report, or the value at a dotted path", State);
@@ -315,6 +368,13 @@ std::string Console::HelpText() {
     s << ".\n"
          "Exit codes of a script: 0 all expectations held, 1 an expectation failed, 2 a bad line.\n";
     return s.str();
+}
+
+std::vector<std::string> Console::CommandNames() {
+    static BuiltIns builtIns;
+    std::vector<std::string> names;
+    for (const auto& [name, cmd] : Commands()) names.push_back(name);
+    return names;
 }
 
 std::vector<std::string> Console::SplitWords(std::string_view line, bool& ok) {
@@ -409,7 +469,13 @@ bool Console::ResolveOperand(std::string_view text, Value& out, std::string& err
         sign = text[end] == '-' ? -1 : 1;
         i = end + 1;
     }
-    out = allIntegers ? Value(static_cast<long long>(sum)) : Value(sum);
+    if (!std::isfinite(sum)) {
+        error = std::string(text) + " is too large";
+        return false;
+    }
+    // A whole sum stays an integer only while it fits one; 1e19 cast to long long would wrap round.
+    constexpr double kIntegerLimit = 9.2e18;
+    out = allIntegers && std::fabs(sum) < kIntegerLimit ? Value(static_cast<long long>(sum)) : Value(sum);
     return true;
 }
 
@@ -515,6 +581,20 @@ Console::Result Console::Execute(std::string_view line, int lineNumber, std::ost
     line = line.substr(start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     Context ctx{world_, *this, lineNumber, out};
+    // A binary file run as a script would echo its bytes to the terminal in "unknown command".
+    for (const char ch : line) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02x", byte);
+            return Error(ctx, std::string("holds a control character (byte ") + hex + ")");
+        }
+    }
+    if (const size_t at = FirstNonUtf8(line); at != std::string_view::npos) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(line[at]));
+        return Error(ctx, std::string("is not UTF-8 text (byte ") + hex + " at column " + std::to_string(at + 1) + ")");
+    }
     bool ok = false;
     std::vector<std::string> words = SplitWords(line, ok);
     if (!ok) return Error(ctx, "unclosed quote");
@@ -536,9 +616,25 @@ int Console::RunScript(std::istream& script, std::ostream& out, std::ostream& er
     failures_ = 0;
     std::string line;
     int number = 0;
-    while (std::getline(script, line)) {
+    // Read by hand rather than getline: a stream with no newline (/dev/zero, a binary file) must not
+    // fill the memory before the line is refused.
+    std::streambuf* in = script.rdbuf();
+    while (in) {
+        line.clear();
+        int ch = 0;
+        bool tooLong = false;
+        while ((ch = in->sbumpc()) != std::char_traits<char>::eof() && ch != '\n') {
+            if (line.size() == kLongestLine) { tooLong = true; break; }
+            line.push_back(static_cast<char>(ch));
+        }
+        if (ch == std::char_traits<char>::eof() && line.empty()) break;
         ++number;
+        if (tooLong) {
+            err << "line " << number << ": longer than " << kLongestLine << " characters\n";
+            return 2;
+        }
         if (Execute(line, number, out, err) == Result::Error) return 2;
+        if (ch == std::char_traits<char>::eof()) break;
     }
     return failures_ > 0 ? 1 : 0;
 }

@@ -28,6 +28,14 @@ public:
 
     explicit Console(World& world);
 
+    // The longest a wait, a wait until or a run of frames may take, in seconds of the frame clock; longer
+    // ones are bad lines. A day by default: far past any script, and a count of frames that fits an int.
+    static constexpr double kLongestWait = 24 * 3600.0;
+    void SetLongestWait(double seconds) { longestWait_ = seconds; }
+    double longestWait() const { return longestWait_; }
+    // Lines longer than this are bad lines (a stream without newlines must not fill the memory).
+    static constexpr size_t kLongestLine = 64 * 1024;
+
     // A word that names an object where a command takes one ("reported" for a wanted car, say).
     using ObjectSelector = std::function<SceneObject*(World&)>;
     static void AddObjectSelector(std::string word, ObjectSelector selector);
@@ -35,6 +43,8 @@ public:
     // Commands of later subsystems join the same table.
     static void AddCommand(std::string name, std::string usage, std::string help, Handler handler);
     static std::string HelpText();
+    // The names of every command in the table, in order.
+    static std::vector<std::string> CommandNames();
     // What digest(PATH) gives: a 16-hex-digit fingerprint of a report value, object ids left out.
     static std::string Digest(const Value& value);
 
@@ -67,5 +77,6 @@ private:
     World& world_;
     std::ostream* err_ = nullptr;
     int failures_ = 0;
+    double longestWait_ = kLongestWait;
     std::vector<std::pair<std::string, Value>> remembered_;
 };

@@ -51,7 +51,9 @@ Result Tap(Console::Context& c, const Args& a) {
 Result TapScreen(Console::Context& c, const Args& a) {
     if (a.size() != 2) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
     const Value x = Console::ParseLiteral(a[0]), y = Console::ParseLiteral(a[1]);
-    if (!x.isNumber() || !y.isNumber()) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
+    // A pixel past a float's range would turn infinite in the cast; no screen is a million pixels wide.
+    auto pixel = [](const Value& v) { return v.isNumber() && std::fabs(v.AsReal()) <= 1e6; };
+    if (!pixel(x) || !pixel(y)) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
     ClickAt(c.world, {static_cast<float>(x.AsReal()), static_cast<float>(y.AsReal())});
     return Result::Ok;
 }

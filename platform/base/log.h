@@ -20,8 +20,11 @@ public:
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
     static void Write(LogLevel level, std::string_view text);
 
-    // Appends every line to this file (the data folder's log); an empty path closes it.
-    static bool OpenFile(const std::string& path);
+    // Past this size the log file is moved to PATH.1 (replacing an older one) and a new one begun.
+    static constexpr long long kRotateBytes = 5LL * 1024 * 1024;
+    // Appends every line to this file (the data folder's log); an empty path closes it. A file already
+    // past rotateAt is rotated first; one that cannot be opened is a warning, and false.
+    static bool OpenFile(const std::string& path, long long rotateAt = kRotateBytes);
     // Standard error gets only lines at this level or above (every line by default).
     static void SetConsoleLevel(LogLevel minimum);
     static void SetConsoleEnabled(bool enabled);

@@ -51,7 +51,8 @@ void PhysicsSystem::OnSceneUnload() {
     w.Flush();
     // The unloaded objects are freed next: nothing may reach them through a late report.
     for (Impl::Owner& o : w.owners) {
-        if (!o.retired) continue;
+        // Gone at an earlier load with no step since: its objects are freed, only the flag is left to read.
+        if (!o.retired || o.gone) continue;
         bool unloaded = o.object && o.object->isDestroyed();
         for (Collider* c : o.shapes) unloaded = unloaded || c->isDestroyed();
         if (o.rigidbody && o.rigidbody->isDestroyed()) unloaded = true;

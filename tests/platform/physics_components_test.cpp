@@ -472,6 +472,27 @@ TEST(PhysicsComponents, SceneLoadDropsTheUnloadedBodiesWithoutLateReports) {
     EXPECT_EQ(hit.collider->gameObject(), ground);
 }
 
+// Two loads with no physics step between them (a paused game leaving for the menu and on to the garage):
+// the first frees the unloaded objects, and the second must not look at them again.
+TEST(PhysicsComponents, SceneLoadsBackToBackWithoutAStepBetweenThemReadNothingFreed) {
+    TestWorld w;
+    w.RegisterScene("Street", 0, [](World& world) {
+        World::BuildScope scope(world);
+        SceneObject* box = world.CreateObject("Box");
+        box->AddComponent<Rigidbody>();
+        box->AddComponent<BoxCollider>();
+    });
+    w.RegisterScene("Empty", 1, [](World&) {});
+    w.RegisterScene("AlsoEmpty", 2, [](World&) {});
+    ASSERT_TRUE(w.LoadScene("Street"));
+    w.AdvanceGameSeconds(0.1);
+    ASSERT_TRUE(w.LoadScene("Empty"));
+    ASSERT_TRUE(w.LoadScene("AlsoEmpty"));  // read freed memory here, seen by the address sanitizer
+    w.AdvanceGameSeconds(0.1);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+}
+
 // A frozen body keeps its rotation against torques and contacts, and code may still turn it.
 TEST(PhysicsComponents, AFrozenRotationResistsTorqueButFollowsTheTransform) {
     for (const bool frozen : {false, true}) {

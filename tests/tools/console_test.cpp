@@ -44,6 +44,78 @@ TEST(Console, ExitCodesSayWhetherExpectationsHeldOrALineWasBad) {
     }
 }
 
+TEST(Console, NumbersTooLargeForTheirCommandAreBadLinesNotWrappedOnes) {
+    // Each of these once wrapped round in a cast: a wait of 1e30 s ran no frame, 2^32+1 frames ran one,
+    // a bound of 1e19 compared as the lowest integer.
+    struct Case { const char* script; int code; const char* errContains; };
+    for (Case c : {Case{"wait 1e30\nprint never\n", 2, "line 1: wait takes"},
+                   Case{"wait 100000\n", 2, "line 1: wait takes"},
+                   Case{"load FirstScene\nwait until scene == \"GameScene\" within 1e10\n", 2, "line 2: "},
+                   Case{"frames 4294967297\n", 2, "line 1: frames takes"},
+                   Case{"frames 99999999999999999999\n", 2, "line 1: frames takes"},
+                   Case{"frames -1\n", 2, "line 1: frames takes"},
+                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e19\n", 0, ""},
+                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time > $a-1e19\n", 0, ""},
+                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e308+1e308\n", 2,
+                        "line 3: $a+1e308+1e308 is too large"},
+                   Case{"pref set rankEXPBonus 1.5e300\n", 2, "line 1: pref set takes"},
+                   Case{"load GameScene\nteleport 1e30 0 0\n", 2, "line 2: usage: teleport"}}) {
+        TestWorld world;
+        RegisterContent(world);
+        RegisterTools();
+        const long long framesBefore = world.time.frameCount;
+        ScriptRun r = RunScriptText(world, c.script);
+        EXPECT_EQ(r.code, c.code) << c.script << r.err;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << c.script << r.err;
+        EXPECT_EQ(r.out.find("never"), std::string::npos) << c.script;
+        if (std::string(c.script).rfind("frames", 0) == 0) {
+            EXPECT_EQ(world.time.frameCount, framesBefore) << c.script;
+        }
+    }
+}
+
+TEST(Console, LinesNoScriptMeansAreBadLinesAndStopTheScript) {
+    struct Case { std::string script; const char* errContains; };
+    const std::string longest(Console::kLongestLine, '#');
+    for (const Case& c : {Case{"print ok\n" + longest + "#\nprint never\n", "line 2: longer than 65536 characters"},
+                          Case{"print ok\n" + longest + "#", "line 2: longer than 65536 characters"},
+                          Case{std::string("print ok\n\0\0\0\nprint never\n", 19), "line 2: holds a control character (byte 0x00)"},
+                          Case{"wait\x1b[2J 1\n", "line 1: holds a control character (byte 0x1b)"},
+                          // Words end up in preferences and in the JSON report, whose writer wants UTF-8.
+                          Case{"expect scene != \xdb\xf5\nprint never\n", "line 1: is not UTF-8 text (byte 0xdb at column 17)"},
+                          Case{"pref set PlayerOfficer \"\xff\"\nstate\n", "line 1: is not UTF-8 text (byte 0xff"},
+                          Case{"print \xc0\xaf\n", "line 1: is not UTF-8 text (byte 0xc0 at column 7)"},
+                          Case{"print \xed\xa0\x80\n", "line 1: is not UTF-8 text (byte 0xed"},
+                          Case{"expect \"a b == 1\nprint never\n", "line 1: unclosed quote"}}) {
+        TestWorld world;
+        RegisterContent(world);
+        RegisterTools();
+        ScriptRun r = RunScriptText(world, c.script);
+        EXPECT_EQ(r.code, 2) << r.err.substr(0, 200);
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err.substr(0, 200);
+        EXPECT_EQ(r.out.find("never"), std::string::npos);
+    }
+    // The longest line itself is read whole, and UTF-8 text passes.
+    TestWorld world;
+    ScriptRun r = RunScriptText(world, longest + "\nprint last Straße 🚓\n");
+    EXPECT_EQ(r.code, 0) << r.err.substr(0, 200);
+    EXPECT_EQ(r.out, "last Straße 🚓\n");
+}
+
+TEST(Console, WaitsUpToTheLongestWaitRun) {
+    TestWorld world;
+    RegisterContent(world);
+    RegisterTools();
+    Console console(world);
+    console.SetLongestWait(0.5);
+    std::istringstream in("wait 0.5\nframes 30\nwait until scene == \"GameScene\" within 0.5\nwait 0.6\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(console.RunScript(in, out, err), 2);
+    EXPECT_NE(err.str().find("line 3: wait until scene == \"GameScene\" timed out"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("line 4: wait takes seconds from 0 to 0.5, got '0.6'"), std::string::npos) << err.str();
+    EXPECT_EQ(world.time.frameCount, 90);
+}
+
 TEST(Console, PreferencesKeepTheTypeOfTheirLiteral) {
     TestWorld world;
     RegisterContent(world);

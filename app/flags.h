@@ -1,0 +1,28 @@
+#pragma once
+// The command line of the game: what each flag holds and the one place that reads them.
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "frontend/window_presenter.h"
+#include "platform/base/device.h"
+
+struct Flags {
+    bool headless = false;
+    std::optional<double> seconds;  ///< seconds of game time before a headless run stops
+    std::optional<double> minutes;  ///< the same in minutes
+    bool autopilot = false;
+    bool soak = false;
+    std::string report;
+    std::string script;
+    unsigned seed = 1;
+    double fixedDt = 1.0 / 60.0;  ///< seconds per headless frame
+    std::string dataDir;
+    DevicePlatform platform = DevicePlatform::Other;
+    bool helpConsole = false;
+    WindowOptions window;
+};
+
+// Reads argv into flags. Returns nullopt when the game should run, else the exit code: 0 after --help
+// (printed on out), 2 after a bad command line (one line on err saying what is wrong).
+std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, std::ostream& out, std::ostream& err);
