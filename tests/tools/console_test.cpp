@@ -6,6 +6,7 @@
 
 #include "content/content.h"
 #include "tools/tools.h"
+#include "platform/storage/player_prefs.h"
 #include "support/test_world.h"
 
 namespace {
@@ -215,4 +216,16 @@ TEST(Console, DigestFollowsTheValuesButNotTheObjectIds) {
     };
     EXPECT_EQ(Console::Digest(car(1, 2.0)), Console::Digest(car(700, 2.0)));
     EXPECT_NE(Console::Digest(car(1, 2.0)), Console::Digest(car(1, 2.000001)));
+}
+
+// The console refuses a line that is not UTF-8, but a stored preference may still hold such bytes (an
+// older build wrote it, or the file was edited): the report shows a replacement character, never a crash.
+TEST(Console, AStoredPreferenceThatIsNotUtf8IsReportedWithAReplacementCharacter) {
+    TestWorld world;
+    RegisterContent(world);
+    RegisterTools();
+    PlayerPrefs::SetString("PlayerOfficer", "white\xff_male");
+    ScriptRun r = RunScriptText(world, "load Menu\nstate prefs.PlayerOfficer\nexpect prefs.PlayerOfficer contains \"_male\"\nstate\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("white\xef\xbf\xbd_male"), std::string::npos) << r.out;
 }
