@@ -11,6 +11,7 @@
 #include "platform/scene/camera.h"
 #include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
+#include "platform/base/log.h"
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
 #include "platform/storage/player_prefs.h"
@@ -41,6 +42,17 @@ CameraBrain* GameManager::camBrain() {
 
 // ---------------------------------------------------------------- start of the city
 
+// The template of a stored look; a look no template builds (typed in, or from another version) would
+// leave the city without an officer, so the default one starts and is stored instead.
+std::string SpawnManager::OfficerTemplate(const std::string& look) {
+    const std::string path = "Officers Game/" + look;
+    if (world().HasTemplate(path)) return path;
+    Log::Warning("No officer look '" + look + "': the default officer " + std::string(SaveKeys::DefaultOfficer) +
+                 " starts instead");
+    PlayerPrefs::SetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
+    return "Officers Game/" + std::string(SaveKeys::DefaultOfficer);
+}
+
 void SpawnManager::Awake() {
     GM = GetComponent<GameManager>();
     Transform* spawn = spawnPoints.empty() ? nullptr : spawnPoints.front();
@@ -52,11 +64,11 @@ void SpawnManager::Awake() {
         SavedTransform saved{spawnPos, spawnRot};
         world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
         const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
-        playerOfficer = world().Instantiate("Officers Game/" + officer, saved.position, saved.rotation);
+        playerOfficer = world().Instantiate(OfficerTemplate(officer), saved.position, saved.rotation);
         if (GM) GM->SetupPlayer(playerOfficer);
         PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 0);
     } else if (PlayerPrefs::HasKey(SaveKeys::PlayerOfficer)) {
-        playerOfficer = world().Instantiate("Officers Game/" + PlayerPrefs::GetString(SaveKeys::PlayerOfficer), spawnPos, spawnRot);
+        playerOfficer = world().Instantiate(OfficerTemplate(PlayerPrefs::GetString(SaveKeys::PlayerOfficer)), spawnPos, spawnRot);
         if (GM) GM->SetupPlayer(playerOfficer);
     } else {
         playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos, spawnRot);

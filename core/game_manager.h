@@ -117,4 +117,5 @@ public:
 
 private:
     void Awake() override;
+    std::string OfficerTemplate(const std::string& look);
 };

@@ -59,6 +59,7 @@ void RegisterCoreReportSections() {
         Value log = Value::MakeObject();
         log.Set("errors", Log::ErrorCount());
         log.Set("warnings", Log::WarningCount());
+        log.Set("lastWarning", Log::LastWarning());
         return log;
     });
 }
