@@ -79,8 +79,9 @@ void SpawnManager::Awake() {
         SavedTransform saved{spawnPos, spawnRot};
         const bool read = world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
         if (!read || !Placeable(saved, GM ? GM->cityBounds : CityBounds{})) {
-            // A broken or edited save must not put the officer out of the world: the station it is.
-            Log::Warning("The saved officer position is unreadable or outside the city: the officer starts at the station");
+            // A broken or edited save must not put the officer out of the world.
+            Log::Warning("The saved officer position is unreadable or outside the city: "
+                         "the officer starts at the station");
             saved = {spawnPos, spawnRot};
         }
         const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
@@ -88,7 +89,8 @@ void SpawnManager::Awake() {
         if (GM) GM->SetupPlayer(playerOfficer);
         PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 0);
     } else if (PlayerPrefs::HasKey(SaveKeys::PlayerOfficer)) {
-        playerOfficer = world().Instantiate(OfficerTemplate(PlayerPrefs::GetString(SaveKeys::PlayerOfficer)), spawnPos, spawnRot);
+        const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer);
+        playerOfficer = world().Instantiate(OfficerTemplate(officer), spawnPos, spawnRot);
         if (GM) GM->SetupPlayer(playerOfficer);
     } else {
         playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos, spawnRot);
