@@ -6,6 +6,7 @@
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/officer_and_core.h"
+#include "core/game_manager.h"
 #include "platform/kits/lane_network.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
@@ -15,6 +16,11 @@
 #include "platform/scene/world.h"
 
 namespace {
+// Grass around the streets on every side, walkable like the rest of the ground.
+constexpr float kGrassMargin = 100.0f;
+// Below this depth the fall rescue lifts bodies back up; above this height nothing flies over the city.
+constexpr float kLowestPoint = -10.0f;
+constexpr float kHighestPoint = 1000.0f;
 Quaternion Yaw(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }
 
 void AddLanes(World& w, Transform* parent, const CityLayout& city) {
@@ -56,7 +62,7 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
     ground->layer = CityLayers::Ground;
     ground->transform.SetPosition(city.groundCentre + Vector3{0, -0.5f, 0});
     auto* floor = ground->AddComponent<BoxCollider>();
-    floor->size = {city.groundSize.x + 200.0f, 1.0f, city.groundSize.z + 200.0f};
+    floor->size = {city.groundSize.x + 2.0f * kGrassMargin, 1.0f, city.groundSize.z + 2.0f * kGrassMargin};
     auto* grass = ground->AddComponent<Renderer>();
     grass->size = floor->size;
     grass->material().color = {0.32f, 0.45f, 0.28f, 1};
@@ -108,6 +114,15 @@ void StartNavigation(World& w, const CityLayout& city) {
     w.GetOrCreateSystem<NavigationSystem>().BuildInBackground(std::move(source));
 }
 }  // namespace
+
+CityBounds OfficerBoundsOf(const CityLayout& city) {
+    const Vector3 half{city.groundSize.x * 0.5f + kGrassMargin, 0, city.groundSize.z * 0.5f + kGrassMargin};
+    CityBounds bounds;
+    bounds.min = {city.groundCentre.x - half.x, city.groundCentre.y + kLowestPoint, city.groundCentre.z - half.z};
+    bounds.max = {city.groundCentre.x + half.x, city.groundCentre.y + kHighestPoint, city.groundCentre.z + half.z};
+    bounds.set = true;
+    return bounds;
+}
 
 const CityLayout& CityLayoutFor(World& world) {
     // Generating is deterministic but not free; keep the layouts of the seeds seen in this process.

@@ -173,7 +173,7 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     object->AddComponent<SceneManagement>()->screenManager = loading;
     object->AddComponent<TimerManager>();
     object->AddComponent<GameEvents>();
-    object->AddComponent<MissionManager>();
+    auto* missions = object->AddComponent<MissionManager>();
     Child(w, nullptr, "MissionStats")->AddComponent<MissionStats>();
     core.carManager = Child(w, nullptr, "TrafficManager")->AddComponent<CarManagerOptimized>();
     core.gameManager->carManagerOptimized = core.carManager;
@@ -190,6 +190,7 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     (void)loaded;
     auto* stats = object->AddComponent<StatManager>();
     stats->rankSO = &ranks;
+    missions->rankTable = &ranks;
     stats->carsSO = &vehicles;
     if (SceneObject* hud = w.Find("HUD")) BuildPlayScreenPanels(w, core.ui, stats, &ranks, hud);
 

@@ -182,6 +182,7 @@ void BuildCity(World& w) {
     GameCoreSetup setup;
     if (Transform* spawn = cityRoot->transform.Find("PoliceStation/SpawnPoint0")) setup.spawnPoints.push_back(spawn);
     GameCore game = BuildGameCore(w, setup);
+    game.gameManager->cityBounds = OfficerBoundsOf(city);
     SceneObject* core = game.object;
     auto* timer = core->AddComponent<TimerManager>();
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);

@@ -1,5 +1,7 @@
 #include "core/game_manager.h"
 
+#include <cmath>
+
 #include "core/clickable_object.h"
 #include "core/game_events.h"
 #include "core/game_ui.h"
@@ -11,6 +13,7 @@
 #include "platform/scene/camera.h"
 #include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
+#include "platform/base/log.h"
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
 #include "platform/storage/player_prefs.h"
@@ -21,11 +24,24 @@
 #include "platform/scene/world.h"
 
 namespace {
+// A transform the officer can be put at: in the city, with a rotation that is a number.
+bool Placeable(const SavedTransform& t, const CityBounds& bounds) {
+    const Quaternion& q = t.rotation;
+    return bounds.Contains(t.position) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+           std::isfinite(q.w);
+}
+
 bool IsPhone(World& w) {
     const DevicePlatform p = w.device().platform();
     return p == DevicePlatform::Android || p == DevicePlatform::IPhonePlayer;
 }
 }  // namespace
+
+bool CityBounds::Contains(const Vector3& p) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    if (!set) return true;
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
+}
 
 // ---------------------------------------------------------------- lookups
 
@@ -41,6 +57,17 @@ CameraBrain* GameManager::camBrain() {
 
 // ---------------------------------------------------------------- start of the city
 
+// The template of a stored look; a look no template builds (typed in, or from another version) would
+// leave the city without an officer, so the default one starts and is stored instead.
+std::string SpawnManager::OfficerTemplate(const std::string& look) {
+    const std::string path = "Officers Game/" + look;
+    if (world().HasTemplate(path)) return path;
+    Log::Warning("No officer look '" + look + "': the default officer " + std::string(SaveKeys::DefaultOfficer) +
+                 " starts instead");
+    PlayerPrefs::SetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
+    return "Officers Game/" + std::string(SaveKeys::DefaultOfficer);
+}
+
 void SpawnManager::Awake() {
     GM = GetComponent<GameManager>();
     Transform* spawn = spawnPoints.empty() ? nullptr : spawnPoints.front();
@@ -50,13 +77,20 @@ void SpawnManager::Awake() {
     if (PlayerPrefs::GetInt(SaveKeys::HasSavedPosition) == 1) {
         // The officer reappears once where the respawn-in-place reward stored it.
         SavedTransform saved{spawnPos, spawnRot};
-        world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
+        const bool read = world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
+        if (!read || !Placeable(saved, GM ? GM->cityBounds : CityBounds{})) {
+            // A broken or edited save must not put the officer out of the world.
+            Log::Warning("The saved officer position is unreadable or outside the city: "
+                         "the officer starts at the station");
+            saved = {spawnPos, spawnRot};
+        }
         const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
-        playerOfficer = world().Instantiate("Officers Game/" + officer, saved.position, saved.rotation);
+        playerOfficer = world().Instantiate(OfficerTemplate(officer), saved.position, saved.rotation);
         if (GM) GM->SetupPlayer(playerOfficer);
         PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 0);
     } else if (PlayerPrefs::HasKey(SaveKeys::PlayerOfficer)) {
-        playerOfficer = world().Instantiate("Officers Game/" + PlayerPrefs::GetString(SaveKeys::PlayerOfficer), spawnPos, spawnRot);
+        const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer);
+        playerOfficer = world().Instantiate(OfficerTemplate(officer), spawnPos, spawnRot);
         if (GM) GM->SetupPlayer(playerOfficer);
     } else {
         playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos, spawnRot);
@@ -166,8 +200,13 @@ void GameManager::RespawnPlayer() {
 
 void GameManager::SaveLastPlayerPosition() {
     if (!playerObj) return;
-    world().saveFile().Save(SaveKeys::PlayerSavedPos,
-                            SavedTransform{playerObj->transform.position(), playerObj->transform.rotation()});
+    const SavedTransform where{playerObj->transform.position(), playerObj->transform.rotation()};
+    if (!Placeable(where, cityBounds)) {
+        // Never store a place the next start would have to refuse; the officer respawns at the station.
+        Log::Warning("The officer is outside the city: the position is not saved");
+        return;
+    }
+    world().saveFile().Save(SaveKeys::PlayerSavedPos, where);
     PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 1);
 }
 

@@ -27,6 +27,15 @@ class SceneManagement;
 class SlotSelector;
 class ThirdPersonCamera;
 
+// Where the officer can be, as scene data from the city's layout: a saved position outside it, or not a
+// number, is neither written nor restored. Edges count as inside. An unset box takes any finite point.
+struct CityBounds {
+    Vector3 min;
+    Vector3 max;
+    bool set = false;
+    bool Contains(const Vector3& p) const;
+};
+
 // The interface pieces on the officer model: its camera, the instrument wheel and the on-foot controls.
 class vPlayerComponents : public Component {
 public:
@@ -76,6 +85,7 @@ public:
     Camera* playerCam = nullptr;
     ThirdPersonCamera* playerCamController = nullptr;
     CameraBrain* rigBrain = nullptr;
+    CityBounds cityBounds;  ///< scene data
 
     ThirdPersonCamera* mainCam();
     CameraBrain* camBrain();
@@ -117,4 +127,5 @@ public:
 
 private:
     void Awake() override;
+    std::string OfficerTemplate(const std::string& look);
 };

@@ -6,6 +6,8 @@
 #include "platform/scene/scene.h"
 #include "traffic/mission_hooks.h"
 
+struct RankScriptebleObject;
+
 // The patrol actions arrive through MissionHooks (traffic/), the car and helicopter entries through the
 // game events of the core.
 class MissionManager : public Component, public MissionHooks {
@@ -15,6 +17,7 @@ public:
     // Multipliers of every reward; experience follows the better of the rank's and the uniform's bonus.
     float moneyBonus = 1.0f;
     float expBonus = 1.0f;
+    const RankScriptebleObject* rankTable = nullptr;  ///< scene data: the ladder that bounds the rank bonus
 
     // An AI traffic car was taken by the officer for the first time.
     void DriveCivilianCar() {}

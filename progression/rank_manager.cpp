@@ -1,6 +1,9 @@
 #include "progression/rank_manager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <string_view>
 
 #include "platform/base/log.h"
 #include "platform/storage/player_prefs.h"
@@ -85,6 +88,29 @@ void RankManager::UnlcokSets() {
 
 void RankManager::SetBonus() {
     if (!currentRank) return;
-    const float own = currentRank->rankIncreaseEXP;
-    PlayerPrefs::SetFloat(SaveKeys::RankEXPBonus, own < kBonusFloor ? kFlooredBonus : own);
+    PlayerPrefs::SetFloat(SaveKeys::RankEXPBonus, StoredRankBonus(currentRank->rankIncreaseEXP));
+}
+
+float StoredRankBonus(float rankMultiplier) {
+    return rankMultiplier < RankManager::kBonusFloor ? RankManager::kFlooredBonus : rankMultiplier;
+}
+
+namespace {
+float ReadBonus(std::string_view key, float highest) {
+    const float stored = PlayerPrefs::GetFloat(key);
+    const float kept = std::isfinite(stored) ? std::clamp(stored, 0.0f, highest) : 0.0f;
+    if (!(kept == stored)) {
+        Log::Warning("Stored " + std::string(key) + " " + FloatText(stored) + " is out of range: " + FloatText(kept) +
+                     " is used");
+    }
+    return kept;
+}
+}  // namespace
+
+ExperienceBonuses ReadExperienceBonuses(const RankScriptebleObject* ladder) {
+    float highestRank = RankManager::kFlooredBonus;
+    if (ladder) {
+        for (const auto& r : ladder->ranks) highestRank = std::max(highestRank, StoredRankBonus(r.rankIncreaseEXP));
+    }
+    return {ReadBonus(SaveKeys::RankEXPBonus, highestRank), ReadBonus(SaveKeys::SetEXPBonus, RankManager::kPremiumSetBonus)};
 }

@@ -28,6 +28,8 @@ public:
     // The bonus stored for ranks whose own multiplier is below kBonusFloor.
     static constexpr float kBonusFloor = 2.1f;
     static constexpr float kFlooredBonus = 2.0f;
+    // The uniform's bonus ("setEXPBonus") of a premium set; the others store 1.
+    static constexpr float kPremiumSetBonus = 2.4f;
 
     std::vector<Rank> rankSystem;          ///< scene data, ascending; not changed once the screen is up
     const Rank* currentRank = nullptr;     ///< points into rankSystem; null until a rank qualifies
@@ -61,6 +63,18 @@ public:
 private:
     void Awake() override;
 };
+
+// What SetBonus stores under "rankEXPBonus" for a rank with this multiplier.
+float StoredRankBonus(float rankMultiplier);
+
+// The stored experience bonuses as the reward logic reads them, each kept between 0 (never written) and
+// the most the game stores: the ladder's highest stored rank bonus (kFlooredBonus without a ladder) and
+// kPremiumSetBonus. A value outside, typed in or from a damaged store, is clamped with one warning.
+struct ExperienceBonuses {
+    float rank = 0;
+    float set = 0;
+};
+ExperienceBonuses ReadExperienceBonuses(const RankScriptebleObject* ladder);
 
 // The menu's rank list from the shared ladder; outlines are left for the scene to set.
 std::vector<RankManager::Rank> MakeRankSystem(const RankScriptebleObject& table);

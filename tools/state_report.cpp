@@ -32,10 +32,12 @@ constexpr FieldRow<World> kWorldFields[] = {
 struct LogCounts {
     int errors = Log::ErrorCount();
     int warnings = Log::WarningCount();
+    std::string lastWarning = Log::LastWarning();
 };
 constexpr FieldRow<LogCounts> kLogFields[] = {
     Field<&LogCounts::errors>("errors"),
     Field<&LogCounts::warnings>("warnings"),
+    Field<&LogCounts::lastWarning>("lastWarning"),
 };
 
 Value PrefValue(const PreferenceStore& prefs, const PrefKey& key) {

@@ -16,6 +16,7 @@ struct LogState {
     bool consoleEnabled = true;
     int errors = 0;
     int warnings = 0;
+    std::string lastWarning;
     std::vector<LogCapture*> captures;
 };
 
@@ -64,7 +65,10 @@ bool OpenCurrent(LogState& s) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     if (level == LogLevel::Error) ++s.errors;
-    if (level == LogLevel::Warning) ++s.warnings;
+    if (level == LogLevel::Warning) {
+        ++s.warnings;
+        s.lastWarning.assign(text);
+    }
     if (s.consoleEnabled && level >= s.consoleLevel) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
@@ -97,7 +101,11 @@ void Log::SetConsoleLevel(LogLevel minimum) { State().consoleLevel = minimum; }
 void Log::SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
 int Log::ErrorCount() { return State().errors; }
 int Log::WarningCount() { return State().warnings; }
-void Log::ResetCounts() { State().errors = State().warnings = 0; }
+const std::string& Log::LastWarning() { return State().lastWarning; }
+void Log::ResetCounts() {
+    State().errors = State().warnings = 0;
+    State().lastWarning.clear();
+}
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 

@@ -32,6 +32,8 @@ public:
     // Counts since start (or the last ResetCounts).
     static int ErrorCount();
     static int WarningCount();
+    // The text of the latest warning since then; empty when there was none.
+    static const std::string& LastWarning();
     static void ResetCounts();
 };
 

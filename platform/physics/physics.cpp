@@ -49,14 +49,16 @@ void PhysicsSystem::PhysicsStep(float dt) {
 void PhysicsSystem::OnSceneUnload() {
     Impl& w = *impl_;
     w.Flush();
-    // The unloaded objects are freed next: nothing may reach them through a late report.
-    for (Impl::Owner& o : w.owners) {
-        // Gone at an earlier load with no step since: its objects are freed, only the flag is left to read.
-        if (!o.retired || o.gone) continue;
-        bool unloaded = o.object && o.object->isDestroyed();
-        for (Collider* c : o.shapes) unloaded = unloaded || c->isDestroyed();
-        if (o.rigidbody && o.rigidbody->isDestroyed()) unloaded = true;
-        if (unloaded) o.gone = true;
+    // The unloaded objects are freed right after this, and a second load may follow before any step:
+    // an owner of theirs must not outlive them. Slots are freed at once (a late report naming one fails
+    // the generation check); those whose reports are being delivered now only let go of the objects.
+    std::erase_if(w.retired, [&w](uint32_t index) {
+        if (!w.Unloaded(w.owners[index])) return false;
+        w.Free(index);
+        return true;
+    });
+    for (uint32_t index : w.freeing) {
+        if (w.Unloaded(w.owners[index])) w.Forget(w.owners[index]);
     }
 }
 

@@ -98,3 +98,22 @@ void PhysicsSystem::Impl::Free(uint32_t index) {
     o.generation = generation;
     freeOwners.push_back(index);
 }
+
+bool PhysicsSystem::Impl::Unloaded(const Owner& o) {
+    if (o.gone) return false;  // already let go; there is nothing left to read
+    if (o.object && o.object->isDestroyed()) return true;
+    if (o.rigidbody && o.rigidbody->isDestroyed()) return true;
+    if (o.collider && o.collider->isDestroyed()) return true;
+    for (const Collider* c : o.shapes)
+        if (c->isDestroyed()) return true;
+    return false;
+}
+
+void PhysicsSystem::Impl::Forget(Owner& o) {
+    o.gone = true;
+    o.object = nullptr;
+    o.rigidbody = nullptr;
+    o.collider = nullptr;
+    o.shapes.clear();
+    o.wheels.clear();
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "content/content.h"
 #include "tools/tools.h"
 #include "core/vehicle_entry.h"
@@ -87,6 +91,98 @@ TEST(GameManager, TheStoredOfficerAndASavedPositionAreUsedOnce) {
     city.world.RunFrames(2);
     auto* gm = city.world.FindObjectOfType<GameManager>();
     EXPECT_LT(Flat(gm->playerObj->transform.position(), city.SpawnPoint()), 0.5f);
+}
+
+namespace {
+// Saved officer positions, written as the save file holds them (a double per axis; NaN is written as null).
+struct PlaceCase {
+    const char* name;
+    double x, y, z;  // offsets from the city's far corner when relative, else absolute
+    bool fromCorner;
+    bool usable;
+};
+const double kNaN = std::nan("");
+const double kInf = std::numeric_limits<double>::infinity();
+const PlaceCase kPlaces[] = {
+    {"inside", -40, 0.2, -30, true, true},
+    {"on the edge", 0, 0, 0, true, true},
+    {"just outside", 1, 0, 0, true, false},
+    {"deep underground", -40, -50, -30, true, false},
+    {"NaN", kNaN, 0.2, 5, false, false},
+    {"infinite", 5, kInf, 5, false, false},
+    {"1e300", 1e300, 0.2, 5, false, false},
+};
+
+// A float cannot hold 1e300: it is infinite there.
+float AsFloat(double v) {
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return v > 0 ? INFINITY : -INFINITY;
+    return static_cast<float>(v);
+}
+
+Vector3 PlaceOf(const PlaceCase& c, const CityBounds& bounds) {
+    if (!c.fromCorner) return {AsFloat(c.x), AsFloat(c.y), AsFloat(c.z)};
+    return {bounds.max.x + static_cast<float>(c.x), static_cast<float>(c.y), bounds.max.z + static_cast<float>(c.z)};
+}
+
+Value SavedAt(const PlaceCase& c, const CityBounds& bounds) {
+    Value position = Value::MakeArray();
+    const Vector3 p = PlaceOf(c, bounds);
+    position.Append(c.fromCorner ? Value(static_cast<double>(p.x)) : Value(c.x));
+    position.Append(c.fromCorner ? Value(static_cast<double>(p.y)) : Value(c.y));
+    position.Append(c.fromCorner ? Value(static_cast<double>(p.z)) : Value(c.z));
+    Value saved = Value::MakeObject();
+    saved.Set("position", position);
+    saved.Set("rotation", SaveCodec<Quaternion>::Write(Quaternion::Euler(0, 90, 0)));
+    return saved;
+}
+}  // namespace
+
+TEST(GameManager, ASavedPositionOutsideTheCityOrNotANumberIsRefusedOnRestore) {
+    City city;
+    const CityBounds bounds = city.gm->cityBounds;
+    ASSERT_TRUE(bounds.set);
+    for (const PlaceCase& c : kPlaces) {
+        SCOPED_TRACE(c.name);
+        city.world.saveFile().SaveValue(SaveKeys::PlayerSavedPos, SavedAt(c, bounds));
+        PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 1);
+        city.world.log.TakeLines();
+        city.world.LoadScene("GameScene");
+        city.world.RunFrames(2);
+        auto* gm = city.world.FindObjectOfType<GameManager>();
+        ASSERT_NE(gm->playerObj, nullptr);
+        const Vector3 at = gm->playerObj->transform.position();
+        if (c.usable) EXPECT_LT(Flat(at, PlaceOf(c, bounds)), 0.5f);
+        else EXPECT_LT(Flat(at, city.SpawnPoint()), 0.5f);
+        const std::vector<LogLine> lines = city.world.log.TakeLines();
+        const auto warned = std::count_if(lines.begin(), lines.end(), [](const LogLine& l) {
+            return l.level == LogLevel::Warning && l.text.find("saved officer position") != std::string::npos;
+        });
+        EXPECT_EQ(warned, c.usable ? 0 : 1);
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::HasSavedPosition), 0);
+        EXPECT_EQ(city.world.log.Count(LogLevel::Error), 0);
+    }
+}
+
+TEST(GameManager, AnOfficerOutsideTheCityOrNotANumberIsNeverSaved) {
+    City city;
+    const CityBounds bounds = city.gm->cityBounds;
+    for (const PlaceCase& c : kPlaces) {
+        SCOPED_TRACE(c.name);
+        city.world.saveFile().Remove(SaveKeys::PlayerSavedPos);
+        PlayerPrefs::SetInt(SaveKeys::HasSavedPosition, 0);
+        const Vector3 place = PlaceOf(c, bounds);
+        city.gm->playerObj->transform.SetPosition(place);
+        city.world.log.TakeLines();
+        city.gm->SaveLastPlayerPosition();
+        SavedTransform saved{{-1, -1, -1}, Quaternion::identity()};
+        const bool stored = city.world.saveFile().Load(SaveKeys::PlayerSavedPos, saved);
+        EXPECT_EQ(stored, c.usable);
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::HasSavedPosition), c.usable ? 1 : 0);
+        if (c.usable) {
+            EXPECT_LT(Vector3::Distance(saved.position, place), 1e-3f);
+        }
+        EXPECT_EQ(city.world.log.Count(LogLevel::Warning), c.usable ? 0 : 1);
+    }
 }
 
 TEST(GameManager, BodiesThatFallThroughTheGroundComeBackAtHeightOne) {

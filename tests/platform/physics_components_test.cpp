@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -491,6 +492,68 @@ TEST(PhysicsComponents, SceneLoadsBackToBackWithoutAStepBetweenThemReadNothingFr
     w.AdvanceGameSeconds(0.1);
     RaycastHit hit;
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+}
+
+// Loads that follow one another with no physics step between them: back to back, or with game time
+// stopped. Each unload must let go of the objects it frees, and the owner slots must come back once.
+TEST(PhysicsComponents, SceneLoadsWithNoStepBetweenThemLeaveTheNextSceneSound) {
+    struct Case {
+        const char* name;
+        float timeScale;      // while the loads happen
+        bool destroyFirst;    // a body destroyed by code before the loads, as a pooled car is
+        int framesBetween;    // frames between the two loads (no step: the time scale is 0, or none)
+    };
+    for (const Case c : {Case{"back to back", 1.0f, false, 0}, Case{"back to back after a destroy", 1.0f, true, 0},
+                         Case{"paused, frames between", 0.0f, false, 5}, Case{"paused after a destroy", 0.0f, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        Journal journal;
+        SceneObject* ground = MakeStaticBox(w, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+        w.DontDestroyOnLoad(ground);
+        Record(ground, journal, "ground");
+        w.RegisterScene("Street", 0, [](World& world) {
+            World::BuildScope scope(world);
+            for (int i = 0; i < 3; ++i) {
+                SceneObject* box = world.CreateObject("Box" + std::to_string(i));
+                box->transform.SetPosition({static_cast<float>(i) * 3.0f, 0.5f, 0});
+                box->AddComponent<Rigidbody>();
+                box->AddComponent<BoxCollider>();
+                SceneObject* post = world.CreateObject("Post" + std::to_string(i));
+                post->transform.SetPosition({static_cast<float>(i) * 3.0f, 1, 5});
+                post->AddComponent<BoxCollider>();
+            }
+        });
+        w.RegisterScene("Empty", 1, [](World&) {});
+        ASSERT_TRUE(w.LoadScene("Street"));
+        w.AdvanceGameSeconds(0.5);
+        if (c.destroyFirst) {
+            w.Destroy(w.Find("Box1"));
+            w.Frame();
+        }
+        w.time.timeScale = c.timeScale;
+        ASSERT_TRUE(w.LoadScene("Empty"));
+        for (int i = 0; i < c.framesBetween; ++i) w.Frame();
+        ASSERT_TRUE(w.LoadScene("Street"));
+        for (int i = 0; i < c.framesBetween; ++i) w.Frame();
+        ASSERT_TRUE(w.LoadScene("Street"));
+        w.time.timeScale = 1.0f;
+        journal.entries.clear();
+        w.AdvanceGameSeconds(0.5);
+
+        // Each box of the last load is its own body: three touches, each named once, nothing stale.
+        std::vector<std::string> touched = journal.entries;
+        std::sort(touched.begin(), touched.end());
+        EXPECT_EQ(touched, (std::vector<std::string>{"ground:CollisionEnter:Box0", "ground:CollisionEnter:Box1",
+                                                    "ground:CollisionEnter:Box2"}));
+        for (int i = 0; i < 3; ++i) {
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast({static_cast<float>(i) * 3.0f, 5, 0}, {0, -1, 0}, hit));
+            EXPECT_EQ(hit.collider->gameObject()->name, "Box" + std::to_string(i));
+            ASSERT_TRUE(Physics::Raycast({static_cast<float>(i) * 3.0f, 0.5f, -5}, {0, 0, 1}, hit, 20));
+            EXPECT_EQ(hit.collider->gameObject()->name, "Box" + std::to_string(i));
+        }
+        EXPECT_EQ(w.log.Count(LogLevel::Error), 0);
+    }
 }
 
 // A frozen body keeps its rotation against torques and contacts, and code may still turn it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,42 @@ TEST(RankManager, AnEmptyRankListLeavesTheScreenAndTheBonusAlone) {
     EXPECT_EQ(m.rankText->text, "");
     EXPECT_EQ(PlayerPrefs::GetFloat(SaveKeys::RankEXPBonus), 2.5f);
     EXPECT_EQ(world.log.Count(LogLevel::Warning), 1);
+}
+
+// The shipped ladder stores at most 2.5 (its top rank) and the premium uniform 2.4: nothing beyond what the
+// menus write reaches the rewards, and each value out of range says so once.
+TEST(ExperienceBonuses, StoredBonusesAreKeptWithinWhatTheGameStores) {
+    struct Case {
+        const char* name;
+        float rank, set;
+        bool ladder;
+        float keptRank, keptSet;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"never written", 0, 0, true, 0, 0, 0},
+        {"the most the game stores", 2.5f, 2.4f, true, 2.5f, 2.4f, 0},
+        {"below the floor but harmless", 1.2f, 1.0f, true, 1.2f, 1.0f, 0},
+        {"an absurd rank bonus", 1e30f, 1.0f, true, 2.5f, 1.0f, 1},
+        {"the largest float", std::numeric_limits<float>::max(), 2.4f, true, 2.5f, 2.4f, 1},
+        {"a negative rank bonus", -3.0f, 1.0f, true, 0, 1.0f, 1},
+        {"an absurd uniform bonus", 2.0f, 50.0f, true, 2.0f, 2.4f, 1},
+        {"both absurd", 1e30f, 1e30f, true, 2.5f, 2.4f, 2},
+        {"no ladder: the floored bonus is the most", 2.5f, 2.4f, false, 2.0f, 2.4f, 1},
+    };
+    const RankScriptebleObject table = LoadShippedRanks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        PlayerPrefs::SetFloat(SaveKeys::RankEXPBonus, c.rank);
+        PlayerPrefs::SetFloat(SaveKeys::SetEXPBonus, c.set);
+        const ExperienceBonuses read = ReadExperienceBonuses(c.ladder ? &table : nullptr);
+        EXPECT_FLOAT_EQ(read.rank, c.keptRank);
+        EXPECT_FLOAT_EQ(read.set, c.keptSet);
+        EXPECT_EQ(world.log.Count(LogLevel::Warning), c.warnings);
+        // Only the reading is bounded: the store keeps what was written until the menus write again.
+        EXPECT_EQ(PlayerPrefs::GetFloat(SaveKeys::RankEXPBonus), c.rank);
+    }
 }
 
 TEST(StatManager, ReadsTheOfficerLookFromItsName) {

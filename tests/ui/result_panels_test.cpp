@@ -8,6 +8,7 @@
 #include "platform/scene/game_time.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
+#include "progression/rank_table.h"
 #include "progression/reward_credit.h"
 #include "core/save_keys.h"
 #include "support/test_world.h"
@@ -195,6 +196,16 @@ TEST(ResultPanels, TheRespawnPanelRevealsItsButtonAfterThreeSecondsWithTheGameRu
     w.RunFrames(185);
     EXPECT_TRUE(Screen::Shown(s.ui->continueButton_Respawn));
     EXPECT_FALSE(Screen::Shown(s.ui->waitText_Respawn));
+}
+
+TEST(MissionManager, AnAbsurdStoredRankBonusPaysNoMoreThanTheTopRank) {
+    RankScriptebleObject ladder;
+    ladder.ranks = {{"Cadet", 0, "", "", 1, 1.0f}, {"Chief", 100, "", "", 2, 2.5f}};
+    TestWorld w;
+    PlayerPrefs::SetFloat(SaveKeys::RankEXPBonus, 1e30f);
+    auto& m = w.Spawn<MissionManager>([&](MissionManager& mm) { mm.rankTable = &ladder; });
+    EXPECT_FLOAT_EQ(m.expBonus, 2.5f);
+    EXPECT_TRUE(w.log.Contains("Stored rankEXPBonus 1e+30 is out of range: 2.5 is used", LogLevel::Warning));
 }
 
 TEST(MissionManager, TheExperienceBonusIsTheLargerOfRankAndUniform) {

@@ -22,7 +22,7 @@ struct PhysicsSystem::Impl {
         uint32_t generation = 0;
         bool live = false;     // its body exists
         bool retired = false;  // its body is gone; kept until the reports naming it are delivered
-        bool gone = false;     // its objects were unloaded: reports naming it are dropped
+        bool gone = false;     // its objects were unloaded: it points at none of them, reports naming it are dropped
         bool parked = false;   // its Rigidbody is disabled: the body waits out of the world to come back
         BodyId body;
         Rigidbody* rigidbody = nullptr;  // Body: the owner; Attached: the body it rides on
@@ -122,6 +122,10 @@ struct PhysicsSystem::Impl {
     void Park(uint32_t index);
     void Discard(uint32_t index);
     void Free(uint32_t index);
+    // Whether a scene unload destroyed an object the owner points at (they are freed next).
+    static bool Unloaded(const Owner& o);
+    // Drops every pointer of an owner whose objects were unloaded.
+    static void Forget(Owner& o);
 
     // ---- pending changes and body building (physics_bodies.cpp) ----
 
