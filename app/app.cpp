@@ -18,6 +18,7 @@
 #include "content/content.h"
 #include "tools/tools.h"
 #include "tools/console.h"
+#include "tools/replay.h"
 #include "tools/state_report.h"
 #include "frontend/window_presenter.h"
 #include "platform/storage/data_folder.h"
@@ -44,7 +45,57 @@ struct Flags {
     std::string platform;
     bool helpConsole = false;
     WindowOptions window;
+    std::string record;
+    std::string replay;
 };
+
+// ---------------------------------------------------------------- recording and replay
+
+void AddReplayFlags(CLI::App& cli, Flags& flags) {
+    cli.add_option("--record", flags.record, "Write the seed and every frame's input to FILE, to replay the run");
+    cli.add_option("--replay", flags.replay, "Headless: play back a recording made with --record and check its end")
+        ->excludes(cli.get_option("--record"));
+}
+
+// Reads the recording and makes the run's settings its own; false after one line saying why not.
+bool PrepareReplay(const CLI::App& cli, Flags& flags, Recording& recording) {
+    if (flags.replay.empty()) return true;
+    if (!flags.headless) {
+        std::cerr << "--replay plays back headless: add --headless\n";
+        return false;
+    }
+    if (!flags.script.empty() || flags.autopilot || flags.seconds || flags.minutes) {
+        std::cerr << "--replay plays the recorded run to its end: no --script, --autopilot, --seconds or --minutes\n";
+        return false;
+    }
+    std::ifstream in(flags.replay, std::ios::binary);
+    std::string error;
+    if (!in) error = "cannot be opened";
+    else if (!ReadRecording(in, recording, error)) error = "not a usable recording: " + error;
+    if (!error.empty()) {
+        std::cerr << flags.replay << ": " << error << "\n";
+        return false;
+    }
+    // Flags given beside a recording must agree with it; the recording's own values are used.
+    if (cli.count("--seed") && flags.seed != recording.seed) {
+        std::cerr << "--seed " << flags.seed << " disagrees with the recording's seed " << recording.seed << "\n";
+        return false;
+    }
+    if (cli.count("--fixed-dt") && flags.fixedDt != recording.fixedDt) {
+        std::cerr << "--fixed-dt " << flags.fixedDt << " disagrees with the recording's " << recording.fixedDt << "\n";
+        return false;
+    }
+    DevicePlatform given = recording.platform;
+    if (!flags.platform.empty() && ParseDevicePlatform(flags.platform, given) && given != recording.platform) {
+        std::cerr << "--platform " << flags.platform << " disagrees with the recording's "
+                  << DevicePlatformName(recording.platform) << "\n";
+        return false;
+    }
+    flags.seed = recording.seed;
+    flags.fixedDt = recording.fixedDt;
+    flags.platform = DevicePlatformName(recording.platform);
+    return true;
+}
 
 // "game 03:12  stops 4  money 1250", rewritten in place, for a person watching a long run.
 void ShowProgress(World& world, const Autopilot* pilot) {
@@ -80,6 +131,7 @@ int RunHeadless(World& world, const Flags& flags) {
     int code = 0;
 
     world.LoadScene(0);
+    RunRecorder::NoteLoad(world, world.activeSceneName());
     while (!g_stop) {
         if (limit && world.time.time + 1e-9 >= *limit) break;
         // Panels stop game time but not the frame clock; a game stuck paused must still end.
@@ -118,13 +170,52 @@ int RunHeadless(World& world, const Flags& flags) {
 
 int RunScript(World& world, const Flags& flags) {
     Console console(world);
-    if (flags.script == "-") return console.RunScript(std::cin, std::cout, std::cerr);
-    std::ifstream file(flags.script);
-    if (!file) {
-        std::cerr << "Cannot open script " << flags.script << "\n";
-        return 2;
+    int code = 0;
+    if (flags.script == "-") {
+        code = console.RunScript(std::cin, std::cout, std::cerr);
+    } else {
+        std::ifstream file(flags.script);
+        if (!file) {
+            std::cerr << "Cannot open script " << flags.script << "\n";
+            return 2;
+        }
+        code = console.RunScript(file, std::cout, std::cerr);
     }
-    return console.RunScript(file, std::cout, std::cerr);
+    if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
+    return code;
+}
+
+int RunReplay(World& world, const Flags& flags, const Recording& recording) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::unique_ptr<SoakCheck> soak = flags.soak ? std::make_unique<SoakCheck>(world) : nullptr;
+    RunReplayer replayer(world, recording);
+    std::string error;
+    int code = 0;
+    while (!g_stop && replayer.HasFrames() && code == 0) {
+        if (!replayer.BeforeFrame(error)) {
+            std::cerr << "replay: " << error << "\n";
+            code = 1;
+            break;
+        }
+        world.Frame(replayer.frameSeconds());
+        if (soak) {
+            if (const std::string broken = soak->Check(); !broken.empty()) {
+                std::cerr << "soak: broken at game " << world.time.time << " s, frame " << world.time.frameCount << ": "
+                          << broken << "\n";
+                code = 1;
+            }
+        }
+    }
+    if (code == 0 && !replayer.EndsAsRecorded(error)) {
+        std::cerr << "replay: " << error << "\n";
+        code = 1;
+    }
+    std::cout << "Replayed " << world.time.frameCount << " of " << recording.frames << " frames, " << world.time.time
+              << " s of game time; scene " << world.activeSceneName() << "; "
+              << (code == 0 ? "the state matches the recording" : "the state differs from the recording") << "\n";
+    if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
+    return code;
 }
 }  // namespace
 
@@ -151,6 +242,7 @@ int RunApp(int argc, char** argv) {
     cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
     cli.add_option("--screenshot", flags.window.screenshotPath, "Window: render --frames frames, write this PNG and exit");
     cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")->check(CLI::PositiveNumber)->capture_default_str();
+    AddReplayFlags(cli, flags);
     CLI11_PARSE(cli, argc, argv);
 
     if (flags.helpConsole) {
@@ -170,6 +262,12 @@ int RunApp(int argc, char** argv) {
         std::cerr << "--autopilot and --soak do not go with --script\n";
         return 2;
     }
+    if (!flags.record.empty() && !flags.window.screenshotPath.empty()) {
+        std::cerr << "--record does not go with --screenshot\n";
+        return 2;
+    }
+    Recording recording;
+    if (!PrepareReplay(cli, flags, recording)) return 2;
     DevicePlatform platform = DevicePlatform::Other;
     if (!flags.platform.empty() && !ParseDevicePlatform(flags.platform, platform)) {
         std::cerr << "--platform takes android, ios or other, not '" << flags.platform << "'\n";
@@ -190,11 +288,29 @@ int RunApp(int argc, char** argv) {
     RegisterContent(world);
     RegisterTools();
 
+    std::unique_ptr<RunRecorder> recorder;
+    if (!flags.record.empty()) {
+        std::string error;
+        recorder = RunRecorder::Open(world, flags.record, error);
+        if (!recorder) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+    }
     int code = 0;
-    if (!flags.headless) {
+    if (!flags.replay.empty()) {
+        code = RunReplay(world, flags, recording);
+    } else if (!flags.headless) {
         code = RunWindow(world, flags.window);
     } else {
         code = flags.script.empty() ? RunHeadless(world, flags) : RunScript(world, flags);
+    }
+    if (recorder) {
+        std::string error;
+        if (!recorder->Finish(error)) {
+            std::cerr << error << "\n";
+            if (code == 0) code = 2;
+        }
     }
     Log::OpenFile("");
     return code;
