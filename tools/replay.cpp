@@ -52,8 +52,15 @@ std::string FrameText(std::int64_t frame) { return "frame " + std::to_string(fra
 std::string StateDigest(World& world) {
     const Value report = StateReport::Build(world);
     Value kept = Value::MakeObject();
-    for (const auto& [key, section] : report.members())
-        if (key != "realTime") kept.Set(key, section);
+    for (const auto& [key, section] : report.members()) {
+        if (key == "realTime") continue;
+        if (key == "log") {
+            // Warnings count the driver's remarks too (the autopilot's), and a replay has no driver.
+            if (const Value* errors = section.AtPath("errors")) kept.Set("logErrors", *errors);
+            continue;
+        }
+        kept.Set(key, section);
+    }
     return Console::Digest(kept);
 }
 

@@ -17,7 +17,7 @@ class World;
 class Button;
 
 // The fingerprint of the state report the recording's end line keeps: everything but the frame clock's
-// real time, object ids left out.
+// real time and the count of logged warnings, object ids left out.
 std::string StateDigest(World& world);
 
 class RunRecorder : public InputTap {

@@ -408,7 +408,7 @@ private:
     Recording& out_;
     std::string& error_;
     int line_ = 0;
-    std::int64_t lastFrame_ = 1;
+    std::int64_t lastFrame_ = 0;
 };
 }  // namespace
 
