@@ -20,6 +20,7 @@
 #include "content/content.h"
 #include "tools/tools.h"
 #include "tools/console.h"
+#include "tools/replay.h"
 #include "tools/state_report.h"
 #include "frontend/window_presenter.h"
 #include "platform/storage/data_folder.h"
@@ -32,6 +33,39 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+
+// ---------------------------------------------------------------- recording and replay
+
+// Reads the recording and makes the run's settings its own; false after one line saying why not.
+bool PrepareReplay(Flags& flags, Recording& recording) {
+    if (flags.replay.empty()) return true;
+    std::ifstream in(flags.replay, std::ios::binary);
+    std::string error;
+    if (!in) error = "cannot be opened";
+    else if (!ReadRecording(in, recording, error)) error = "not a usable recording: " + error;
+    if (!error.empty()) {
+        std::cerr << flags.replay << ": " << error << "\n";
+        return false;
+    }
+    // Flags given beside a recording must agree with it; the recording's own values are used.
+    if (flags.seedGiven && flags.seed != recording.seed) {
+        std::cerr << "--seed " << flags.seed << " disagrees with the recording's seed " << recording.seed << "\n";
+        return false;
+    }
+    if (flags.fixedDtGiven && flags.fixedDt != recording.fixedDt) {
+        std::cerr << "--fixed-dt " << flags.fixedDt << " disagrees with the recording's " << recording.fixedDt << "\n";
+        return false;
+    }
+    if (flags.platformGiven && flags.platform != recording.platform) {
+        std::cerr << "--platform " << DevicePlatformName(flags.platform) << " disagrees with the recording's "
+                  << DevicePlatformName(recording.platform) << "\n";
+        return false;
+    }
+    flags.seed = recording.seed;
+    flags.fixedDt = recording.fixedDt;
+    flags.platform = recording.platform;
+    return true;
+}
 
 // "game 03:12  stops 4  money 1250", rewritten in place, for a person watching a long run.
 void ShowProgress(World& world, const Autopilot* pilot) {
@@ -70,6 +104,7 @@ int RunHeadless(World& world, const Flags& flags) {
     int code = 0;
 
     world.LoadScene(0);
+    RunRecorder::NoteLoad(world, world.activeSceneName());
     while (!g_stop) {
         if (limit && world.time.time + 1e-9 >= *limit) break;
         // Panels stop game time but not the frame clock; a game stuck paused must still end.
@@ -108,19 +143,58 @@ int RunHeadless(World& world, const Flags& flags) {
 
 int RunScript(World& world, const Flags& flags) {
     Console console(world);
-    if (flags.script == "-") return console.RunScript(std::cin, std::cout, std::cerr);
-    // A folder opens as a file that reads as empty: it would pass as a script with nothing to do.
-    std::error_code ec;
-    if (std::filesystem::is_directory(flags.script, ec)) {
-        std::cerr << "Cannot run script " << flags.script << ": it is a folder\n";
-        return 2;
+    int code = 0;
+    if (flags.script == "-") {
+        code = console.RunScript(std::cin, std::cout, std::cerr);
+    } else {
+        // A folder opens as a file that reads as empty: it would pass as a script with nothing to do.
+        std::error_code ec;
+        if (std::filesystem::is_directory(flags.script, ec)) {
+            std::cerr << "Cannot run script " << flags.script << ": it is a folder\n";
+            return 2;
+        }
+        std::ifstream file(flags.script);
+        if (!file) {
+            std::cerr << "Cannot open script " << flags.script << "\n";
+            return 2;
+        }
+        code = console.RunScript(file, std::cout, std::cerr);
     }
-    std::ifstream file(flags.script);
-    if (!file) {
-        std::cerr << "Cannot open script " << flags.script << "\n";
-        return 2;
+    if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
+    return code;
+}
+
+int RunReplay(World& world, const Flags& flags, const Recording& recording) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::unique_ptr<SoakCheck> soak = flags.soak ? std::make_unique<SoakCheck>(world) : nullptr;
+    RunReplayer replayer(world, recording);
+    std::string error;
+    int code = 0;
+    while (!g_stop && replayer.HasFrames() && code == 0) {
+        if (!replayer.BeforeFrame(error)) {
+            std::cerr << "replay: " << error << "\n";
+            code = 1;
+            break;
+        }
+        world.Frame(replayer.frameSeconds());
+        if (soak) {
+            if (const std::string broken = soak->Check(); !broken.empty()) {
+                std::cerr << "soak: broken at game " << world.time.time << " s, frame " << world.time.frameCount << ": "
+                          << broken << "\n";
+                code = 1;
+            }
+        }
     }
-    return console.RunScript(file, std::cout, std::cerr);
+    if (code == 0 && !replayer.EndsAsRecorded(error)) {
+        std::cerr << "replay: " << error << "\n";
+        code = 1;
+    }
+    std::cout << "Replayed " << world.time.frameCount << " of " << recording.frames << " frames, " << world.time.time
+              << " s of game time; scene " << world.activeSceneName() << "; "
+              << (code == 0 ? "the state matches the recording" : "the state differs from the recording") << "\n";
+    if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
+    return code;
 }
 }  // namespace
 
@@ -137,6 +211,9 @@ int RunApp(int argc, char** argv) {
         std::cout << Console::HelpText();
         return 0;
     }
+    Recording recording;
+    if (!PrepareReplay(flags, recording)) return 2;
+
     WorldOptions options;
     options.seed = flags.seed;
     options.frameStep = flags.fixedDt;
@@ -151,11 +228,29 @@ int RunApp(int argc, char** argv) {
     RegisterContent(world);
     RegisterTools();
 
+    std::unique_ptr<RunRecorder> recorder;
+    if (!flags.record.empty()) {
+        std::string error;
+        recorder = RunRecorder::Open(world, flags.record, error);
+        if (!recorder) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+    }
     int code = 0;
-    if (!flags.headless) {
+    if (!flags.replay.empty()) {
+        code = RunReplay(world, flags, recording);
+    } else if (!flags.headless) {
         code = RunWindow(world, flags.window);
     } else {
         code = flags.script.empty() ? RunHeadless(world, flags) : RunScript(world, flags);
+    }
+    if (recorder) {
+        std::string error;
+        if (!recorder->Finish(error)) {
+            std::cerr << error << "\n";
+            if (code == 0) code = 2;
+        }
     }
     Log::OpenFile("");
     return code;

@@ -56,6 +56,9 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
     cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
     cli.add_option("--screenshot", flags.window.screenshotPath, "Window: render --frames frames, write this PNG and exit");
     cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")->check(CLI::PositiveNumber)->capture_default_str();
+    cli.add_option("--record", flags.record, "Write the seed and every frame's input to FILE, to replay the run");
+    cli.add_option("--replay", flags.replay, "Headless: play back a recording made with --record and check its end")
+        ->excludes(cli.get_option("--record"));
     // One line that names the flag: the hint to --help would only repeat it.
     cli.failure_message([](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + " (see --help)\n"; });
     try {
@@ -79,5 +82,20 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
         err << "--platform takes android, ios or other, not '" << platform << "'\n";
         return 2;
     }
+    if (!flags.record.empty() && !flags.window.screenshotPath.empty()) {
+        err << "--record does not go with --screenshot\n";
+        return 2;
+    }
+    if (!flags.replay.empty() && !flags.headless) {
+        err << "--replay plays back headless: add --headless\n";
+        return 2;
+    }
+    if (!flags.replay.empty() && (!flags.script.empty() || flags.autopilot || flags.seconds || flags.minutes)) {
+        err << "--replay plays the recorded run to its end: no --script, --autopilot, --seconds or --minutes\n";
+        return 2;
+    }
+    flags.seedGiven = cli.count("--seed") > 0;
+    flags.fixedDtGiven = cli.count("--fixed-dt") > 0;
+    flags.platformGiven = !platform.empty();
     return std::nullopt;
 }

@@ -21,6 +21,10 @@ struct Flags {
     DevicePlatform platform = DevicePlatform::Other;
     bool helpConsole = false;
     WindowOptions window;
+    std::string record;  ///< write the run's input to this file
+    std::string replay;  ///< play back a recording (headless)
+    // Given on the command line, not defaults: a replay refuses a value that contradicts its recording.
+    bool seedGiven = false, fixedDtGiven = false, platformGiven = false;
 };
 
 // Reads argv into flags. Returns nullopt when the game should run, else the exit code: 0 after --help

@@ -12,6 +12,7 @@
 #include "tools/player_hands.h"
 #include "platform/kits/character_kit.h"
 #include "platform/input/input.h"
+#include "tools/replay.h"
 #include "platform/base/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
@@ -275,7 +276,10 @@ void Autopilot::StepEnterCity() {
     }
     // The menu's play button once the menu has one; until then the menu is passed as `load` does.
     if (PlayerHands::ClickButton(world_, "PlayButton")) return;
-    if (scene == "Menu" && world_.HasScene("GameScene")) world_.LoadScene("GameScene");
+    if (scene == "Menu" && world_.HasScene("GameScene")) {
+        world_.LoadScene("GameScene");
+        RunRecorder::NoteLoad(world_, "GameScene");
+    }
 }
 
 void Autopilot::StepPanel() {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tools/player_hands.h"
+#include "tools/replay.h"
 #include "tools/state_report.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
@@ -129,6 +130,7 @@ Result Load(Console::Context& c, const Args& a) {
     if (a.size() != 1) return c.console.Error(c, "usage: load SCENE");
     if (!c.world.HasScene(a[0])) return c.console.Error(c, "no scene named '" + a[0] + "'");
     c.world.LoadScene(a[0]);
+    RunRecorder::NoteLoad(c.world, a[0]);
     return Result::Ok;
 }
 
@@ -213,12 +215,19 @@ Result Pref(Console::Context& c, const Args& a) {
         long long i = 0;
         double r = 0;
         // The literal decides the type: 5 is an int, 5.0 a float, "five" a string.
-        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') prefs.SetString(key, raw.substr(1, raw.size() - 2));
-        else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+        // A recording keeps the write, so a replay starts its play from the same preferences.
+        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+            prefs.SetString(key, raw.substr(1, raw.size() - 2));
+            RunRecorder::NotePref(c.world, key, std::string_view(raw).substr(1, raw.size() - 2));
+        } else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) {
             prefs.SetInt(key, static_cast<int>(i));
-        else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) && std::fabs(r) <= std::numeric_limits<float>::max())
+            RunRecorder::NotePref(c.world, key, static_cast<int>(i));
+        } else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) && std::fabs(r) <= std::numeric_limits<float>::max()) {
             prefs.SetFloat(key, static_cast<float>(r));
-        else return c.console.Error(c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
+            RunRecorder::NotePref(c.world, key, static_cast<float>(r));
+        } else {
+            return c.console.Error(c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
+        }
         return Result::Ok;
     }
     return c.console.Error(c, "usage: pref get KEY | pref set KEY VALUE | pref has KEY");
@@ -315,7 +324,9 @@ Result Teleport(Console::Context& c, const Args& a) {
     double x = 0, y = 0, z = 0;
     if (a.size() != 3 || !coordinate(a[0], x) || !coordinate(a[1], y) || !coordinate(a[2], z))
         return c.console.Error(c, "usage: teleport X Y Z (metres, each at most 100000 from 0) | teleport near OBJECT");
-    player->transform.SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    const Vector3 at{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    player->transform.SetPosition(at);
+    RunRecorder::NotePlace(c.world, at);
     return Result::Ok;
 }
 

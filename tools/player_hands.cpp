@@ -10,6 +10,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "tools/replay.h"
 #include "traffic/interaction_manager.h"
 
 namespace {
@@ -70,6 +71,7 @@ bool PlayerHands::TurnCameraTowards(ThirdPersonCamera* orbit, Vector3 point) {
     // The view line through the point, so it lies in the middle of the screen (a pointer's jump to a
     // tapped pixel reads as a drag and may have tipped the camera down to its limit).
     orbit->pitch = orbit->PitchThrough(flat, d.y);
+    RunRecorder::NoteTurn(orbit->world(), orbit->yaw, orbit->pitch);
     return true;
 }
 
@@ -84,6 +86,7 @@ bool PlayerHands::ClickButton(World& world, std::string_view nameOrLabel) {
     for (Button* b : buttons) {
         if (b->gameObject()->name != nameOrLabel && ButtonLabel(*b) != nameOrLabel) continue;
         if (!b->IsInteractable()) continue;
+        RunRecorder::NotePress(world, *b);
         b->Click();
         return true;
     }
@@ -92,7 +95,10 @@ bool PlayerHands::ClickButton(World& world, std::string_view nameOrLabel) {
 
 PlayerHands::Click PlayerHands::ClickOption(World& world, std::string_view action) {
     Click why = Click::Done;
-    if (Button* b = OptionButton(world, action, why)) b->Click();
+    if (Button* b = OptionButton(world, action, why)) {
+        RunRecorder::NotePress(world, *b);
+        b->Click();
+    }
     return why;
 }
 
@@ -106,10 +112,18 @@ bool PlayerHands::TeleportNear(World& world, const SceneObject& target) {
     if (!player) return false;
     const Vector3 at = target.transform.position() + target.transform.right() * 2.0f;
     player->transform.SetPosition(at);
+    RunRecorder::NotePlace(world, at);
     Vector3 look = target.transform.position() - at;
     look.y = 0;
-    if (look.sqrMagnitude() > 1e-6f) player->transform.SetRotation(Quaternion::LookRotation(look));
+    if (look.sqrMagnitude() > 1e-6f) {
+        const Quaternion facing = Quaternion::LookRotation(look);
+        player->transform.SetRotation(facing);
+        RunRecorder::NoteFace(world, facing);
+    }
     // The camera turns with the officer, so "forward" walks towards the object.
-    if (auto* cam = world.FindObjectOfType<ThirdPersonCamera>()) cam->yaw = player->transform.eulerAngles().y;
+    if (auto* cam = world.FindObjectOfType<ThirdPersonCamera>()) {
+        cam->yaw = player->transform.eulerAngles().y;
+        RunRecorder::NoteTurn(world, cam->yaw, cam->pitch);
+    }
     return true;
 }

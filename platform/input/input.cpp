@@ -65,8 +65,8 @@ std::string_view KeyName(Key key) {
 float Input::GetAxis(std::string_view axis) const {
     if (axis == "Horizontal") return ActionAxis(*this, GameAction::MoveLeft, GameAction::MoveRight);
     if (axis == "Vertical") return ActionAxis(*this, GameAction::MoveBack, GameAction::MoveForward);
-    if (axis == "Mouse X") return mouseDelta_.x * 0.1f;
-    if (axis == "Mouse Y") return mouseDelta_.y * 0.1f;
+    if (axis == "Mouse X") return now_.motion.x * 0.1f;
+    if (axis == "Mouse Y") return now_.motion.y * 0.1f;
     return 0.0f;
 }
 
@@ -78,7 +78,7 @@ bool Input::anyKeyDown() const {
 
 void Input::SetKey(Key k, bool held) {
     const size_t i = Index(k);
-    if (!held && pendingHeld_[i] && !held_[i]) {
+    if (!held && pendingHeld_[i] && !now_.keys[i]) {
         pressQueued_[i] = true;
         return;
     }
@@ -95,7 +95,7 @@ void Input::SetMouseButton(int button, bool held) {
     if (!InRange(button)) return;
     const auto b = static_cast<size_t>(button);
     // Down and up between two frames is still a click: the frame sees it held once.
-    if (!held && pendingMouse_[b] && !mouseHeld_[b]) {
+    if (!held && pendingMouse_[b] && !now_.buttons[b]) {
         clickQueued_[b] = true;
         return;
     }
@@ -116,32 +116,45 @@ void Input::ReleaseAll() {
     pendingMouse_.fill(false);
     clickQueued_.fill(false);
     pendingTouches_.clear();
-    stick_ = {};
+    now_.stick = {};
 }
 
 void Input::SetVirtualStick(Vector2 v) {
     const float length = v.magnitude();
-    stick_ = length > 1.0f ? v * (1.0f / length) : v;
+    now_.stick = length > 1.0f ? v * (1.0f / length) : v;
 }
 
 void Input::BeginFrame() {
-    for (size_t i = 0; i < held_.size(); ++i) {
-        down_[i] = pendingHeld_[i] && !held_[i];
-        up_[i] = !pendingHeld_[i] && held_[i];
-        held_[i] = pendingHeld_[i];
+    const std::array<bool, kKeys> keysBefore = now_.keys;
+    const std::array<bool, kButtons> buttonsBefore = now_.buttons;
+    SettleFromFeeders();
+    // A replay puts the frame the recording saw in place of the feeders'.
+    if (tap_) tap_->Supply(now_);
+    for (size_t i = 0; i < now_.keys.size(); ++i) {
+        down_[i] = now_.keys[i] && !keysBefore[i];
+        up_[i] = !now_.keys[i] && keysBefore[i];
+    }
+    for (size_t i = 0; i < now_.buttons.size(); ++i) {
+        mouseDown_[i] = now_.buttons[i] && !buttonsBefore[i];
+        mouseUp_[i] = !now_.buttons[i] && buttonsBefore[i];
+    }
+    if (tap_) tap_->Observe(now_);
+}
+
+void Input::SettleFromFeeders() {
+    for (size_t i = 0; i < now_.keys.size(); ++i) {
+        now_.keys[i] = pendingHeld_[i];
         // A press is held for exactly one frame, then released.
         if (pressQueued_[i]) { pressQueued_[i] = false; pendingHeld_[i] = false; }
     }
-    for (size_t i = 0; i < mouseHeld_.size(); ++i) {
-        mouseDown_[i] = pendingMouse_[i] && !mouseHeld_[i];
-        mouseUp_[i] = !pendingMouse_[i] && mouseHeld_[i];
-        mouseHeld_[i] = pendingMouse_[i];
+    for (size_t i = 0; i < now_.buttons.size(); ++i) {
+        now_.buttons[i] = pendingMouse_[i];
         if (clickQueued_[i]) { clickQueued_[i] = false; pendingMouse_[i] = false; }
     }
-    mouseDelta_ = (pointerMovesLook_ ? pendingMouse2_ - mouse_ : Vector2{}) + pendingMotion_;
+    now_.motion = (pointerMovesLook_ ? pendingMouse2_ - now_.pointer : Vector2{}) + pendingMotion_;
     pendingMotion_ = {};
-    mouse_ = pendingMouse2_;
-    touches_ = pendingTouches_;
+    now_.pointer = pendingMouse2_;
+    now_.touches = pendingTouches_;
     // Touches that ended are gone next frame; the rest become stationary unless moved again.
     std::erase_if(pendingTouches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (Touch& t : pendingTouches_) { t.phase = TouchPhase::Stationary; t.deltaPosition = {}; }

@@ -29,25 +29,48 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+inline constexpr int kKeyCount = static_cast<int>(Key::Count);
+inline constexpr int kMouseButtons = 3;
+
+// What one frame reads, as it stands once the frame has begun. Edges come from two of these in a row.
+struct SettledInput {
+    std::array<bool, kKeyCount> keys{};  ///< held
+    std::array<bool, kMouseButtons> buttons{};
+    Vector2 pointer;                    ///< pixels, origin bottom left
+    Vector2 motion;                     ///< look motion of the frame, pixels
+    Vector2 stick;                      ///< the on-screen stick
+    std::vector<Touch> touches;
+};
+
+// Sees every frame's input the moment it settles (a recording), or supplies it (a replay).
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    // Fills the frame's input in place of what the feeders set; false leaves the feeders' in place.
+    virtual bool Supply(SettledInput&) { return false; }
+    // The frame's input, before any logic reads it.
+    virtual void Observe(const SettledInput&) {}
+};
+
 class Input {
 public:
     // Reading, for the logic.
-    bool GetKey(Key k) const { return held_[Index(k)]; }
+    bool GetKey(Key k) const { return now_.keys[Index(k)]; }
     bool GetKeyDown(Key k) const { return down_[Index(k)]; }
     bool GetKeyUp(Key k) const { return up_[Index(k)]; }
-    bool GetMouseButton(int button) const { return InRange(button) && mouseHeld_[static_cast<size_t>(button)]; }
+    bool GetMouseButton(int button) const { return InRange(button) && now_.buttons[static_cast<size_t>(button)]; }
     bool GetMouseButtonDown(int button) const { return InRange(button) && mouseDown_[static_cast<size_t>(button)]; }
     bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[static_cast<size_t>(button)]; }
-    Vector2 mousePosition() const { return mouse_; }  ///< pixels, origin bottom left
-    Vector2 mouseDelta() const { return mouseDelta_; }
-    int touchCount() const { return static_cast<int>(touches_.size()); }
-    const Touch& GetTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
+    Vector2 mousePosition() const { return now_.pointer; }  ///< pixels, origin bottom left
+    Vector2 mouseDelta() const { return now_.motion; }
+    int touchCount() const { return static_cast<int>(now_.touches.size()); }
+    const Touch& GetTouch(int i) const { return now_.touches.at(static_cast<size_t>(i)); }
     // "Horizontal" and "Vertical" from the movement keys of platform/key_bindings.h, "Mouse X"/"Mouse Y"
     // from pointer motion.
     float GetAxis(std::string_view axis) const;
     bool anyKeyDown() const;
     // The on-screen stick of the touch scheme: -1..1 on each axis, up is forward; centred when untouched.
-    Vector2 virtualStick() const { return stick_; }
+    Vector2 virtualStick() const { return now_.stick; }
 
     // Feeding, for presenters and scripts. Changes show in the next frame's edges.
     // A key or button let go before any frame saw it held still gives that frame its press.
@@ -66,18 +89,25 @@ public:
     void SetVirtualStick(Vector2 v);
     void ReleaseAll();
 
+    // Recording and replay: the tap sees (or supplies) each frame's input as it settles; null for none.
+    void SetTap(InputTap* tap) { tap_ = tap; }
+    InputTap* tap() const { return tap_; }
+
     // Called by the world at the start of every frame.
     void BeginFrame();
 
 private:
-    static constexpr int kKeys = static_cast<int>(Key::Count);
-    static constexpr int kButtons = 3;
+    static constexpr int kKeys = kKeyCount;
+    static constexpr int kButtons = kMouseButtons;
     static size_t Index(Key k) { return static_cast<size_t>(k); }
     static bool InRange(int b) { return b >= 0 && b < kButtons; }
+    void SettleFromFeeders();
 
-    std::array<bool, kKeys> held_{}, down_{}, up_{}, pendingHeld_{}, pressQueued_{};
-    std::array<bool, kButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
-    Vector2 mouse_, pendingMouse2_, mouseDelta_, pendingMotion_, stick_;
+    SettledInput now_;
+    std::array<bool, kKeys> down_{}, up_{}, pendingHeld_{}, pressQueued_{};
+    std::array<bool, kButtons> mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
+    Vector2 pendingMouse2_, pendingMotion_;
     bool pointerMovesLook_ = true;
-    std::vector<Touch> touches_, pendingTouches_;
+    std::vector<Touch> pendingTouches_;
+    InputTap* tap_ = nullptr;
 };

@@ -10,6 +10,7 @@ struct GameTime {
     double realTime = 0.0;         ///< real seconds since the world started (never scaled)
     float deltaTime = 0.0f;        ///< game seconds of this frame; the physics step inside physics hooks
     float unscaledDeltaTime = 0.0f;
+    double frameSeconds = 0.0;     ///< real seconds of this frame, unrounded (what a recording keeps)
     float fixedDeltaTime = kPhysicsStep;
     float timeScale = 1.0f;        ///< 0 stops game time, physics and game-time waits
     std::int64_t frameCount = 0;

@@ -16,6 +16,7 @@ void World::Frame(double realSeconds) {
     inFrame_ = true;
     const double scaled = realSeconds * static_cast<double>(time.timeScale);
     time.unscaledDeltaTime = static_cast<float>(realSeconds);
+    time.frameSeconds = realSeconds;
     time.deltaTime = static_cast<float>(scaled);
     time.time += scaled;
     time.timeSinceLevelLoad += scaled;
