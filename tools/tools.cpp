@@ -9,12 +9,14 @@
 #include "platform/audio/audio.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
+#include "ui/storage_notice.h"
 
 namespace {
 // The scene-wide sections: pools, mission counters, sound, the loading screen and the mission timer.
@@ -39,6 +41,15 @@ void RegisterGameSections() {
             v.Set("text", timer->timerText ? Value(timer->timerText->text) : Value());
             v.Set("shown", timer->timerUI && timer->timerUI->activeInHierarchy());
         }
+        return v;
+    });
+    // Whether progress reaches the disk, and whether the screen's notice says so.
+    StateReport::AddSection("storage", [](World& w) {
+        Value v = Value::MakeObject();
+        v.Set("writesFailing", w.prefs().writesFailing());
+        auto* notice = w.FindObjectOfType<StorageNotice>();
+        v.Set("noticeShown", notice && notice->shown());
+        v.Set("notice", notice && notice->shown() ? Value(std::string(StorageNotice::kMessage)) : Value());
         return v;
     });
 }
