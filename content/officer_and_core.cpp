@@ -135,6 +135,7 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->teleportCarButton->onClick.Add(gm, &GameManager::TeleportPoliceCar);
     BuildResultPanels(w, ui, hud);
     BuildEnforcement(w, ui->gameObject(), ui, hud);
+    AddStorageNotice(w, hud);
 }
 
 void BuildCameras(World& w, GameManager* gm) {

@@ -32,6 +32,7 @@
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
 #include "progression/money_manager.h"
+#include "progression/reward_credit.h"
 
 namespace {
 // A shown text widget under parent.
@@ -57,6 +58,10 @@ void AddWallet(World& w, Transform* parent) {
     wallet->moneyText = AddText(w, &wallet->gameObject()->transform, "MoneyText", "0");
 }
 
+// Every scene starts by settling a reward or loss an earlier run or scene left pending, before its
+// wallet reads the balance.
+void AddPendingRewardCheck(World& w) { w.CreateObject("PendingRewardCheck")->AddComponent<PendingRewardCheck>(); }
+
 // Every scene has its sound manager on an object of its own (a second one removes its object).
 void AddAudio(World& w) {
     auto* audio = w.CreateObject("AudioManager")->AddComponent<AudioManager>();
@@ -65,6 +70,7 @@ void AddAudio(World& w) {
 
 // The start-up scene hands over to the menu through its own loading screen.
 void BuildFirstScene(World& w) {
+    AddPendingRewardCheck(w);
     AddAudio(w);
     AddLoadingScreen(w, "Menu");
 }
@@ -100,9 +106,11 @@ void AddMenuScreen(World& w, SceneManagement* scenes) {
     hint->anchoredPosition = {0, -110};
     hint->sizeDelta = {900, 30};
     hint->raycastTarget = false;
+    AddStorageNotice(w, screen);
 }
 
 void BuildMenu(World& w) {
+    AddPendingRewardCheck(w);
     AddAudio(w);
     SceneObject* menu = w.CreateObject("MenuManager");
     auto* scenes = menu->AddComponent<SceneManagement>();
@@ -112,6 +120,7 @@ void BuildMenu(World& w) {
 }
 
 void BuildGarage(World& w) {
+    AddPendingRewardCheck(w);
     AddAudio(w);
     SceneObject* garage = w.CreateObject("GarageUI");
     garage->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
@@ -176,6 +185,7 @@ void AddPools(World& w) {
 }
 
 void BuildCity(World& w) {
+    AddPendingRewardCheck(w);
     AddAudio(w);
     const CityLayout& city = CityLayoutFor(w);
     SceneObject* cityRoot = BuildCityWorld(w, city);

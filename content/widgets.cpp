@@ -2,6 +2,7 @@
 
 #include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "ui/storage_notice.h"
 #include "ui/ui_manager.h"
 
 Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor,
@@ -22,4 +23,17 @@ Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* 
     t->raycastTarget = false;
     t->color = {0.05f, 0.05f, 0.1f, 1};
     return button;
+}
+
+StorageNotice* AddStorageNotice(World& w, SceneObject* canvas) {
+    auto* t = w.CreateObject("StorageNotice", &canvas->transform)->AddComponent<Text>();
+    t->anchorMin = t->anchorMax = {0.5f, 1};
+    t->anchoredPosition = {0, -24};
+    t->sizeDelta = {1000, 32};
+    t->fontSize = 22;
+    t->color = {1, 0.85f, 0.35f, 1};
+    t->raycastTarget = false;
+    auto* notice = canvas->AddComponent<StorageNotice>();
+    notice->noticeText = t;
+    return notice;
 }

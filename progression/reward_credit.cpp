@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/storage/player_prefs.h"
 #include "core/save_keys.h"
+#include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
 
 namespace {
 int Truncate(float amount) {
@@ -16,9 +17,39 @@ int Truncate(float amount) {
     return static_cast<int>(amount);
 }
 
-int SaturatingAdd(int a, long long b) {
-    long long sum = static_cast<long long>(a) + b;
-    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+int InRange(long long value) {
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+enum class Rule { Reward, Loss };
+
+// Adds `times` × the pending amount of one part to its total and clears the pending amount, inside the
+// caller's transaction. A loss never takes the total below 0; neither does a negative amount credited as
+// a reward (a loss panel replaced by a reward panel before it was left).
+void CreditPart(PreferenceStore::Transaction& t, std::string_view pendingKey, std::string_view totalKey, int times,
+                Rule rule) {
+    const int amount = t.GetInt(pendingKey);
+    if (times != 0 && (amount != 0 || rule == Rule::Loss)) {
+        long long total = static_cast<long long>(t.GetInt(totalKey)) + static_cast<long long>(amount) * times;
+        if (rule == Rule::Loss || amount < 0) total = std::max(total, 0LL);
+        t.SetInt(totalKey, InRange(total));
+    }
+    if (amount != 0) t.SetInt(pendingKey, 0);
+}
+
+void Credit(int moneyTimes, int experienceTimes, Rule rule) {
+    PreferenceStore::Transaction t(World::Current().prefs());
+    CreditPart(t, SaveKeys::TempReward, SaveKeys::TotalMoney, moneyTimes, rule);
+    CreditPart(t, SaveKeys::TempExp, SaveKeys::TotalExperience, experienceTimes, rule);
+    t.Commit();
+}
+
+void StorePending(int money, int experience) {
+    PreferenceStore::Transaction t(World::Current().prefs());
+    t.SetInt(SaveKeys::TempReward, money);
+    t.SetInt(SaveKeys::TempExp, experience);
+    t.Commit();
 }
 }  // namespace
 
@@ -27,24 +58,42 @@ Event<>& ExperienceCredited() {
     return event;
 }
 
-void StorePendingReward(float money, float experience) {
-    PlayerPrefs::SetInt(SaveKeys::TempReward, Truncate(money));
-    PlayerPrefs::SetInt(SaveKeys::TempExp, Truncate(experience));
-}
+void StorePendingReward(float money, float experience) { StorePending(Truncate(money), Truncate(experience)); }
 
-void CreditPendingReward(bool doubled) {
-    const long long factor = doubled ? 2 : 1;
-    const int money = PlayerPrefs::GetInt(SaveKeys::TempReward);
-    const int exp = PlayerPrefs::GetInt(SaveKeys::TempExp);
-    PlayerPrefs::SetInt(SaveKeys::TotalMoney, SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalMoney), money * factor));
-    PlayerPrefs::SetInt(SaveKeys::TotalExperience, SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalExperience), exp * factor));
+void StorePendingLoss(int money, int experience) { StorePending(money, experience); }
+
+void CreditPendingReward(bool doubled) { CreditPendingReward(doubled ? 2 : 1, doubled ? 2 : 1); }
+
+void CreditPendingReward(int moneyTimes, int experienceTimes) {
+    Credit(moneyTimes, experienceTimes, Rule::Reward);
     ExperienceCredited().Raise();
 }
 
+// The rank is checked when the panel closes, as for every other part of the reward.
+void DoublePendingMoney() {
+    PreferenceStore::Transaction t(World::Current().prefs());
+    CreditPart(t, SaveKeys::TempReward, SaveKeys::TotalMoney, 2, Rule::Reward);
+    t.Commit();
+}
+
+void DoublePendingExperience() {
+    PreferenceStore::Transaction t(World::Current().prefs());
+    CreditPart(t, SaveKeys::TempExp, SaveKeys::TotalExperience, 2, Rule::Reward);
+    t.Commit();
+}
+
 void ApplyPendingLoss() {
-    const int money = SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalMoney), PlayerPrefs::GetInt(SaveKeys::TempReward));
-    const int exp = SaturatingAdd(PlayerPrefs::GetInt(SaveKeys::TotalExperience), PlayerPrefs::GetInt(SaveKeys::TempExp));
-    PlayerPrefs::SetInt(SaveKeys::TotalMoney, std::max(money, 0));
-    PlayerPrefs::SetInt(SaveKeys::TotalExperience, std::max(exp, 0));
+    Credit(1, 1, Rule::Loss);
+    ExperienceCredited().Raise();
+}
+
+void SettlePendingReward() {
+    PreferenceStore& prefs = World::Current().prefs();
+    const int money = prefs.GetInt(SaveKeys::TempReward);
+    const int experience = prefs.GetInt(SaveKeys::TempExp);
+    if (money == 0 && experience == 0) return;
+    // A panel holds either a reward (both amounts 0 or more) or a loss (below 0); the loss panel's saves
+    // only zero an amount.
+    Credit(1, 1, money < 0 || experience < 0 ? Rule::Loss : Rule::Reward);
     ExperienceCredited().Raise();
 }

@@ -10,12 +10,14 @@
 #include "platform/base/field_table.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
+#include "ui/storage_notice.h"
 
 namespace {
 // The loading screen between scenes.
@@ -46,6 +48,15 @@ void RegisterGameSections() {
     StateReport::AddSection("timer", [](World& w) {
         auto* timer = w.FindObjectOfType<TimerManager>();
         return timer ? WriteFields(*timer, kTimerFields) : Value::MakeObject();
+    });
+    // Whether progress reaches the disk, and whether the screen's notice says so.
+    StateReport::AddSection("storage", [](World& w) {
+        Value v = Value::MakeObject();
+        v.Set("writesFailing", w.prefs().writesFailing());
+        auto* notice = w.FindObjectOfType<StorageNotice>();
+        v.Set("noticeShown", notice && notice->shown());
+        v.Set("notice", notice && notice->shown() ? Value(std::string(StorageNotice::kMessage)) : Value());
+        return v;
     });
 }
 }  // namespace

@@ -23,13 +23,6 @@ void Show(Text* t, bool shown) {
 void SetText(Text* t, const std::string& text) {
     if (t) t->text = text;
 }
-void AddTo(std::string_view key, long long amount) {
-    const long long sum = PlayerPrefs::GetInt(key) + amount;
-    constexpr long long kMax = 2147483647LL;
-    PlayerPrefs::SetInt(key, static_cast<int>(sum > kMax ? kMax : sum < -kMax - 1 ? -kMax - 1 : sum));
-}
-// Amounts credited here outside the crediting rules still let the rank follow the new total.
-void RankCheck() { ExperienceCredited().Raise(); }
 }  // namespace
 
 bool UIManager::OnPhone() const { return world().device().platform() != DevicePlatform::Other; }
@@ -90,7 +83,7 @@ void UIManager::DoubleMyRewardMoney() {
     }
     const long long money = PlayerPrefs::GetInt(SaveKeys::TempReward);
     if (phone) AdsManager::Instance().ShowRewardVideo("DoubleMoney_REWARDED");
-    else AddTo(SaveKeys::TotalMoney, 2 * money);
+    else DoublePendingMoney();
     SetText(arrestTotalMoneyText, "$" + std::to_string(2 * money));
     Show(doubleMoneyDoubledImage, true);
     Show(firstDoubleMoneyButton, false);
@@ -106,7 +99,7 @@ void UIManager::DoubleMyRewardExpirience() {
     }
     const long long experience = PlayerPrefs::GetInt(SaveKeys::TempExp);
     if (phone) AdsManager::Instance().ShowRewardVideo("DoubleExperience_REWARDED");
-    else AddTo(SaveKeys::TotalExperience, 2 * experience);
+    else DoublePendingExperience();
     SetText(arrestTotalExpText, std::to_string(2 * experience));
     Show(doubleExperienceDoubledImage, true);
     Show(secondDoubleEperienceButton, false);
@@ -138,8 +131,8 @@ void UIManager::WatchArrestAd() {
 void UIManager::BackToGame() {
     Show(arrestPanel, false);
     Time::SetTimeScale(1.0f);
-    if (!doubleMoneyWatched) AddTo(SaveKeys::TotalMoney, PlayerPrefs::GetInt(SaveKeys::TempReward));
-    if (!doubleExperienceWatched) AddTo(SaveKeys::TotalExperience, PlayerPrefs::GetInt(SaveKeys::TempExp));
+    // A doubled part was credited by its doubling; the rest arrives here, in the same commit as the clearing.
+    CreditPendingReward(doubleMoneyWatched ? 0 : 1, doubleExperienceWatched ? 0 : 1);
     if (controlPanel) controlPanel->alpha = 1.0f;
     ResetArrestPanel();
 }
@@ -158,7 +151,6 @@ void UIManager::ResetArrestPanel() {
     Show(secondDoubleEperienceButton, true);
     Show(doubleMoneyDoubledImage, true);
     Show(doubleExperienceDoubledImage, true);
-    RankCheck();
     StopCountdowns();
 }
 
@@ -175,8 +167,7 @@ void UIManager::AdvertisingPanelOff() { Show(advertisingPanel, false); }
 
 void UIManager::ShowEvacuatePanel(int cash, int exp) {
     Log::Info("Start Evacuate");
-    PlayerPrefs::SetInt(SaveKeys::TempReward, cash);
-    PlayerPrefs::SetInt(SaveKeys::TempExp, exp);
+    StorePendingLoss(cash, exp);
     haveSavedMoney = false;
     haveSavedExp = false;
     Show(waitText_ToLose, true);

@@ -1,6 +1,7 @@
 #include "platform/storage/preference_store.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -87,6 +88,12 @@ struct PreferenceStore::Impl {
     };
     std::map<std::string, Kept, std::less<>> kept;
 
+    // The changes of the open Transaction, written at its commit; batchBegun when the file's write lock
+    // is held for it.
+    std::map<std::string, Kept, std::less<>> batch;
+    bool batchOpen = false;
+    bool batchBegun = false;
+
     static std::unique_ptr<Impl> Open(const std::string& file, bool inMemory, int busyTimeoutMs);
     static std::unique_ptr<Impl> OpenMemory();
     // The values of a read-only file, copied into memory so the player keeps their progress this run.
@@ -130,7 +137,9 @@ struct PreferenceStore::Impl {
     // Runs a statement that returns no rows; false when it failed.
     bool Run(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+    // The newest change of key that is not in the file yet: the open transaction's, else a kept one.
     const Kept* FindKept(std::string_view key) const {
+        if (auto it = batch.find(key); it != batch.end()) return &it->second;
         auto it = kept.find(key);
         return it == kept.end() ? nullptr : &it->second;
     }
@@ -152,6 +161,10 @@ struct PreferenceStore::Impl {
     }
 
     void Write(std::string_view key, Kept change, Event<bool>& changed) {
+        if (batchOpen) {
+            batch.insert_or_assign(std::string(key), std::move(change));
+            return;
+        }
         if (!kept.empty()) {
             // Already failing: waiting for the lock again on every write would stall the game each time.
             // The next retry writes it with the rest.
@@ -166,9 +179,43 @@ struct PreferenceStore::Impl {
         changed.Raise(true);
     }
 
+    void BeginBatch() {
+        assert(!batchOpen && "one Transaction at a time per store");
+        batchOpen = true;
+        // Already failing: the changes join the kept ones, which are written together by the next retry.
+        batchBegun = kept.empty() && sqlite3_get_autocommit(db) && Run("BEGIN IMMEDIATE");
+    }
+
+    void EndBatch() {
+        if (batchBegun && !sqlite3_get_autocommit(db)) Run("ROLLBACK");
+        batchBegun = false;
+        batchOpen = false;
+        batch.clear();
+    }
+
+    bool CommitBatch(Event<bool>& changed) {
+        std::map<std::string, Kept, std::less<>> changes = std::move(batch);
+        bool ok = batchBegun;
+        for (auto it = changes.begin(); ok && it != changes.end(); ++it) ok = StepWrite(it->first, it->second);
+        ok = ok && Run("COMMIT");
+        const std::string reason = ok ? std::string() : sqlite3_errmsg(db);
+        EndBatch();
+        if (ok || changes.empty()) return ok || kept.empty();
+        const bool reported = !kept.empty();
+        const size_t count = changes.size();
+        for (auto& [key, change] : changes) kept.insert_or_assign(key, std::move(change));
+        if (reported) return false;
+        Log::Error("Preferences " + shownName + ": could not write " +
+                   (count == 1 ? std::string("a change") : std::to_string(count) + " changes together") + " (" +
+                   reason + "); changes are kept in memory and written when the file takes them again");
+        changed.Raise(true);
+        return false;
+    }
+
     // Writes every kept change in one transaction, waiting at most timeoutMs for a lock.
     bool Retry(int timeoutMs) {
         if (kept.empty()) return true;
+        if (batchOpen) return false;
         sqlite3_busy_timeout(db, timeoutMs);
         bool ok = Run("BEGIN IMMEDIATE");
         for (auto it = kept.begin(); ok && it != kept.end(); ++it) ok = StepWrite(it->first, it->second);
@@ -418,6 +465,19 @@ void PreferenceStore::DeleteKey(std::string_view key) {
 
 std::vector<std::string> PreferenceStore::Keys() const {
     std::vector<std::string> out;
+    if (impl_->batchOpen && !impl_->batch.empty()) {
+        // Rare (a transaction listing keys): merged by hand rather than slowing the common path.
+        std::map<std::string, bool, std::less<>> present;
+        {
+            Query q(impl_->keys);
+            while (q.Step() == SQLITE_ROW) present[q.ColumnText(0)] = true;
+        }
+        for (const auto* changes : {&impl_->kept, &impl_->batch})
+            for (const auto& [key, change] : *changes) present[key] = !change.erased;
+        for (const auto& [key, shown] : present)
+            if (shown) out.push_back(key);
+        return out;
+    }
     {
         Query q(impl_->keys);
         int rc;
@@ -437,6 +497,20 @@ std::vector<std::string> PreferenceStore::Keys() const {
 const std::string& PreferenceStore::path() const { return impl_->path; }
 bool PreferenceStore::isInMemory() const { return impl_->path.empty(); }
 bool PreferenceStore::writesFailing() const { return impl_->fallback || !impl_->kept.empty(); }
+
+bool PreferenceStore::inTransaction() const { return impl_->batchOpen; }
+
+PreferenceStore::Transaction::Transaction(PreferenceStore& store) : store_(store) { store_.impl_->BeginBatch(); }
+
+PreferenceStore::Transaction::~Transaction() {
+    if (!done_) store_.impl_->EndBatch();
+}
+
+bool PreferenceStore::Transaction::Commit() {
+    if (done_) return !store_.writesFailing();
+    done_ = true;
+    return store_.impl_->CommitBatch(store_.onWritesFailingChanged);
+}
 
 bool PreferenceStore::RetryWrites() {
     if (impl_->kept.empty()) return true;

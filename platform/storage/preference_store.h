@@ -68,6 +68,36 @@ public:
     // kept. Costs nothing when nothing is kept.
     bool RetryWrites();
 
+    // Writes that reach the file together or not at all: a crash between them leaves either every
+    // change of the transaction on disk or none. The file is locked for writing from the start, so what
+    // is read through the store meanwhile (which sees the transaction's own changes) cannot be changed by
+    // another copy of the game before the commit. While it is open every write of the store joins it.
+    // When the file refuses it, or writes are failing already, its changes are kept in memory with the
+    // rest, and RetryWrites writes them all in one transaction, so they still arrive as one. Dropped
+    // without Commit, it changes nothing. One at a time per store.
+    class Transaction {
+    public:
+        explicit Transaction(PreferenceStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        int GetInt(std::string_view key, int def = 0) const { return store_.GetInt(key, def); }
+        void SetInt(std::string_view key, int value) { store_.SetInt(key, value); }
+        float GetFloat(std::string_view key, float def = 0) const { return store_.GetFloat(key, def); }
+        void SetFloat(std::string_view key, float value) { store_.SetFloat(key, value); }
+        std::string GetString(std::string_view key, std::string_view def = "") const { return store_.GetString(key, def); }
+        void SetString(std::string_view key, std::string_view value) { store_.SetString(key, value); }
+        // Writes every change at once; true when they are on disk (false: kept in memory for a retry).
+        bool Commit();
+
+    private:
+        PreferenceStore& store_;
+        bool done_ = false;
+    };
+    // True while a Transaction is open.
+    bool inTransaction() const;
+
     // Test-only: the file refuses every write (as a full disk would) until called with false.
     void SetRefuseWritesForTest(bool refuse);
     // Test-only: holds the file's lock as another copy of the game in mid-write would: Writes blocks
