@@ -7,6 +7,7 @@
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/interaction_content.h"
+#include "content/mission_content.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
@@ -186,6 +187,7 @@ void BuildCity(World& w) {
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
+    if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
 
     SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSetup()), city.station.playerCarSpot);
     game.gameManager->PoliceCar_ = &policeCar->transform;
@@ -203,6 +205,7 @@ void BuildCity(World& w) {
 
 void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
+    RegisterMissionTemplates(world);
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });
