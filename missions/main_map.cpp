@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
+#include "core/save_keys.h"
+#include "platform/storage/player_prefs.h"
 #include "missions/mission_manager.h"
 #include "platform/base/log.h"
 #include "platform/scene/animator.h"
@@ -47,13 +49,19 @@ void MissionMapPoint::DeactivatePoint() {
 void MainMap::Awake() {
     if (!anim) anim = GetComponent<Animator>();
     Show(rightPanel, false);
+    Seed();
+}
+
+void MainMap::Seed() {
+    if (seeded_) return;
+    seeded_ = true;
     random_.Seed(world().options().seed * 2654435761u + 17u);
 }
 
 void MainMap::Start() {
     Show(startMissionButton, true);
     Show(cancelMissionButton, false);
-    SetRandomMissions();
+    if (missionList.empty()) SetRandomMissions();
 }
 
 bool MainMap::RidesBike() const {
@@ -67,6 +75,7 @@ int MainMap::Draw(int count, bool bike) {
 }
 
 void MainMap::SetRandomMissions() {
+    Seed();
     ClearMissionsList();
     if (!missionMNG || missionMNG->missionsList.empty()) return;
     const auto& catalogue = missionMNG->missionsList;
@@ -86,10 +95,23 @@ void MainMap::SetRandomMissions() {
         missionList.push_back(catalogue[static_cast<size_t>(index)]);
         missionsId.push_back(index);
     }
+    // A new officer learns the stop first: until the third tutorial task is done, the first point offers
+    // the next one ("CurrentMission" holds the last mission completed).
+    const int tutorial = NextTutorialTask();
+    if (tutorial >= 0 && tutorial < count && !missionsId.empty()) {
+        missionList[0] = catalogue[static_cast<size_t>(tutorial)];
+        missionsId[0] = tutorial;
+    }
     if (missionMNG->testMode && !missionsId.empty() && missionMNG->testMission >= 0 && missionMNG->testMission < count) {
         missionList[0] = catalogue[static_cast<size_t>(missionMNG->testMission)];
         missionsId[0] = missionMNG->testMission;
     }
+}
+
+int MainMap::NextTutorialTask() {
+    if (!PlayerPrefs::HasKey(SaveKeys::CurrentMission)) return 0;
+    const int last = PlayerPrefs::GetInt(SaveKeys::CurrentMission);
+    return last >= 0 && last < kTutorialTasks - 1 ? last + 1 : -1;
 }
 
 void MainMap::ClearMissionsList() {

@@ -72,6 +72,9 @@ public:
     bool RidesBike() const;
     // The catalogue index of the selected point; -1 without one.
     int SelectedMission() const;
+    // The tutorial task the first point offers now (0, 1, 2), or -1 once the tutorial is done.
+    static constexpr int kTutorialTasks = 3;
+    static int NextTutorialTask();
 
 private:
     int Draw(int count, bool bike);
@@ -81,5 +84,7 @@ private:
     void OnDisable() override;
 
     // The draws of the map have their own stream: refilling the map must not shift what the city draws.
+    void Seed();
     RandomSource random_;
+    bool seeded_ = false;
 };

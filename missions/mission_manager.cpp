@@ -88,6 +88,8 @@ void MissionManager::Start() {
     Place(missionScreen, kScreenHidden);
     UpdateNewMission();
     SetBonus();
+    // The map panel starts hidden, so it would draw its set only when first opened.
+    if (mainMap && mainMap->missionList.empty()) mainMap->SetRandomMissions();
 }
 
 void MissionManager::OnDestroy() {

@@ -68,7 +68,15 @@ Result Click(Console::Context& c, const Args& a) {
                 return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
         }
     }
-    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION");
+    if (a.size() == 2 && a[0] == "map-point") {
+        const Value n = Console::ParseLiteral(a[1]);
+        if (!n.isNumber()) return c.console.Error(c, "usage: click map-point N (the point's id, from 0)");
+        const std::string name = "MapPoint" + std::to_string(static_cast<long long>(n.AsReal()));
+        if (!PlayerHands::ClickButton(c.world, name)) return c.console.Fail(c, "click map-point: " + name + " is not shown");
+        c.world.Frame();
+        return Result::Ok;
+    }
+    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION | click map-point N");
     if (!PlayerHands::ClickButton(c.world, a[0]))
         return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
     c.world.Frame();
@@ -136,9 +144,9 @@ void RegisterEnforcementConsole() {
                         "taps an object through the camera and the pointer, as a player would (the camera turns to "
                         "it first when it is off screen)", Tap);
     Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
-    Console::AddCommand("click", "click WIDGET | click option ACTION",
-                        "clicks a shown, usable button by its object name or label, or the option button that now "
-                        "shows that action", Click);
+    Console::AddCommand("click", "click WIDGET | click option ACTION | click map-point N",
+                        "clicks a shown, usable button by its object name or label, the option button that now "
+                        "shows that action, or the mission map's point N (from 0)", Click);
     StateReport::AddSection("interaction", DescribeInteraction);
     RegisterScriptSelectors();
 }
