@@ -78,8 +78,8 @@ void MissionManager::Awake() {
 }
 
 void MissionManager::Start() {
+    // A scene without a catalogue (its loading already said why) runs no mission.
     if (missionsList.empty()) {
-        Log::Error("MissionManager: the mission catalogue is empty; no mission can run");
         currentMission = -1;
         return;
     }
