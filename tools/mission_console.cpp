@@ -114,6 +114,11 @@ Value DescribeMissions(World& w) {
         hv.Set("following", h->checkCarDistance);
         hv.Set("suspect", h->followingCarTransform ? Value(h->followingCarTransform->gameObject()->name) : Value());
         hv.Set("suspectPosition", h->followingCarTransform ? Vec(h->followingCarTransform->position()) : Value());
+        if (h->targetCarScript) {
+            hv.Set("suspectSpeed", static_cast<double>(h->targetCarScript->speed));
+            hv.Set("suspectPullingOver", h->targetCarScript->isPullingNow);
+            hv.Set("suspectPulledOver", h->targetCarScript->isPulledOver);
+        }
         hv.Set("gaugeShown", h->followSlider && Shown(h->followSlider->gameObject()));
         hv.Set("arrow", h->carArrow ? Vec(h->carArrow->transform.position()) : Value());
         Value band = Value::MakeArray();
@@ -140,12 +145,13 @@ Value DescribeMissions(World& w) {
     return v;
 }
 
-// Keeps the officer's vehicle (or the officer) a set distance behind a car each physics step: the
-// hands of a player driving after it.
+// Keeps the officer's vehicle (or the officer) a set distance behind a car along the way the car drove,
+// each physics step: the hands of a player driving after it, who stays on the road it took.
 class Shadow : public Component {
 public:
     std::uint64_t target = 0;
     float behind = 30.0f;
+    std::vector<Vector3> trail;  ///< the car's positions, oldest first, about a metre apart
 
 protected:
     void FixedUpdate() override {
@@ -154,11 +160,39 @@ protected:
         if (!car || !gm) return;
         SceneObject* mover = gm->inCar && gm->carObj ? gm->carObj : gm->playerObj;
         if (!mover) return;
-        Vector3 back = car->transform.forward();
-        back.y = 0;
-        if (back.sqrMagnitude() < 1e-6f) back = {0, 0, 1};
-        const Vector3 at = car->transform.position() - back.normalized() * behind;
-        mover->transform.SetPositionAndRotation({at.x, car->transform.position().y, at.z}, car->transform.rotation());
+        const Vector3 now = car->transform.position();
+        if (trail.empty()) {
+            // No way driven yet: straight back from where the car points.
+            Vector3 back = car->transform.forward();
+            back.y = 0;
+            trail.push_back(now - back.normalized() * behind);
+        }
+        if (Vector3::Distance(trail.back(), now) > 1.0f) trail.push_back(now);
+        // Walk back along the trail until it is `behind` metres long.
+        float left = behind;
+        Vector3 ahead = now;
+        bool found = false;
+        Vector3 at;
+        for (size_t i = trail.size(); i-- > 0 && !found;) {
+            const float step = Vector3::Distance(trail[i], ahead);
+            if (step >= left && step > 0.0f) {
+                at = ahead + (trail[i] - ahead) * (left / step);
+                found = true;
+            } else {
+                left -= step;
+                ahead = trail[i];
+            }
+        }
+        if (!found) {
+            // Farther back than the car has driven since: on from the trail's start, straight back.
+            Vector3 back = car->transform.forward();
+            back.y = 0;
+            at = ahead - back.normalized() * left;
+        }
+        Vector3 facing = now - at;
+        facing.y = 0;
+        const Quaternion turn = facing.sqrMagnitude() > 1e-4f ? Quaternion::LookRotation(facing.normalized()) : mover->transform.rotation();
+        mover->transform.SetPositionAndRotation({at.x, now.y, at.z}, turn);
         if (auto* body = mover->GetComponent<Rigidbody>()) {
             body->SetVelocity({});
             body->SetAngularVelocity({});
@@ -180,6 +214,7 @@ Result Follow(Console::Context& c, const Args& a) {
     if (!o) o = c.world.CreateObject("ScriptShadow");
     auto* shadow = o->GetComponent<Shadow>();
     if (!shadow) shadow = o->AddComponent<Shadow>();
+    if (shadow->target != target->id()) shadow->trail.clear();
     shadow->target = target->id();
     shadow->behind = static_cast<float>(metres.AsReal());
     return Result::Ok;
