@@ -345,7 +345,9 @@ void MissionManager::ShowMissionInterstitial() {
                                       " EXP (fractions dropped)");
     if (controlPanel) controlPanel->alpha = 0.0f;
     Time::SetTimeScale(0.0f);
-    Show(doubleRewardButton, false);
+    // The money offer comes first, the experience offer once money is doubled (as on the arrest panel):
+    // with both hidden no button could ever reach the doubling.
+    Show(doubleRewardButton, true);
     Show(doubleRewardSecondButton, false);
     doubleMoneyRewardWatched = false;
     doubleExpirienceRewardWatched = false;
