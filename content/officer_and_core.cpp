@@ -172,7 +172,6 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     core.ui = object->AddComponent<UIManager>();
     auto* loading = Child(w, nullptr, "LoadingScreen")->AddComponent<LoadingScreen>();
     object->AddComponent<SceneManagement>()->screenManager = loading;
-    object->AddComponent<TimerManager>();
     object->AddComponent<GameEvents>();
     auto* missions = object->AddComponent<MissionManager>();
     Child(w, nullptr, "MissionStats")->AddComponent<MissionStats>();

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/interaction_content.h"
+#include "content/mission_content.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
 #include "content/officer_and_core.h"
@@ -33,6 +35,11 @@
 #include "platform/audio/audio.h"
 #include "progression/money_manager.h"
 #include "progression/reward_credit.h"
+#include "progression/rank_manager.h"
+#include "progression/rank_table.h"
+#include "content/data_files.h"
+#include "core/save_keys.h"
+#include "platform/storage/player_prefs.h"
 
 namespace {
 // A shown text widget under parent.
@@ -51,6 +58,28 @@ LoadingScreen* AddLoadingScreen(World& w, const char* loadOnStart = "") {
     AddText(w, &loading->panel->transform, "LoadingText", "Loading...");
     loading->panel->SetActive(loading->loadOnStart.empty() ? false : true);
     return loading;
+}
+
+// The rank screen of the menu and the garage: it stores the rank's bonus for the city's rewards and,
+// in the menu, unlocks the uniform sets the rank has earned in all four looks.
+void AddRankScreen(World& w, Transform* parent, bool unlocksUniforms) {
+    static RankScriptebleObject ladder;
+    static const bool loaded = LoadRankTable(LoadDataFile, ladder);
+    if (!loaded) return;
+    auto* ranks = w.CreateObject("RankManager", parent)->AddComponent<RankManager>();
+    ranks->rankSystem = MakeRankSystem(ladder);
+    Transform* own = &ranks->gameObject()->transform;
+    ranks->rankText = AddText(w, own, "RankText", "");
+    ranks->bonusText = AddText(w, own, "BonusText", "");
+    ranks->experienceText = AddText(w, own, "ExperienceText", "");
+    if (!unlocksUniforms) return;
+    ranks->customizeMNG = [](int set) {
+        // Set s is uniform number s + 1 of each look ("white_male_uniform01" is set 0).
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", set + 1);
+        for (const char* look : {"white_male", "white_female", "black_male", "black_female"})
+            PlayerPrefs::SetInt(SaveKeys::SkinKey(std::string(look) + "_uniform" + number), 1);
+    };
 }
 
 void AddWallet(World& w, Transform* parent) {
@@ -117,6 +146,7 @@ void BuildMenu(World& w) {
     scenes->screenManager = AddLoadingScreen(w);
     AddMenuScreen(w, scenes);
     AddWallet(w, &menu->transform);
+    AddRankScreen(w, &menu->transform, true);
 }
 
 void BuildGarage(World& w) {
@@ -126,6 +156,7 @@ void BuildGarage(World& w) {
     garage->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
     AddText(w, &garage->transform, "Title", "Garage");
     AddWallet(w, &garage->transform);
+    AddRankScreen(w, &garage->transform, false);
 }
 
 // How many of each pooled thing the city keeps alive around the officer.
@@ -198,6 +229,7 @@ void BuildCity(World& w) {
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
+    if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
 
     InstallVehicleTunings(w, ContentVehicleTunings());
     SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSetup()), city.station.playerCarSpot);
@@ -216,6 +248,7 @@ void BuildCity(World& w) {
 
 void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
+    RegisterMissionTemplates(world);
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });

@@ -17,6 +17,7 @@ public:
     Button* sirenButton = nullptr;
     Button* hornButton = nullptr;
     SceneObject* infoPanel = nullptr;  ///< a looked-up person's record
+    bool canTeleportCar = true;        ///< off while a mission needs the police car where it is
 
     // The colours of the enter and exit buttons: grey and usable, or red when a criminal holds the car.
     static constexpr Color kButtonGrey{0.85f, 0.85f, 0.85f, 1.0f};
@@ -36,4 +37,8 @@ public:
     virtual void ShowArrestPanel(int cash, int exp, std::string arrestWho) = 0;
     // Loss panel; amounts are negative: what the player is about to lose.
     virtual void ShowEvacuatePanel(int cash, int exp) = 0;
+    // Shows or hides the mission map panel.
+    virtual void ActivateDeactivateMap(bool state) = 0;
+    // The next-rank uniform pop-up; opening it pauses the game.
+    virtual void CongratulationPanelActivate(bool state) = 0;
 };

@@ -60,6 +60,7 @@ void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "enter");
             Add(out, "Click", "tap");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::ToggleControls))), "touch");
+            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Map))), "map");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
             return;
         case HudMode::Vehicle:
@@ -69,6 +70,7 @@ void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Horn))), "horn");
             Add(out, "Click", "tap a car");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "exit");
+            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Map))), "map");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
             return;
         case HudMode::Helicopter:

@@ -12,6 +12,10 @@ public:
     bool arrestDouble = false;
     bool saveMoney = false;
     bool saveExp = false;
+    bool restartMission = false;
+    bool doubleReward = false;
+    bool doubleMoney = false;
+    bool doubleExperience = false;
 
     bool IsRewardedVideoAvailable() const { return false; }
     // Logs the request; with no service nothing plays (and off the phones nothing is tried at all).

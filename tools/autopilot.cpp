@@ -28,6 +28,8 @@
 #include "traffic/parked_car.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
+#include "missions/main_map.h"
+#include "missions/mission_manager.h"
 
 namespace {
 constexpr double kWalkBudget = 20.0;     // seconds of walking before the officer jumps to the target
@@ -51,7 +53,10 @@ bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 // The buttons that move a result, loss, respawn or rank-up panel on, in the order a player who wants
 // to keep patrolling presses them (never the rewarded-video offers).
 constexpr const char* kPanelButtons[] = {"NoThanksButton", "ContinueButton", "AcceptLossButton", "RespawnButton",
-                                         "RankUpOkButton", "OkButton",       "ResumeButton"};
+                                         "RankUpOkButton", "OkButton",       "ResumeButton",
+                                         "MissionNoThanksButton", "MissionContinueButton", "BackToPatrolButton"};
+// Game minutes a mission may take before the officer gives it up from the map.
+constexpr double kMissionBudget = 240.0;
 }  // namespace
 
 Autopilot::Verdict Autopilot::Decide(int violations, bool arrestUsable) {
@@ -207,7 +212,8 @@ bool Autopilot::PanelOpen() const {
     for (const SceneObject* panel : {ui->arrestPanel, ui->advertisingPanel, ui->loseMoneyPanel, ui->adsIsNotRdyInLose,
                                      ui->respawnPanel, ui->pausePanel, ui->suitOnNextRankPanel})
         if (Shown(panel)) return true;
-    return false;
+    const MissionManager* missions = MissionManager::instance;
+    return missions && (missions->resultShown() || missions->failedShown() || Shown(missions->advertisingIsNotReady));
 }
 
 SceneObject* Autopilot::TargetObject() const { return target_ ? world_.FindById(target_) : nullptr; }
@@ -232,6 +238,14 @@ void Autopilot::BeforeFrame() {
         Go(Step::EnterCity, 0);
         return;
     }
+    if (const MissionManager* missions = MissionManager::instance) {
+        // Counted once per panel, as a player would see it come up.
+        if (missions->resultShown() && !resultSeen_) ++tally_.missionsDone;
+        if (missions->failedShown() && !failedSeen_) ++tally_.missionsFailed;
+        resultSeen_ = missions->resultShown();
+        failedSeen_ = missions->failedShown();
+        if (missions->currentMission == missions->IdleMission() && !missions->resultShown()) missionTaken_ = -1;
+    }
     if (PanelOpen()) {
         if (step_ != Step::Panel) {
             ReleaseKeys();
@@ -245,13 +259,22 @@ void Autopilot::BeforeFrame() {
         job_ = Job::None;
         Go(Step::Choose, 0.5);
     }
+    // The map comes up by itself after a mission; it covers the city, so it is dealt with first.
+    if (step_ != Step::Map && MissionManager::instance && MissionManager::instance->mainMap &&
+        Shown(MissionManager::instance->mainMap->gameObject())) {
+        ReleaseKeys();
+        job_ = Job::None;
+        Go(Step::Map, kPanelTimeout);
+    }
     if (step_ != Step::Choose && world_.time.realTime > stepDeadline_) {
         static constexpr const char* kStepNames[] = {"entering the city", "choosing", "the approach", "waiting for the options",
-                                                     "waiting for the car to pull over", "reading the record", "a panel"};
+                                                     "waiting for the car to pull over", "reading the record", "a panel",
+                                                     "the mission map"};
         Abandon(std::string(kStepNames[static_cast<int>(step_)]) + " timed out");
         return;
     }
     switch (step_) {
+        case Step::Map: StepMap(); break;
         case Step::Choose: ChooseJob(); break;
         case Step::Approach: StepApproach(); break;
         case Step::AwaitOptions: StepAwaitOptions(); break;
@@ -260,6 +283,79 @@ void Autopilot::BeforeFrame() {
         case Step::EnterCity:
         case Step::Panel: break;
     }
+}
+
+bool Autopilot::CanPlay(int mission) {
+    // Missions played by the stops, tows and arrests it makes anyway; the tutorial among them.
+    switch (mission) {
+        case 0: case 1: case 2: case 3: case 5: case 8: case 11: case 25: return true;
+        default: return false;
+    }
+}
+
+bool Autopilot::WantsMap() {
+    const MissionManager* missions = MissionManager::instance;
+    if (!missions || !missions->mainMap || missions->IdleMission() < 0) return false;
+    if (Shown(missions->mainMap->gameObject())) return true;
+    if (mapLookedAt_ == jobsDone_) return false;  // once between two jobs
+    if (missionTaken_ >= 0) return world_.time.time - missionStart_ > kMissionBudget;
+    return missions->currentMission == missions->IdleMission();
+}
+
+void Autopilot::StepMap() {
+    ReleaseKeys();
+    MissionManager* missions = MissionManager::instance;
+    MainMap* map = missions ? missions->mainMap : nullptr;
+    if (!map) {
+        Go(Step::Choose, 0.5);
+        return;
+    }
+    if (world_.time.frameCount % 6 != 0) return;  // a moment to read the map
+    if (!Shown(map->gameObject())) {
+        world_.input.PressKey(Key::M);
+        return;
+    }
+    mapLookedAt_ = jobsDone_;
+    if (map->missionIsStarted) {
+        // Taken long ago and still not done: give it up.
+        if (PlayerHands::ClickButton(world_, "CancelMissionButton")) {
+            Log::Info("autopilot: gave up mission " + std::to_string(missionTaken_));
+            ++tally_.missionsCancelled;
+            missionTaken_ = -1;
+        }
+        PlayerHands::ClickButton(world_, "CloseMapButton");
+        Go(Step::Choose, 0.5);
+        return;
+    }
+    // The tutorial first, then any other it can play.
+    int pick = -1, best = 1 << 30;
+    for (const MissionMapPoint* p : map->missionMapPoints) {
+        const size_t i = static_cast<size_t>(p->id);
+        if (i >= map->missionsId.size() || !CanPlay(map->missionsId[i])) continue;
+        const int rank = map->missionsId[i] <= 2 ? map->missionsId[i] : 100 + p->id;
+        if (rank < best) {
+            best = rank;
+            pick = p->id;
+        }
+    }
+    if (pick < 0 || map->SelectedMission() != (pick >= 0 ? map->missionsId[static_cast<size_t>(pick)] : -1)) {
+        if (pick >= 0) {
+            PlayerHands::ClickButton(world_, "MapPoint" + std::to_string(pick));
+            return;
+        }
+        PlayerHands::ClickButton(world_, "CloseMapButton");
+        Go(Step::Choose, 0.5);
+        return;
+    }
+    const int mission = map->SelectedMission();
+    if (PlayerHands::ClickButton(world_, "StartMissionButton")) {
+        Log::Info("autopilot: took mission " + std::to_string(mission));
+        missionTaken_ = mission;
+        missionStart_ = world_.time.time;
+    } else {
+        PlayerHands::ClickButton(world_, "CloseMapButton");
+    }
+    Go(Step::Choose, 0.5);
 }
 
 void Autopilot::StepEnterCity() {
@@ -297,6 +393,10 @@ void Autopilot::StepPanel() {
 void Autopilot::ChooseJob() {
     ReleaseKeys();
     if (world_.time.realTime < stepDeadline_) return;  // a short breath between jobs
+    if (WantsMap()) {
+        Go(Step::Map, kPanelTimeout);
+        return;
+    }
     const double now = world_.time.realTime;
     std::erase_if(tried_, [now](const auto& entry) { return now - entry.second > kRetryAfter; });
     auto fresh = [this](const SceneObject& o) { return o.activeInHierarchy() && !tried_.contains(o.id()); };
@@ -570,5 +670,7 @@ std::string Autopilot::Summary(double realSeconds) const {
       << "\n";
     s << "money " << std::showpos << moneyGained() << "  experience " << experienceGained() << std::noshowpos
       << "  rank " << rankName() << "  errors " << Log::ErrorCount() << "  warnings " << tally_.warnings << "\n";
+    s << "missions done " << tally_.missionsDone << "  failed " << tally_.missionsFailed << "  cancelled "
+      << tally_.missionsCancelled << "\n";
     return s.str();
 }

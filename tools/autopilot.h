@@ -33,6 +33,9 @@ public:
         int radar = 0;       ///< speed measurements
         int teleports = 0;   ///< jumps next to a target the walk did not reach in time
         int warnings = 0;    ///< steps abandoned after their timeout
+        int missionsDone = 0;       ///< result panels of missions taken from the map
+        int missionsFailed = 0;     ///< failed panels
+        int missionsCancelled = 0;  ///< given up from the map
     };
 
     // What the record on the info panel calls for: an arrest from three violations when the button
@@ -57,7 +60,7 @@ public:
     std::string Summary(double realSeconds) const;
 
 private:
-    enum class Step { EnterCity, Choose, Approach, AwaitOptions, AwaitPullOver, ReadInfo, Panel };
+    enum class Step { EnterCity, Choose, Approach, AwaitOptions, AwaitPullOver, ReadInfo, Panel, Map };
     enum class Job { None, Stop, Tow, Pedestrian };
 
     void LookUp();
@@ -79,6 +82,10 @@ private:
     void StepAwaitOptions();
     void StepAwaitPullOver();
     void StepReadInfo();
+    // The mission map between jobs: takes a mission it can play, or gives up one that ran too long.
+    bool WantsMap();
+    void StepMap();
+    static bool CanPlay(int mission);
     void ActOnOptions();
     void Done();
     // Measures the target's speed on the way to it, once per target; true while the radar has the hands.
@@ -101,6 +108,10 @@ private:
     int startMoney_ = 0, startExp_ = 0;
     bool started_ = false;
     int jobsDone_ = 0;
+    int mapLookedAt_ = -1;          // jobsDone_ when the map was last looked at
+    double missionStart_ = 0;       // real seconds when the running mission was taken
+    int missionTaken_ = -1;         // the catalogue index taken, -1 during free patrol
+    bool resultSeen_ = false, failedSeen_ = false;
     int legalInARow_ = 0;
     std::map<std::uint64_t, double> tried_;  // object id -> when it was last a target
     // Cars told to pull over whose stop was given up: each is finished once it stands, so no car is

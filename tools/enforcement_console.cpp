@@ -18,6 +18,8 @@
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
+#include "missions/main_map.h"
+#include "missions/mission_manager.h"
 
 // ---------------------------------------------------------------- tap and click
 
@@ -70,7 +72,24 @@ Result Click(Console::Context& c, const Args& a) {
                 return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
         }
     }
-    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION");
+    if (a.size() == 2 && (a[0] == "map-point" || a[0] == "map-mission")) {
+        const Value n = Console::ParseLiteral(a[1]);
+        if (!n.isNumber()) return c.console.Error(c, "usage: click map-point N | click map-mission INDEX");
+        long long point = n.AsInt();
+        if (a[0] == "map-mission") {
+            // The point whose marker offers that catalogue entry, as a player reads it off the map.
+            point = -1;
+            const MainMap* map = MissionManager::instance ? MissionManager::instance->mainMap : nullptr;
+            for (size_t i = 0; map && i < map->missionsId.size(); ++i)
+                if (map->missionsId[i] == n.AsInt()) point = static_cast<long long>(i);
+            if (point < 0) return c.console.Fail(c, "click map-mission: no map point offers mission " + a[1]);
+        }
+        const std::string name = "MapPoint" + std::to_string(point);
+        if (!PlayerHands::ClickButton(c.world, name)) return c.console.Fail(c, "click map-point: " + name + " is not shown");
+        c.world.Frame();
+        return Result::Ok;
+    }
+    if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION | click map-point N");
     if (!PlayerHands::ClickButton(c.world, a[0]))
         return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
     c.world.Frame();
@@ -162,9 +181,10 @@ void RegisterEnforcementConsole() {
                         "taps an object through the camera and the pointer, as a player would (the camera turns to "
                         "it first when it is off screen)", Tap);
     Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
-    Console::AddCommand("click", "click WIDGET | click option ACTION",
-                        "clicks a shown, usable button by its object name or label, or the option button that now "
-                        "shows that action", Click);
+    Console::AddCommand("click", "click WIDGET | click option ACTION | click map-point N | click map-mission INDEX",
+                        "clicks a shown, usable button by its object name or label, the option button that now "
+                        "shows that action, the mission map's point N (from 0), or the point offering that "
+                        "catalogue entry", Click);
     StateReport::AddSection("interaction", DescribeInteraction);
     RegisterScriptSelectors();
 }

@@ -10,6 +10,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
 #include "core/save_keys.h"
+#include "missions/mission_manager.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -25,7 +26,8 @@ bool PausingPanelShown(const UIManager& ui) {
     for (const SceneObject* panel : {ui.arrestPanel, ui.advertisingPanel, ui.loseMoneyPanel, ui.adsIsNotRdyInLose,
                                      ui.respawnPanel, ui.pausePanel, ui.suitOnNextRankPanel})
         if (Shown(panel)) return true;
-    return false;
+    const MissionManager* missions = MissionManager::instance;
+    return missions && (missions->resultShown() || missions->failedShown());
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
+#include "tools/mission_console.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -67,6 +68,7 @@ void RegisterTools() {
     RegisterGameSections();
     RegisterCityReportSections();
     RegisterEnforcementConsole();
+    RegisterMissionConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {

@@ -126,6 +126,10 @@ void UIManager::ActivateDiactivateHpSlider(bool state) {
     if (hpSlider) hpSlider->gameObject()->SetActive(state);
 }
 
+void UIManager::ToggleMap() {
+    if (mapPanel) ActivateDeactivateMap(!mapPanel->activeSelf());
+}
+
 void UIManager::ActivateDeactivateMap(bool state) {
     Show(mapPanel, state);
     // The map's opening animation is a slide of the panel; shown again it starts from the beginning.

@@ -40,6 +40,7 @@ void UIManager::Update() {
         if (exitCarButton && exitCarButton->isActiveAndEnabled()) exitCarButton->Click();
         else if (enterCarButton && enterCarButton->isActiveAndEnabled()) enterCarButton->Click();
     }
+    if (ActionDown(in, GameAction::Map)) ToggleMap();
     if (ActionDown(in, GameAction::Siren) && sirenButton && sirenButton->isActiveAndEnabled()) sirenButton->Click();
     // The horn sounds while its key or its button is held.
     const bool hornHeld = (hornButton && hornButton->isActiveAndEnabled() &&

@@ -32,7 +32,6 @@ public:
     Button* exitCarButton = nullptr;
     Image* sirenIMG = nullptr;
     Button* teleportCarButton = nullptr;
-    bool canTeleportCar = true;
     bool sirenActive = false;
 
     GameManager* GM = nullptr;
@@ -151,12 +150,14 @@ public:
     int GetCurrentRankID() const;
     std::string GetPlayerSprite(int id) const;
     void UpdatePauseStats(bool state);
-    void CongratulationPanelActivate(bool state);
+    void CongratulationPanelActivate(bool state) override;
     void UpdateSuitPopUp();
     void SetHpSlider(float maxHp);
     void UpdateHpSlider(float currentHp);
     void ActivateDiactivateHpSlider(bool state);
-    void ActivateDeactivateMap(bool state);
+    void ActivateDeactivateMap(bool state) override;
+    // The map key and the HUD's map button: opens the map, or closes it when it is open.
+    void ToggleMap();
 
 private:
     std::string ProgressText(int id, int experience) const;

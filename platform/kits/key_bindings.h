@@ -23,6 +23,7 @@ enum class GameAction {
     Descend,
     StrafeLeft,      // helicopter
     StrafeRight,
+    Map,             // the mission map
     Count
 };
 

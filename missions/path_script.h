@@ -1,0 +1,48 @@
+#pragma once
+// The route line: a navigation agent on this object plans from the officer to the destination, and
+// the line renderer beside it draws the path's corners. The destination stands on the minimap as a
+// marker. The object follows the officer after every frame.
+#include "platform/base/math.h"
+#include "platform/scene/scene.h"
+
+class GameManager;
+class LineRenderer;
+class MapMarker;
+class NavMeshAgent;
+
+class PathScript : public Component {
+public:
+    // What the route is doing, for the report and the presenters.
+    enum class RouteState { None, WaitingForMesh, Planning, Shown, Arrived, NoPath };
+
+    Transform* playerTransform = nullptr;
+    Transform* target = nullptr;          ///< no behaviour
+    Vector3 offset{0, 0.3f, 0};           ///< added to every point of the line
+    float reachDistance = 0.0f;           ///< no behaviour
+    NavMeshAgent* routeAgent = nullptr;
+    LineRenderer* routeLine = nullptr;
+    MapMarker* destinationMarker = nullptr;  ///< scene data; shown at the destination while a route is set
+    GameManager* GM = nullptr;
+
+    void SetDestination(Vector3 destination);
+    void CancelDestination();
+
+    RouteState state() const { return state_; }
+    bool hasDestination() const { return hasDestination_; }
+    Vector3 destination() const { return destination_; }
+    // Sum of the line's segments, metres.
+    float LineLength() const;
+
+private:
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+    void FollowOfficer();
+    void ShowLine(bool shown);
+
+    bool hasDestination_ = false;
+    Vector3 destination_;
+    RouteState state_ = RouteState::None;
+    static constexpr int kReplanFrames = 15;
+    int framesSincePlan_ = 0;
+};
