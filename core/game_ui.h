@@ -36,4 +36,8 @@ public:
     virtual void ShowArrestPanel(int cash, int exp, std::string arrestWho) = 0;
     // Loss panel; amounts are negative: what the player is about to lose.
     virtual void ShowEvacuatePanel(int cash, int exp) = 0;
+    // The hit-point bar of a car the officer rams during a mission; an interface without one ignores them.
+    virtual void SetHpSlider(float maxHp) { (void)maxHp; }
+    virtual void UpdateHpSlider(float currentHp) { (void)currentHp; }
+    virtual void ActivateDiactivateHpSlider(bool shown) { (void)shown; }
 };

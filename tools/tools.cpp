@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
+#include "tools/garage_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -52,6 +53,7 @@ void RegisterTools() {
     RegisterEnforcementConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
+    RegisterGarageReportSections();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });
