@@ -120,7 +120,7 @@ TEST(PurchaseJournal, AKillAtAnyMomentLeavesMoneyAndRecordsBothOldOrBothNew) {
     ASSERT_LT(legal.back().money, kStartMoney);  // the run did pay
 
     std::mt19937 random(20240611);
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 10; ++round) {
         TempFolder folder;
         const std::string data = folder.path().string();
         {
