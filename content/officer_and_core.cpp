@@ -1,4 +1,5 @@
 #include "content/officer_and_core.h"
+#include "content/vehicle_tuning.h"
 
 #include "content/widgets.h"
 
@@ -185,9 +186,9 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
 
     // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.
     static RankScriptebleObject ranks;
-    static CarsScriptebleObject vehicles;
-    static const bool loaded = LoadRankTable(LoadDataFile, ranks) & LoadCarsCatalogue(LoadDataFile, vehicles);
+    static const bool loaded = LoadRankTable(LoadDataFile, ranks);
     (void)loaded;
+    const CarsScriptebleObject& vehicles = ContentCarsCatalogue();
     auto* stats = object->AddComponent<StatManager>();
     stats->rankSO = &ranks;
     missions->rankTable = &ranks;

@@ -11,6 +11,7 @@
 #include "content/mission_content.h"
 #include "core/game_manager.h"
 #include "content/city_scene.h"
+#include "content/garage_scene.h"
 #include "content/officer_and_core.h"
 #include "content/vehicle_templates.h"
 #include "content/vehicle_tuning.h"
@@ -26,6 +27,7 @@
 #include "core/timer_manager.h"
 #include "platform/kits/map_marker.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/car_instance.h"
 #include "traffic/parked_car.h"
 #include "platform/scene/animator.h"
 #include "platform/kits/loading_screen.h"
@@ -126,7 +128,7 @@ void AddMenuScreen(World& w, SceneManagement* scenes) {
     Button* button = GreyButton(w, screen, "PlayButton", "Start Patrol", {0.5f, 0.5f}, {0, -40}, {320, 72});
     button->GetComponent<Image>()->color = button->normalColor = {0.16f, 0.35f, 0.75f, 1};
     button->primaryAction = true;
-    button->onClick.Add([scenes] { scenes->LoadGame(); });
+    button->onClick.Add([scenes] { scenes->StartPatrol(); });
     Text* label = button->GetComponentInChildren<Text>();
     label->fontSize = 32;
     label->color = {1, 1, 1, 1};
@@ -152,11 +154,9 @@ void BuildMenu(World& w) {
 void BuildGarage(World& w) {
     AddPendingRewardCheck(w);
     AddAudio(w);
-    SceneObject* garage = w.CreateObject("GarageUI");
-    garage->AddComponent<SceneManagement>()->screenManager = AddLoadingScreen(w);
-    AddText(w, &garage->transform, "Title", "Garage");
-    AddWallet(w, &garage->transform);
-    AddRankScreen(w, &garage->transform, false);
+    BuildGarageScene(w);
+    // The rank screen keeps the stored rank bonus current in the garage too.
+    if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, false);
 }
 
 // How many of each pooled thing the city keeps alive around the officer.
@@ -215,6 +215,20 @@ void AddPools(World& w) {
     parked->noCarSpawnRadius = 60.0f;
 }
 
+// The player's vehicle of the stored current car and the introductory car beside it, both created a
+// moment after the city starts. Car 1 to 4 in this order of preference are the introductory candidates.
+void AddPlayerVehicles(World& w, GameManager* gm, const CityLayout& city) {
+    SceneObject* object = w.CreateObject("CarInstance");
+    auto* instance = object->AddComponent<CarInstance>();
+    instance->carsSO = &ContentCarsCatalogue();
+    instance->GM = gm;
+    instance->spawnPoint = &Place(w.CreateObject("PlayerCarSpawn", &object->transform), city.station.playerCarSpot)->transform;
+    auto* intro = object->AddComponent<IntroductoryCar>();
+    intro->carInstance = instance;
+    intro->carID = {1, 2, 3, 4};
+    intro->introCarSpawnPoint = &Place(w.CreateObject("IntroCarSpawn", &object->transform), city.station.introCarSpot)->transform;
+}
+
 void BuildCity(World& w) {
     AddPendingRewardCheck(w);
     AddAudio(w);
@@ -232,8 +246,7 @@ void BuildCity(World& w) {
     if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
 
     InstallVehicleTunings(w, ContentVehicleTunings());
-    SceneObject* policeCar = Place(BuildPoliceCar(w, PoliceCarSetup()), city.station.playerCarSpot);
-    game.gameManager->PoliceCar_ = &policeCar->transform;
+    AddPlayerVehicles(w, game.gameManager, city);
     Place(BuildMotorcycle(w), city.station.motorcycleSpot);
     Place(BuildHelicopter(w, game.helicopterControls), city.station.helipad);
     AddTraffic(w, game.carManager);
@@ -259,6 +272,15 @@ void RegisterTemplates(World& world) {
         marker->color = {0.9f, 0.1f, 0.1f, 1.0f};
         return icon;
     });
+    // Every catalogue vehicle: the drivable one of the city and the model of the garage turntable.
+    for (const CarsScriptebleObject::Vehicles& car : ContentCarsCatalogue().cars) {
+        world.RegisterTemplate(car.car_GameplayCar, [&car](World& w) { return BuildPlayerVehicle(w, car); });
+        world.RegisterTemplate(car.car_Model, [&car](World& w) { return BuildGarageModel(w, car); });
+    }
+    // The upgrade levels of a placed vehicle decide how it drives.
+    CarInstance::fitVehicle = [](SceneObject& vehicle, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& record) {
+        if (auto* drive = vehicle.GetComponent<VehicleDrive>()) drive->tuning = TuningOfCar(ContentVehicleTunings(), car, record);
+    };
     // The head of a driver or pedestrian turns to the officer.
     CitizenScript::findOfficer = [](World& w) -> Transform* {
         SceneObject* officer = w.FindWithTag("Player");

@@ -14,6 +14,7 @@
 #include "core/clickable_object.h"
 #include "traffic/parked_car.h"
 #include "traffic/police_car.h"
+#include "traffic/car_stats.h"
 #include "traffic/traffic_car.h"
 #include "content/name_lists.h"
 #include "content/officer_and_core.h"
@@ -261,6 +262,49 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
 }
 
 VehicleTuning PoliceCarSetup() { return ContentVehicleTunings().Row("Patrol"); }
+
+namespace {
+// Each catalogue vehicle has a paint of its own, so the player tells the owned cars apart.
+constexpr Color kPolicePaints[] = {{0.1f, 0.12f, 0.2f, 1}, {0.85f, 0.85f, 0.88f, 1}, {0.05f, 0.05f, 0.06f, 1},
+                                   {0.15f, 0.25f, 0.5f, 1}, {0.2f, 0.22f, 0.18f, 1}, {0.5f, 0.08f, 0.1f, 1},
+                                   {0.3f, 0.3f, 0.32f, 1}, {0.92f, 0.92f, 0.95f, 1}};
+Color PaintOf(int carID) {
+    const size_t n = std::size(kPolicePaints);
+    return kPolicePaints[static_cast<size_t>(carID < 0 ? 0 : carID) % n];
+}
+}  // namespace
+
+SceneObject* BuildPlayerVehicle(World& w, const CarsScriptebleObject::Vehicles& car) {
+    World::BuildScope scope(w);
+    SceneObject* vehicle = nullptr;
+    if (car.isMotorcycle()) {
+        vehicle = BuildMotorcycle(w);
+    } else {
+        const VehicleTunings& tunings = ContentVehicleTunings();
+        const VehicleTuning* own = tunings.OfCar(car.car_ID);
+        vehicle = BuildPoliceCar(w, own ? *own : PoliceCarSetup());
+        if (Transform* body = vehicle->transform.Find("Body"))
+            if (auto* paint = body->gameObject()->GetComponent<Renderer>()) paint->material().color = PaintOf(car.car_ID);
+    }
+    auto* stats = vehicle->AddComponent<CarStats>();
+    stats->manPosition = &Child(w, vehicle, "ManPosition", {-0.35f, 0.55f, 0.1f})->transform;
+    return vehicle;
+}
+
+SceneObject* BuildGarageModel(World& w, const CarsScriptebleObject::Vehicles& car) {
+    World::BuildScope scope(w);
+    SceneObject* model = w.CreateObject("GarageModel");
+    if (car.isMotorcycle()) {
+        Shape(Child(w, model, "Body", {0, 0.6f, 0}), LookKind::Motorcycle, {0.7f, 1.1f, 2.1f}, PaintOf(car.car_ID));
+        return model;
+    }
+    Shape(Child(w, model, "Body", {0, 0.85f, 0}), LookKind::PoliceCar, {1.9f, 1.0f, 4.6f}, PaintOf(car.car_ID));
+    Shape(Child(w, model, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
+    for (const Vector3 at : {Vector3{-0.85f, 0.36f, 1.45f}, Vector3{0.85f, 0.36f, 1.45f}, Vector3{-0.85f, 0.36f, -1.45f},
+                             Vector3{0.85f, 0.36f, -1.45f}})
+        Shape(Child(w, model, "Wheel", at), LookKind::Wheel, {0.25f, 0.72f, 0.72f}, {0.08f, 0.08f, 0.08f, 1});
+    return model;
+}
 
 SceneObject* BuildParkedCar(World& w) {
     World::BuildScope scope(w);

@@ -89,6 +89,13 @@ const VehicleTunings& ContentVehicleTunings() {
     return cached;
 }
 
+const CarsScriptebleObject& ContentCarsCatalogue() {
+    static CarsScriptebleObject catalogue;
+    static const bool loaded = LoadCarsCatalogue(LoadDataFile, catalogue);
+    (void)loaded;
+    return catalogue;
+}
+
 void InstallVehicleTunings(World& world, const VehicleTunings& tunings) {
     auto& presets = world.GetOrCreateSystem<DrivingPresets>().presets;
     presets.clear();
@@ -107,4 +114,9 @@ TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsU
                        factor(car.car_HorsePower_Values, levels.Level(UpgradeKind::HorsePower));
     step.topSpeed = factor(car.car_MaxSpeed_Values, levels.Level(UpgradeKind::MaxSpeed));
     return step;
+}
+
+VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels) {
+    const VehicleTuning* own = tunings.OfCar(car.car_ID);
+    return ApplyUpgrade(own ? *own : tunings.Row("Patrol"), UpgradeStep(car, levels));
 }

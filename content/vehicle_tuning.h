@@ -79,9 +79,15 @@ VehicleTunings ReadVehicleTunings(const Value& root, std::string_view file);
 // vehicles.json from the content data folder, read once per folder.
 const VehicleTunings& ContentVehicleTunings();
 
+// The vehicle catalogue of vehicles.json, read once; it outlives every scene that points at it.
+const CarsScriptebleObject& ContentCarsCatalogue();
+
 // Hands the world its driving presets and tyre factors (before the cars drive).
 void InstallVehicleTunings(World& world, const VehicleTunings& tunings);
 
 // What a vehicle's upgrade levels do to its tuning: each level's catalogue value over the level-0 value.
 // Torque and horse power both scale the motor torque; max speed scales the top speed.
 TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels);
+// The tuning a catalogue vehicle drives with at these levels: its own row ("Patrol" when it names none)
+// with the upgrade applied.
+VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels);

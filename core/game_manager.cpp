@@ -336,6 +336,9 @@ void GameManager::EnterCarPart(bool state) {
 
 Sequence GameManager::CarEntrySequence() {
     co_await WaitSeconds(0.3f);
+    // A police car the officer does not own (the introductory car) becomes usable and stops wearing.
+    if (carObj->tag == "PoliceCar")
+        if (auto* owned = carObj->GetComponent<OwnedVehicle>(); owned && !owned->carBuyed) owned->IntroductoryCar();
     if (auto* driver = carObj->GetComponent<EnterExitCar>()) {
         driver->StartSequence(driver->DriverExitSequence());
         co_await WaitSeconds(1.5f);

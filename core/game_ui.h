@@ -41,4 +41,8 @@ public:
     virtual void ActivateDeactivateMap(bool state) = 0;
     // The next-rank uniform pop-up; opening it pauses the game.
     virtual void CongratulationPanelActivate(bool state) = 0;
+    // The hit-point bar of a car the officer rams during a mission; an interface without one ignores them.
+    virtual void SetHpSlider(float maxHp) { (void)maxHp; }
+    virtual void UpdateHpSlider(float currentHp) { (void)currentHp; }
+    virtual void ActivateDiactivateHpSlider(bool shown) { (void)shown; }
 };

@@ -57,6 +57,8 @@ public:
     static constexpr std::string_view CarUpgrades = "carUpgrades";
     static constexpr std::string_view CurrentCar = "currentCar";
     static constexpr std::string_view PlayerSavedPos = "playerSavedPos";
+    // Present only while a paid garage change is being written (see progression/purchase_journal.h).
+    static constexpr std::string_view PendingPurchase = "pendingPurchase";
 
     // The fixed keys of the preference store, in the order of the table above.
     static std::span<const PrefKey> All();

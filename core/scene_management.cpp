@@ -3,6 +3,8 @@
 #include "platform/kits/loading_screen.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/storage/save_file.h"
+#include "core/save_keys.h"
 
 void SceneManagement::Awake() {
     world().UnloadUnusedAssets();
@@ -16,4 +18,8 @@ void SceneManagement::LoadScene(std::string_view scene) {
     world().UnloadUnusedAssets();
     if (!screenManager) return;
     screenManager->LoadScene(std::string(scene));
+}
+
+void SceneManagement::StartPatrol() {
+    LoadScene(world().saveFile().HasKey(SaveKeys::CurrentCar) ? "GameScene" : "garage");
 }

@@ -13,6 +13,10 @@ public:
 
     void LoadScene(std::string_view scene);
     void LoadGame() { LoadScene("GameScene"); }
+    // The menu's start action: the city, or first the garage while the save file has no "currentCar"
+    // (a city without a chosen car sends the player to the garage). The city itself does not redirect,
+    // so a direct load of "GameScene" (tests, tools) keeps working on a fresh store.
+    void StartPatrol();
     void GoMenu() { LoadScene("Menu"); }
     void LoadGarage() { LoadScene("garage"); }
 

@@ -36,3 +36,13 @@ public:
     // The first point of the lane nearest the officer; null without lanes.
     virtual Transform* GetCloserPath() const = 0;
 };
+
+// The condition keeper of a police vehicle (CarStats): the vehicle entry marks a car the officer does not
+// own (the introductory car) as usable when the officer gets in.
+class OwnedVehicle : public Component {
+public:
+    bool carBuyed = false;  ///< the car is owned
+
+    // Marks the car owned for this stay and stops its wear with playing time.
+    virtual void IntroductoryCar() = 0;
+};

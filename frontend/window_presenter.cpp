@@ -163,7 +163,7 @@ int RunWindow(World& world, const WindowOptions& options) {
 
     double presentationTime = 0.0;
     int cityFrames = 0, framesToCity = 0;
-    bool menuLeft = false;
+    int pressedInScene = -1;  // the scene load in which the screenshot run last pressed the primary action
     for (bool running = true; running;) {
         int width = 0, height = 0;
         display.DrawableSize(width, height);
@@ -185,7 +185,9 @@ int RunWindow(World& world, const WindowOptions& options) {
         world.Frame(dt);
 
         // A screenshot leaves the menu the way Enter does, once its button is up.
-        if (screenshot && !menuLeft && FindPrimaryAction(world)) menuLeft = PressPrimaryAction(world);
+        // (Once per scene: a first start passes the garage on the way to the city.)
+        if (screenshot && pressedInScene != world.sceneLoadCount() && FindPrimaryAction(world) && PressPrimaryAction(world))
+            pressedInScene = world.sceneLoadCount();
 
         const CameraView view = MainCameraView(world);
         drawList.Collect(world, view, presentationTime, static_cast<float>(dt));

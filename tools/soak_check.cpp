@@ -11,6 +11,9 @@
 #include "platform/scene/world.h"
 #include "core/save_keys.h"
 #include "missions/mission_manager.h"
+#include "platform/storage/save_file.h"
+#include "progression/cars_upgrades.h"
+#include "traffic/car_stats.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -40,11 +43,14 @@ void SoakCheck::LookUp() {
     world_.FindObjectsOfType(gameManagers_, true);
     world_.FindObjectsOfType(containers_, true);
     world_.FindObjectsOfType(poolManagers_, true);
+    carStats_.clear();
+    world_.FindObjectsOfType(carStats_, true);
     ui_ = world_.FindObjectOfType<UIManager>(true);
     checksSinceLookUp_ = 0;
 }
 
 std::string SoakCheck::Check() {
+    bool lookedUp = true;
     if (world_.sceneLoadCount() != sceneLoads_ || world_.activeSceneName() != scene_) {
         // A new scene: its pools are the new start, and nothing found before is alive any more.
         sceneLoads_ = world_.sceneLoadCount();
@@ -54,6 +60,8 @@ std::string SoakCheck::Check() {
         LookUp();
     } else if (++checksSinceLookUp_ >= kLookUpEvery) {
         LookUp();
+    } else {
+        lookedUp = false;
     }
     for (const GameManager* gm : gameManagers_) {
         if (gm->isDestroyed()) continue;
@@ -68,6 +76,8 @@ std::string SoakCheck::Check() {
             return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) + " is negative";
     if (std::string broken = CheckPools(); !broken.empty()) return broken;
     if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
+    // Reading the save file's records costs a parse: as often as the look-up, not every frame.
+    if (std::string broken = CheckVehicles(lookedUp); !broken.empty()) return broken;
     return CheckTimeScale();
 }
 
@@ -122,5 +132,24 @@ std::string SoakCheck::CheckTimeScale() {
     if (++framesUnpausedOffScale_ > kTimeScaleGraceFrames)
         return "time scale " + std::to_string(world_.time.timeScale) + " with every panel closed for " +
                std::to_string(framesUnpausedOffScale_) + " frames";
+    return {};
+}
+
+std::string SoakCheck::CheckVehicles(bool readSave) {
+    auto outside = [](int c) { return c < CarStats::kMinCondition || c > 100; };
+    for (const CarStats* stats : carStats_) {
+        if (stats->isDestroyed()) continue;
+        for (const auto& [name, value] : {std::pair{"engine", stats->carEngineHp}, std::pair{"suspension", stats->carSuspensionHp},
+                                          std::pair{"body", stats->carBodyHp}})
+            if (outside(value))
+                return "vehicle " + stats->gameObject()->name + ": " + name + " condition " + std::to_string(value) +
+                       " is outside 5..100";
+    }
+    if (!readSave) return {};
+    SaveFile& save = world_.saveFile();
+    if (save.HasKey(SaveKeys::CarUpgrades)) {
+        std::vector<CarsUpgrades> cars;
+        if (!save.Load(SaveKeys::CarUpgrades, cars)) return "save file: the vehicle records \"carUpgrades\" cannot be read";
+    }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CarStats;
 class GameManager;
 class PoolManager;
 class UIManager;
@@ -35,6 +36,8 @@ private:
     std::string CheckPools();
     std::string CheckPreferences();
     std::string CheckTimeScale();
+    // The police cars' conditions stay within 5..100; the save file's vehicle records stay readable.
+    std::string CheckVehicles(bool readSave);
 
     World& world_;
     std::string scene_;
@@ -46,5 +49,6 @@ private:
     std::vector<GameManager*> gameManagers_;
     std::vector<WaypointContainer*> containers_;
     std::vector<PoolManager*> poolManagers_;
+    std::vector<CarStats*> carStats_;
     UIManager* ui_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/mission_console.h"
+#include "tools/garage_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -71,6 +72,7 @@ void RegisterTools() {
     RegisterMissionConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
+    RegisterGarageReportSections();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });

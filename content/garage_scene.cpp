@@ -1,0 +1,199 @@
+#include "content/garage_scene.h"
+
+#include <string>
+
+#include "content/vehicle_tuning.h"
+#include "content/widgets.h"
+#include "core/scene_management.h"
+#include "platform/kits/loading_screen.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
+#include "progression/garage_ui.h"
+#include "progression/money_manager.h"
+#include "progression/vehicle_list.h"
+
+namespace {
+template <class W>
+W* Put(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size) {
+    SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
+    auto* widget = o->AddComponent<W>();
+    widget->anchorMin = widget->anchorMax = anchor;
+    widget->anchoredPosition = position;
+    widget->sizeDelta = size;
+    return widget;
+}
+
+Text* Words(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
+            const std::string& text, int fontSize = 22) {
+    auto* t = Put<Text>(w, parent, name, anchor, position, size);
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = {1, 1, 1, 1};
+    t->raycastTarget = false;
+    return t;
+}
+
+Button* Pressable(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
+                  Vector2 size, Color color = {0.16f, 0.35f, 0.75f, 1}) {
+    Button* b = GreyButton(w, parent, name, label, anchor, position, size);
+    b->GetComponent<Image>()->color = b->normalColor = color;
+    if (Text* t = b->GetComponentInChildren<Text>()) {
+        t->color = {1, 1, 1, 1};
+        t->fontSize = 20;
+    }
+    return b;
+}
+
+// The stats of the shown vehicle, one row per property: name, value now, the next step, four level
+// boxes and the upgrade button with its price.
+void AddStatRows(World& w, SceneObject* panel, GarageUI* ui, VehicleList* list) {
+    constexpr const char* kNames[4] = {"Coins", "Torque", "Top speed", "Horse power"};
+    constexpr const char* kKeys[4] = {"Coins", "Torque", "MaxSpeed", "HorsePower"};
+    for (int kind = 0; kind < 4; ++kind) {
+        const size_t k = static_cast<size_t>(kind);
+        const float y = -70.0f - 80.0f * static_cast<float>(kind);
+        Words(w, panel, (std::string(kKeys[k]) + "Name").c_str(), {0, 1}, {90, y}, {160, 30}, kNames[k]);
+        ui->currentValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Value").c_str(), {0, 1}, {200, y}, {90, 30}, "");
+        ui->nextValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Next").c_str(), {0, 1}, {270, y}, {70, 30}, "", 18);
+        for (int box = 0; box < 4; ++box) {
+            auto* track = Put<Image>(w, panel, "LevelTrack", {0, 1}, {40.0f + 62.0f * static_cast<float>(box), y - 32}, {56, 12});
+            track->color = {0.2f, 0.22f, 0.28f, 1};
+            track->raycastTarget = false;
+            auto* lit = Put<Image>(w, &*track->gameObject(), "LevelBox", {0.5f, 0.5f}, {0, 0}, {56, 12});
+            lit->color = {0.25f, 0.5f, 0.87f, 1};
+            lit->raycastTarget = false;
+            ui->levelBoxes[k][static_cast<size_t>(box)] = lit;
+        }
+        Button* up = Pressable(w, panel, (std::string("Upgrade") + kKeys[k] + "Button").c_str(), "UPGRADE", {0, 1}, {350, y - 14}, {110, 44});
+        ui->upgradeButtons[k] = up;
+        ui->costTexts[k] = up->GetComponentInChildren<Text>();
+        up->onClick.Add([list, kind] { list->UpGradeCarSettings(kind); });
+        Button* free = Pressable(w, panel, (std::string("Free") + kKeys[k] + "Button").c_str(), "FREE", {0, 1}, {440, y - 14},
+                                 {60, 44}, {0.2f, 0.6f, 0.3f, 1});
+        ui->freeUpgradeButtons[k] = free;
+        free->onClick.Add([ui, kind] { ui->UpgradeCarForFree(kind); });
+    }
+}
+
+// Engine, suspension and body: a bar coloured by condition and the repair buttons with their prices.
+void AddRepairRows(World& w, SceneObject* panel, GarageUI* ui) {
+    constexpr const char* kNames[3] = {"Engine", "Suspension", "Body"};
+    for (int part = 1; part <= 3; ++part) {
+        const size_t i = static_cast<size_t>(part - 1);
+        const float y = -70.0f - 80.0f * static_cast<float>(i);
+        Words(w, panel, (std::string(kNames[i]) + "Name").c_str(), {0, 1}, {80, y}, {140, 30}, kNames[i]);
+        auto* track = Put<Image>(w, panel, (std::string(kNames[i]) + "SliderHp").c_str(), {0, 1}, {110, y - 32}, {200, 16});
+        track->color = {0.2f, 0.22f, 0.28f, 1};
+        auto* bar = track->gameObject()->AddComponent<Slider>();
+        bar->interactable = false;
+        ui->conditionSliders[i] = bar;
+        auto* fill = Put<Image>(w, track->gameObject(), (std::string(kNames[i]) + "Fill").c_str(), {0.5f, 0.5f}, {0, 0}, {200, 16});
+        fill->raycastTarget = false;
+        ui->conditionFills[i] = fill;
+        Button* repair = Pressable(w, panel, (std::string("Repair") + kNames[i] + "Button").c_str(), "REPAIR", {0, 1},
+                                   {270, y - 14}, {100, 56}, {0.7f, 0.3f, 0.1f, 1});
+        ui->repairButtons[i] = repair;
+        ui->repairCostTexts[i] = repair->GetComponentInChildren<Text>();
+        ui->repairCostTexts[i]->fontSize = 16;
+        repair->onClick.Add([ui, part] {
+            if (part == 1) ui->RepairEngineButton();
+            else if (part == 2) ui->RepairSuspensionButton();
+            else ui->RepairBodyButton();
+        });
+        Button* free = Pressable(w, panel, (std::string("FreeRepair") + kNames[i] + "Button").c_str(), "FREE", {0, 1},
+                                 {350, y - 14}, {56, 56}, {0.2f, 0.6f, 0.3f, 1});
+        ui->repairFreeButtons[i] = free;
+        free->onClick.Add([ui, part] { ui->RepairForFreeButton(part); });
+    }
+}
+}  // namespace
+
+void BuildGarageScene(World& w) {
+    SceneObject* root = w.CreateObject("GarageUI");
+    auto* scenes = root->AddComponent<SceneManagement>();
+    SceneObject* loadingObject = w.CreateObject("LoadingScreen");
+    auto* loading = loadingObject->AddComponent<LoadingScreen>();
+    loading->panel = w.CreateObject("LoadingPanel", &loadingObject->transform);
+    loading->panel->SetActive(false);
+    scenes->screenManager = loading;
+
+    // The turntable under a showcase camera; the shown model stands on it.
+    SceneObject* turntable = w.CreateObject("Turntable");
+    auto* floor = w.CreateObject("Floor", &turntable->transform)->AddComponent<Renderer>();
+    floor->look = LookKind::Plain;
+    floor->size = {7, 0.1f, 7};
+    floor->material().color = {0.3f, 0.3f, 0.34f, 1};
+    SceneObject* camera = w.CreateObject("GarageCamera");
+    camera->AddComponent<Camera>();
+    camera->transform.SetPosition({0, 2.6f, -8.0f});
+    camera->transform.SetRotation(Quaternion::LookRotation(Vector3{0, 0.8f, 0} - Vector3{0, 2.6f, -8.0f}, Vector3::up()));
+
+    World::BuildScope scope(w);
+    auto* list = root->AddComponent<VehicleList>();
+    list->carsSO = &ContentCarsCatalogue();
+    list->spawnPoint = &turntable->transform;
+    auto* ui = root->AddComponent<GarageUI>();
+    ui->vehicleList = list;
+    ui->sceneMNG = scenes;
+    list->garageUI = ui;
+
+    SceneObject* canvasObject = w.CreateObject("GarageCanvas");
+    auto* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->referenceResolution = {1280, 720};
+    canvas->matchWidthOrHeight = 0.5f;
+    w.CreateObject("EventSystem")->AddComponent<UIEventSystem>();
+
+    auto* wallet = canvasObject->AddComponent<MoneyManager>();
+    wallet->moneyText = Words(w, canvasObject, "MoneyText", {1, 1}, {-120, -36}, {220, 40}, "0", 28);
+    list->moneyManager = wallet;
+    ui->moneyManager = wallet;
+
+    // The garage panel (state 2) holds the vehicle and repair panels; the other states have no panel.
+    auto* garagePanel = Put<Widget>(w, canvasObject, "GaragePanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    garagePanel->anchorMin = {0, 0};
+    garagePanel->anchorMax = {1, 1};
+    garagePanel->sizeDelta = {0, 0};
+    SceneObject* panel = garagePanel->gameObject();
+    ui->menuPanels = {{"None", nullptr, 0}, {"Rank", nullptr, 1}, {"Garage", panel, 2}, {"Play", nullptr, 3}, {"Menu", nullptr, 4}};
+    Words(w, panel, "Title", {0.5f, 1}, {0, -36}, {400, 50}, "Garage", 40);
+    ui->carNameText = Words(w, panel, "CarNameText", {0.5f, 1}, {0, -90}, {500, 40}, "", 30);
+    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] { list->PreviousCar(); });
+    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] { list->NextCar(); });
+
+    auto* stats = Put<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
+    stats->color = {0.05f, 0.07f, 0.12f, 0.85f};
+    AddStatRows(w, stats->gameObject(), ui, list);
+    auto* repairs = Put<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, 20}, {400, 300});
+    repairs->color = {0.05f, 0.07f, 0.12f, 0.85f};
+    AddRepairRows(w, repairs->gameObject(), ui);
+
+    Button* buy = Pressable(w, panel, "BuyButton", "BUY", {0.5f, 0}, {0, 150}, {260, 60}, {0.85f, 0.6f, 0.1f, 1});
+    buy->onClick.Add([list] { list->BuyCarButton(); });
+    ui->buyButton = buy;
+    ui->buyText = buy->GetComponentInChildren<Text>();
+    Button* select = Pressable(w, panel, "SelectButton", "SELECT", {0.5f, 0}, {0, 150}, {260, 60});
+    select->onClick.Add([list] { list->SelectCar(); });
+    ui->selectButton = select;
+    Button* selected = Pressable(w, panel, "SelectedCarButton", "SELECTED", {0.5f, 0}, {0, 150}, {260, 60}, {0.3f, 0.3f, 0.35f, 1});
+    selected->interactable = false;
+    ui->selectedCarButton = selected;
+    ui->refusalText = Words(w, panel, "RefusalText", {0.5f, 0}, {0, 210}, {500, 36}, "", 24);
+    ui->refusalText->color = {1, 0.35f, 0.3f, 1};
+    ui->refusalText->gameObject()->SetActive(false);
+
+    Button* play = Pressable(w, panel, "PlayButton", "Start Patrol", {1, 0}, {-170, 60}, {280, 72});
+    play->primaryAction = true;
+    play->onClick.Add([ui] { ui->GoTo(static_cast<int>(GarageUI::MenuState::Play)); });
+    Pressable(w, panel, "BackButton", "Back", {0, 0}, {100, 60}, {140, 56}, {0.3f, 0.3f, 0.35f, 1})->onClick.Add([ui] { ui->GoBack(); });
+
+    auto* warning = Put<Image>(w, canvasObject, "NeedToRepairCarPanel", {0.5f, 0.5f}, {0, 0}, {560, 220});
+    warning->color = {0.1f, 0.05f, 0.05f, 0.95f};
+    Words(w, warning->gameObject(), "Text", {0.5f, 0.5f}, {0, 40}, {520, 80}, "Repair your vehicle before the patrol:\nevery condition must be above 30", 22);
+    Pressable(w, warning->gameObject(), "RepairWarningOkButton", "OK", {0.5f, 0.5f}, {0, -60}, {140, 52})->onClick.Add([ui] {
+        ui->DeactivateNeedToRepairPanel();
+    });
+    ui->needToRepairCarPanel = warning->gameObject();
+    warning->gameObject()->SetActive(false);
+}
