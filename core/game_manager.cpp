@@ -461,4 +461,5 @@ void GameManager::EnterHelicopterPart(bool state) {
     }
     inHelicopter = state;
     if (uiMNG && uiMNG->helicopterPanel) uiMNG->helicopterPanel->SetActive(state);
+    if (uiMNG) uiMNG->InCarUI(state, false);
 }

@@ -6,7 +6,8 @@
 namespace {
 struct LogState {
     std::FILE* file = nullptr;
-    LogLevel consoleLevel = LogLevel::Info;
+    // Information is for the log file; the player's terminal hears only of what went wrong.
+    LogLevel consoleLevel = LogLevel::Warning;
     bool consoleEnabled = true;
     int errors = 0;
     int warnings = 0;
