@@ -142,17 +142,19 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
 void BuildCameras(World& w, GameManager* gm) {
     SceneObject* rig = Child(w, nullptr, "CameraRig");
     // The chase camera comes in front of a building rather than into it.
-    rig->AddComponent<ThirdPersonCamera>()->obstacleMask = LayerMaskOf(CityLayers::Buildings);
+    const uint32_t cameraObstacles = LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars);
+    rig->AddComponent<ThirdPersonCamera>()->obstacleMask = cameraObstacles;
     SceneObject* view = Child(w, rig, "MainCamera");
     view->AddComponent<Camera>()->isMain = true;
     view->AddComponent<CameraBrain>()->SetEnabled(false);
     SceneObject* follow = Child(w, nullptr, "VehicleFollowCamera");
     auto* virtualCam = follow->AddComponent<FollowCamera>();
+    virtualCam->obstacleMask = LayerMaskOf(CityLayers::Buildings);  // the car's own hull is not a wall
     virtualCam->SetEnabled(false);
     gm->virtualCam = virtualCam;
     SceneObject* bikeView = Child(w, nullptr, "BikeCamera");
     bikeView->AddComponent<Camera>();
-    bikeView->AddComponent<BikeCamera>();
+    bikeView->AddComponent<BikeCamera>()->obstacleMask = LayerMaskOf(CityLayers::Buildings);
     bikeView->SetActive(false);
     gm->bikeCamera = bikeView;
 }

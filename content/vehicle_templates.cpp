@@ -21,6 +21,10 @@
 #include "content/vehicle_tuning.h"
 
 namespace {
+// What the officer's vehicles cannot pass through: the ground, buildings and their roofs, other vehicles.
+const uint32_t kVehicleSolids = LayerMaskOf(CityLayers::Ground) | LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) |
+                                LayerMaskOf(CityLayers::Default);
+
 // Car body paints, picked by the random source so the same seed paints the same city.
 constexpr Color kPaints[] = {{0.75f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1},
                              {0.15f, 0.15f, 0.15f, 1}, {0.85f, 0.7f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1},
@@ -207,6 +211,7 @@ SceneObject* BuildMotorcycle(World& w) {
     World::BuildScope scope(w);
     SceneObject* bike = w.CreateObject("PoliceMotorcycle");
     bike->tag = "Motorcycle";
+    bike->layer = CityLayers::Cars;  // solid for the cars, the helicopter and the cameras
     auto* body = bike->AddComponent<Rigidbody>();
     body->mass = 250.0f;
     body->isKinematic = true;
@@ -216,9 +221,12 @@ SceneObject* BuildMotorcycle(World& w) {
     Shape(Child(w, bike, "Body", {0, 0.6f, 0}), LookKind::Motorcycle, {0.7f, 1.1f, 2.1f}, {0.92f, 0.92f, 0.95f, 1});
     auto* controller = bike->AddComponent<BikeController>();
     controller->seat = &Child(w, bike, "Seat", {0, 0.55f, -0.2f})->transform;
+    controller->solidMask = kVehicleSolids;
     controller->SetEnabled(false);
     auto* equipment = bike->AddComponent<PoliceCar>();
-    AddSiren(w, bike, equipment, {0, 1.3f, -0.8f}, 0.5f);
+    // The light bar sits on a post over the rear wheel, fixed to the frame.
+    Shape(Child(w, bike, "LightBarPost", {0, 0.82f, -0.72f}), LookKind::Plain, {0.06f, 0.36f, 0.06f}, {0.15f, 0.15f, 0.15f, 1});
+    AddSiren(w, bike, equipment, {0, 1.05f, -0.72f}, 0.5f);
     return bike;
 }
 
@@ -226,6 +234,7 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     World::BuildScope scope(w);
     SceneObject* heli = w.CreateObject("PoliceHelicopter");
     heli->tag = "Helicopter";
+    heli->layer = CityLayers::Cars;
     auto* body = heli->AddComponent<Rigidbody>();
     body->mass = 2500.0f;
     body->isKinematic = true;
@@ -235,6 +244,8 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     Shape(Child(w, heli, "Body", {0, 1.3f, 0}), LookKind::Helicopter, {2.4f, 2.6f, 7.0f}, {0.1f, 0.15f, 0.35f, 1});
     Shape(Child(w, heli, "Rotor", {0, 2.8f, 0}), LookKind::Rotor, {10.0f, 0.1f, 0.4f}, {0.15f, 0.15f, 0.15f, 1});
     auto* flight = heli->AddComponent<HelicopterController>();
+    flight->solidMask = kVehicleSolids;
+    flight->hullSize = hull->size;
     flight->SetEnabled(false);
     auto* enter = heli->AddComponent<HelicopterEnter>();
     enter->controller = flight;
@@ -250,6 +261,7 @@ SceneObject* BuildHelicopter(World& w, SceneObject* controlPanel) {
     chase->follow = &heli->transform;
     chase->lookAt = &heli->transform;
     chase->offset = {0, 7.0f, -16.0f};
+    chase->obstacleMask = LayerMaskOf(CityLayers::Buildings);
     camera->SetActive(false);
     enter->helicopterCamera = camera;
     SceneObject* sounds = Child(w, heli, "RotorSound");

@@ -429,6 +429,9 @@ void GameManager::EnterMotorcyclePart(bool state) {
         bikePlayerScript = playerObj->GetComponent<BikeRider>();
         if (bikePlayerScript) bikePlayerScript->bike = &motorcycleObj->transform;
     }
+    // The bike's chase camera follows this bike: without it the camera would stay where it was made.
+    if (bikeCamera)
+        if (auto* chase = bikeCamera->GetComponent<BikeCamera>()) chase->bike = &motorcycleObj->transform;
     if (bikePlayerScript) bikePlayerScript->SetEnabled(state);
     const bool wasOn = inMotorcycle;
     SetCameraFollower(wasOn ? FollowType::Player : FollowType::Motorcycle);
@@ -436,7 +439,13 @@ void GameManager::EnterMotorcyclePart(bool state) {
 
     if (wasOn) {
         playerObj->transform.SetParent(nullptr, true);
-        playerObj->transform.SetPosition(motorcycleObj->transform.position() + Vector3{0, 0, -1});
+        // Off on the bike's left, standing on the ground beside it.
+        playerObj->transform.SetPosition(motorcycleObj->transform.position() - motorcycleObj->transform.right() * 1.0f);
+        playerObj->transform.SetRotation(Quaternion::Euler(0.0f, motorcycleObj->transform.eulerAngles().y, 0.0f));
+        if (ThirdPersonCamera* cam = mainCam()) {
+            cam->yaw = motorcycleObj->transform.eulerAngles().y;
+            cam->pitch = 15.0f;
+        }
         SetOfficerRiding(false);
     } else {
         Transform* seat = bikeControlScript && bikeControlScript->seat ? bikeControlScript->seat : &motorcycleObj->transform;
@@ -494,4 +503,5 @@ void GameManager::EnterHelicopterPart(bool state) {
     }
     inHelicopter = state;
     if (uiMNG && uiMNG->helicopterPanel) uiMNG->helicopterPanel->SetActive(state);
+    if (uiMNG) uiMNG->InCarUI(state, false);
 }

@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "platform/scene/camera.h"
+
 namespace {
 constexpr PrefKey Int(std::string_view name, int def = 0) { return {name, PrefType::Int, def, 0.0f, {}, false}; }
 constexpr PrefKey IntAbsent(std::string_view name) { return {name, PrefType::Int, 0, 0.0f, {}, true}; }
 constexpr PrefKey Float(std::string_view name) { return {name, PrefType::Float, 0, 0.0f, {}, false}; }
+constexpr PrefKey FloatAbsent(std::string_view name, float def) { return {name, PrefType::Float, 0, def, {}, true}; }
 constexpr PrefKey String(std::string_view name, std::string_view def, bool absent = false) {
     return {name, PrefType::String, 0, 0.0f, def, absent};
 }
@@ -34,6 +37,8 @@ constexpr std::array kKeys = {
     IntAbsent(SaveKeys::ScreenHeight),
     String(SaveKeys::Resolution, "High"),
     String(SaveKeys::Graphics, "High"),
+    FloatAbsent(LookSettings::kSensitivityKey, 1.0f),  // the cameras read it; absent is the usual rate
+    IntAbsent(LookSettings::kInvertYKey),
 };
 
 bool EndsWith(std::string_view s, std::string_view suffix) {

@@ -1,5 +1,7 @@
 #include "frontend/sdl_input.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <vector>
@@ -77,6 +79,8 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // touches arrive as fingers
             if (looking_) {
+                // The warp that starts relative mode arrives as one long jump: no motion of the player's hand.
+                if (settleFrames_ > 0 && std::abs(e.motion.xrel) + std::abs(e.motion.yrel) > kWarpJump) return;
                 // The pointer stays where it was; only the view turns.
                 input.AddMouseMotion({static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)});
                 return;
@@ -92,6 +96,7 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
                 // The right button held captures the mouse for looking around; the left one taps.
                 looking_ = e.type == SDL_MOUSEBUTTONDOWN;
                 SDL_SetRelativeMouseMode(looking_ ? SDL_TRUE : SDL_FALSE);
+                settleFrames_ = 2;
                 input.SetMouseButton(b, looking_);
                 return;
             }
@@ -133,6 +138,7 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
 }
 
 void SdlInputFeeder::Flush(Input& input) {
+    if (settleFrames_ > 0) --settleFrames_;
     std::vector<Touch> list;
     list.reserve(touches_.size());
     for (const auto& [id, t] : touches_) list.push_back(t);

@@ -87,6 +87,11 @@ Value Player(World& w) {
     WriteFieldsInto(*gm, v, kPlayerFields);
     if (gm->playerObj && !gm->playerObj->isDestroyed()) WriteFieldsInto(*gm->playerObj, v, kPlayerBodyFields);
     WriteFieldsInto(*gm, v, kPlayerVehicleFields);
+    // Where the vehicle in use stands, the helicopter too (it is no police car of the vehicles list).
+    SceneObject* riding = gm->inHelicopter ? gm->helicopterObj : gm->inMotorcycle ? gm->motorcycleObj : gm->inCar ? gm->carObj : nullptr;
+    if (riding && !riding->isDestroyed()) v.Set("vehiclePosition", riding->transform.position());
+    if (gm->inHelicopter && gm->helicopterObj)
+        if (auto* flight = gm->helicopterObj->GetComponent<HelicopterController>()) v.Set("altitude", flight->altitude());
     return v;
 }
 

@@ -48,6 +48,8 @@ void UIManager::Update() {
     if (hornHeld != hornHeld_) {
         hornHeld_ = hornHeld;
         EnableHorn(hornHeld);
+        // The button lights while the horn sounds, by key or by pointer.
+        if (auto* image = hornButton ? hornButton->GetComponent<Image>() : nullptr) image->color = hornHeld ? kHornOn : kSirenOff;
     }
 }
 
@@ -94,6 +96,13 @@ void UIManager::InCarUI(bool, bool) {
         Show(vehicleButtons, GM->inMotorcycle);
         ShowEnterButton(!GM->inMotorcycle);
     }
+    if (GM->aroundHelicopter) {
+        // In the air the button gets the officer out; the helicopter has no siren and no horn.
+        Show(vehicleButtons, GM->inHelicopter);
+        ShowEnterButton(!GM->inHelicopter);
+    }
+    if (hornButton) Show(hornButton, !GM->inHelicopter);
+    if (sirenButton && GM->inHelicopter) Show(sirenButton, false);
 }
 
 void UIManager::SeteleportButton(bool state) { Show(teleportCarButton, state && canTeleportCar); }

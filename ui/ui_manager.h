@@ -42,6 +42,7 @@ public:
 
     static constexpr Color kSirenOn{0.9f, 0.1f, 0.1f, 1.0f};
     static constexpr Color kSirenOff{0.6f, 0.6f, 0.6f, 1.0f};
+    static constexpr Color kHornOn{0.95f, 0.75f, 0.1f, 1.0f};
 
     void ChangeController();
     void UpdateController();

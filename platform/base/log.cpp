@@ -12,7 +12,8 @@ struct LogState {
     std::string path;
     long long size = 0;  // bytes in the open file
     long long rotateAt = Log::kRotateBytes;
-    LogLevel consoleLevel = LogLevel::Info;
+    // Information is for the log file; the player's terminal hears only of what went wrong.
+    LogLevel consoleLevel = LogLevel::Warning;
     bool consoleEnabled = true;
     int errors = 0;
     int warnings = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The engine log: plain lines at three levels, with no prefix of the game's own.
-// Lines go to standard error, to the log file when one is open, and to any capture (tests, console).
+// Every line goes to the log file when one is open and to any capture (tests, console); warnings and
+// errors also go to standard error.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ public:
     // Appends every line to this file (the data folder's log); an empty path closes it. A file already
     // past rotateAt is rotated first; one that cannot be opened is a warning, and false.
     static bool OpenFile(const std::string& path, long long rotateAt = kRotateBytes);
-    // Standard error gets only lines at this level or above (every line by default).
+    // Standard error gets only lines at this level or above (warnings and errors by default).
     static void SetConsoleLevel(LogLevel minimum);
     static void SetConsoleEnabled(bool enabled);
 

@@ -53,23 +53,22 @@ void CharacterInput::OnDisable() {
 
 // ---------------------------------------------------------------- ThirdPersonCamera
 
+void ThirdPersonCamera::OnEnable() { settings = LookSettings::Read(); }
+
 void ThirdPersonCamera::LateUpdate() {
     if (!target) return;
     const Input& input = world().input;
-    yaw += input.GetAxis("Mouse X") * sensitivity;
-    pitch = Mathf::Clamp(pitch - input.GetAxis("Mouse Y") * sensitivity, kMinPitch, kMaxPitch);
+    // Only a held right button looks: pointing at a car to tap it leaves the view alone.
+    if (input.GetMouseButton(1)) {
+        const Vector2 d = input.mouseDelta();
+        const float rate = LookAround::kDegreesPerPixel * settings.sensitivity;
+        yaw += d.x * rate;
+        pitch = Mathf::Clamp(pitch + (settings.invertY ? d.y : -d.y) * rate, kMinPitch, kMaxPitch);
+    }
     const Quaternion orbit = Quaternion::Euler(pitch, yaw, 0.0f);
     const Vector3 focus = target->position() + Vector3::up() * kFocusHeight;
-    Vector3 place = focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - kFocusHeight);
-    if (obstacleMask != 0) {
-        // A wall between the officer and the camera: the camera comes in to stand in front of it.
-        const Vector3 back = place - focus;
-        const float length = back.magnitude();
-        RaycastHit hit;
-        if (length > 1e-3f && Physics::Raycast(focus, back / length, hit, length, obstacleMask, false))
-            place = focus + back / length * std::max(0.3f, hit.distance - 0.3f);
-    }
-    transform().SetPosition(place);
+    const Vector3 place = focus - orbit * Vector3::forward() * distance + Vector3::up() * (height - kFocusHeight);
+    transform().SetPosition(ClearCameraPlace(focus, place, obstacleMask, kMinDistance));
     transform().LookAt(focus);
 }
 

@@ -3,6 +3,7 @@
 // The officer's on-foot kit: input, third-person camera, instrument slot selector, weapon flag, health.
 #include "platform/base/event.h"
 #include "platform/base/math.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/scene.h"
 
 class Rigidbody;
@@ -37,8 +38,9 @@ public:
     float distance = 5.0f;       ///< m behind the target
     float height = 2.2f;         ///< m above the target's feet
     float yaw = 0.0f, pitch = 15.0f;  ///< degrees
-    float sensitivity = 3.0f;    ///< degrees per unit of mouse axis
-    uint32_t obstacleMask = 0;   ///< layers the camera stays in front of (walls); 0: it passes through
+    LookSettings settings;       ///< the player's, read when the camera is enabled
+    uint32_t obstacleMask = 0;   ///< layers the camera stays in front of (walls, cars); 0: it passes through
+    static constexpr float kMinDistance = 1.2f;  ///< m from the focus; nearer walls lift the camera over the head
     static constexpr float kFocusHeight = 1.5f;  ///< m above the feet: the point the camera looks at
     static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;
 
@@ -47,6 +49,7 @@ public:
     float PitchThrough(float flat, float rise) const;
 
 private:
+    void OnEnable() override;
     void LateUpdate() override;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/base/math.h"
 #include "platform/kits/drive_controls.h"
 #include "platform/kits/vehicle_drive.h"
+#include "platform/physics/physics.h"
+#include "platform/kits/character_kit.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
@@ -76,6 +78,8 @@ public:
     float speed = 0.0f;         ///< km/h read-out
     Transform* seat = nullptr;  ///< where the rider sits
     DriveControls controls;     ///< the record last ridden
+    uint32_t solidMask = kAllLayers;  ///< layers the bike cannot ride through (walls, cars)
+    float halfLength = 1.05f;         ///< m from the centre to either end of the bike
 
     // One physics step of the bike answering this record.
     void Ride(const DriveControls& record);
@@ -96,13 +100,16 @@ private:
     void LateUpdate() override;
 };
 
-// The motorcycle's own chase camera: follows the bike while its object is active.
+// The motorcycle's own chase camera: follows the bike while its object is active; the mouse looks around.
 class BikeCamera : public Component {
 public:
     Transform* bike = nullptr;
     float distance = 4.5f, height = 1.8f;
+    uint32_t obstacleMask = 0;  ///< layers the camera stays in front of
+    LookAround look;
 
 private:
+    void OnEnable() override;
     void LateUpdate() override;
 };
 
@@ -117,6 +124,10 @@ public:
     float altitude() const;
     Vector3 velocity;            ///< m/s, this step
     float pitch = 0.0f, roll = 0.0f;  ///< degrees of tilt, for the presenter
+    uint32_t solidMask = kAllLayers;  ///< layers it lands on and cannot fly through (ground, roofs, walls, cars)
+    Vector3 hullSize{2.4f, 2.6f, 7.0f};  ///< m; the hull stands on its bottom face at the body's origin
+    // Height of the highest solid surface under the hull's footprint (the ground or a roof).
+    float FloorBelow() const;
 
 private:
     void Awake() override;
@@ -124,7 +135,7 @@ private:
     void OnDisable() override;
     void FixedUpdate() override;
     Rigidbody* body_ = nullptr;
-    float groundHeight_ = 0.0f;
+    float floor_ = 0.0f;  // under the hull, as last seen
 };
 
 // The flight kit's on-screen control panel (its object is shown while flying).

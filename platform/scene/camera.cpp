@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "platform/base/device.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/storage/player_prefs.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -69,11 +72,78 @@ bool Camera::IsVisible(Vector3 world, Vector2 screenSize) const {
     return std::fabs(local.y) <= local.z * tanHalf && std::fabs(local.x) <= local.z * tanHalf * Aspect(screenSize);
 }
 
+// ---------------------------------------------------------------- looking around
+
+LookSettings LookSettings::Read() {
+    LookSettings s;
+    const float stored = PlayerPrefs::GetFloat(kSensitivityKey, 1.0f);
+    // A zero, negative or absurd value would freeze or spin the view: keep the usual rate.
+    s.sensitivity = std::isfinite(stored) && stored >= 0.05f && stored <= 20.0f ? stored : 1.0f;
+    s.invertY = PlayerPrefs::GetInt(kInvertYKey, 0) != 0;
+    return s;
+}
+
+void LookAround::Update(const Input& input, float dt) {
+    // Rate by the mouse's own travel, not by frames: the same drag turns the same angle at any frame rate.
+    // Only a held right button looks: moving the pointer to tap a car must not turn the view.
+    const bool looking = input.GetMouseButton(1);
+    if (looking) {
+        const Vector2 d = input.mouseDelta();
+        const float rate = kDegreesPerPixel * settings.sensitivity;
+        yaw += d.x * rate;
+        pitch = Mathf::Clamp(pitch + (settings.invertY ? d.y : -d.y) * rate, kMinPitch, kMaxPitch);
+        if (yaw > 180.0f) yaw -= 360.0f;
+        if (yaw < -180.0f) yaw += 360.0f;
+    } else if (swingsBack) {
+        const float ease = 1.0f - std::exp(-dt / 0.4f);
+        yaw += (0.0f - yaw) * ease;
+        pitch += (0.0f - pitch) * ease;
+    }
+}
+
+Vector3 ClearCameraPlace(const Vector3& focus, const Vector3& place, uint32_t mask, float minDistance) {
+    if (mask == 0) return place;
+    auto clearance = [&](const Vector3& to) {
+        const Vector3 back = to - focus;
+        const float length = back.magnitude();
+        if (length < 1e-3f) return length;
+        const Vector3 dir = back / length;
+        // A few parallel rays stand in for the camera's size, so it never grazes into a corner.
+        const Vector3 side = Vector3::Cross(Vector3::up(), dir).sqrMagnitude() > 1e-6f ? Vector3::Cross(Vector3::up(), dir).normalized() : Vector3::right();
+        const Vector3 lift = Vector3::Cross(dir, side);
+        float best = length;
+        for (const Vector3& o : {Vector3{}, side * 0.2f, side * -0.2f, lift * 0.2f, lift * -0.2f}) {
+            RaycastHit hit;
+            if (Physics::Raycast(focus + o, dir, hit, length + 0.3f, mask, false)) best = std::min(best, hit.distance - 0.3f);
+        }
+        return std::max(0.0f, best);
+    };
+    const Vector3 back = place - focus;
+    const float length = back.magnitude();
+    if (length < 1e-3f) return place;
+    float reach = clearance(place);
+    if (reach >= length) return place;
+    if (reach >= minDistance) return focus + back / length * reach;
+    // Too close to the wall behind: look down over the head from above, as far out as the wall allows.
+    const Vector3 flat{back.x, 0.0f, back.z};
+    const Vector3 out = flat.sqrMagnitude() > 1e-6f ? flat.normalized() : Vector3::back();
+    for (float angle : {50.0f, 65.0f, 80.0f}) {
+        const float r = angle * Mathf::Deg2Rad;
+        const Vector3 up = (out * std::cos(r) + Vector3::up() * std::sin(r)) * length;
+        reach = clearance(focus + up);
+        if (reach >= minDistance) return focus + up.normalized() * std::min(reach, length);
+    }
+    // Nothing clear behind: straight over the head, a little to the front so the view still has a direction.
+    return focus + (Vector3::up() - out * 0.2f).normalized() * minDistance;
+}
+
 // ---------------------------------------------------------------- follow camera
 
 void FollowCamera::OnEnable() {
     g_followCameras.push_back(this);
     snapNext_ = true;  // coming back after a while should not swoop in from the old place
+    look = {};
+    look.settings = LookSettings::Read();
 }
 
 void FollowCamera::OnDisable() { std::erase(g_followCameras, this); }
@@ -82,7 +152,9 @@ void FollowCamera::LateUpdate() { UpdatePose(); }
 
 Vector3 FollowCamera::DesiredPosition() const {
     if (offsetInWorldSpace) return follow->position() + offset;
-    return follow->position() + Quaternion::Euler(0.0f, follow->eulerAngles().y, 0.0f) * offset;
+    // The look turns the offset around the target: yaw about the up axis, pitch raises or lowers it.
+    const Vector3 turned = Quaternion::Euler(look.pitch, follow->eulerAngles().y + look.yaw, 0.0f) * offset;
+    return follow->position() + turned;
 }
 
 void FollowCamera::SnapToTarget() {
@@ -98,16 +170,15 @@ void FollowCamera::UpdatePose() {
     Transform* target = Gone(follow) ? nullptr : follow;
     if (target != lastFollow_) snapNext_ = true;  // a new target is a cut
     lastFollow_ = target;
+    if (target && mouseLook) look.Update(world().input, world().time.unscaledDeltaTime);
     if (target) {
         const Vector3 desired = DesiredPosition();
         const float dt = world().time.deltaTime;
-        if (snapNext_ || damping <= 0.0f) {
-            transform().SetPosition(desired);
-        } else {
-            const float blend = 1.0f - std::exp(-dt / damping);
-            transform().SetPosition(Vector3::Lerp(transform().position(), desired, blend));
-        }
+        Vector3 place = desired;
+        if (!snapNext_ && damping > 0.0f) place = Vector3::Lerp(transform().position(), desired, 1.0f - std::exp(-dt / damping));
         snapNext_ = false;
+        // In front of walls and other cars, never inside them.
+        transform().SetPosition(ClearCameraPlace(target->position() + Vector3::up() * 1.5f, place, obstacleMask, 2.0f));
     }
     if (!Gone(lookAt)) {
         const Vector3 toTarget = lookAt->position() - transform().position();

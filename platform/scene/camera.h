@@ -35,6 +35,37 @@ protected:
     void OnDisable() override;
 };
 
+class Input;
+
+// The player's look settings, kept in the preference store: "LookSensitivity" (float, 1 = the usual
+// rate) and "LookInvertY" (int, 1 turns mouse-up into looking down).
+struct LookSettings {
+    static constexpr const char* kSensitivityKey = "LookSensitivity";
+    static constexpr const char* kInvertYKey = "LookInvertY";
+    float sensitivity = 1.0f;
+    bool invertY = false;
+    // The stored settings of the current world; an absent or unusable sensitivity reads as 1.
+    static LookSettings Read();
+};
+
+// Mouse look around a chase camera's target: while the right button is held the mouse turns the view;
+// a vehicle's view swings back behind it a moment after the button is let go.
+struct LookAround {
+    static constexpr float kDegreesPerPixel = 0.3f;  ///< at sensitivity 1
+    static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;
+    float yaw = 0.0f, pitch = 0.0f;   ///< degrees off the resting view
+    bool swingsBack = true;
+    LookSettings settings;
+
+    // One frame of mouse motion; dt in seconds of real time.
+    void Update(const Input& input, float dt);
+};
+
+// Moves a camera wanted at `place` in front of the first solid collider of `mask` between `focus` and
+// it, and never closer to the focus than `minDistance`: when the wall is nearer, the camera rises above
+// the focus instead (over the head, not into it). Returns the place to use.
+Vector3 ClearCameraPlace(const Vector3& focus, const Vector3& place, uint32_t mask, float minDistance);
+
 class FollowCamera : public Component {
 public:
     Transform* follow = nullptr;   ///< the object to stay behind; nothing moves while unset
@@ -45,6 +76,9 @@ public:
     bool offsetInWorldSpace = false;
     float damping = 0.1f;          ///< seconds of game time to close most of a gap (a time constant); 0 snaps
     int priority = 10;             ///< the brain shows the highest; on a tie, the one enabled last
+    uint32_t obstacleMask = 0;     ///< layers the camera stays in front of; 0: it passes through
+    bool mouseLook = true;         ///< the mouse turns the view around the target
+    LookAround look;
 
     // Places the object now, without damping (after a cut or a teleport).
     void SnapToTarget();

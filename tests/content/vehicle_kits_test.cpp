@@ -120,3 +120,4 @@ TEST(TouchControlSwitch, TheTouchSchemeHandsTheOfficerToTheJoystickAndBack) {
     touchSwitch->Refresh();
     EXPECT_FALSE(walker->useJoystick);
 }
+

@@ -198,3 +198,25 @@ TEST(SdlInput, PointingDoesNotTurnTheViewButARightDragDoes) {
     f.EndFrame();
     EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
 }
+
+TEST(SdlInput, ThePointerWarpOfARightPressDoesNotTurnTheViewButTheDragAfterItDoes) {
+    Feed f;
+    f.input.SetPointerMovesLook(false);
+    SDL_Event hold{};
+    hold.type = SDL_MOUSEBUTTONDOWN;
+    hold.button.button = SDL_BUTTON_RIGHT;
+    f.Send(hold);
+    // Relative mode warps the pointer to the middle of the window: one long jump, not the hand.
+    SDL_Event warp{};
+    warp.type = SDL_MOUSEMOTION;
+    warp.motion.xrel = 440;
+    warp.motion.yrel = -160;
+    f.Send(warp);
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
+    for (int i = 0; i < 3; ++i) f.EndFrame();
+    SDL_Event flick = warp;  // a fast flick later is the hand's
+    f.Send(flick);
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{440, 160}));
+}

@@ -2,6 +2,9 @@
 
 #include "platform/scene/camera.h"
 #include "platform/base/device.h"
+#include "platform/storage/player_prefs.h"
+
+#include <cmath>
 #include "support/test_world.h"
 
 namespace {
@@ -198,5 +201,69 @@ TEST(FollowCamera, KeepsItsOffsetInTheTargetsYawUnlessToldWorldSpace) {
         });
         world.Frame();
         ExpectNear(f.transform().position(), c.expected, c.world ? "world" : "yaw frame");
+    }
+}
+
+namespace {
+// A follow camera behind a target looking along +z, 7 m back; the target is never moved.
+struct LookRig {
+    TestWorld world;
+    SceneObject* target = world.CreateObject("Car");
+    FollowCamera* chase = nullptr;
+    explicit LookRig(float sensitivity = 1.0f, int invert = 0) {
+        PlayerPrefs::SetFloat(LookSettings::kSensitivityKey, sensitivity);
+        PlayerPrefs::SetInt(LookSettings::kInvertYKey, invert);
+        chase = world.CreateObject("Chase")->AddComponent<FollowCamera>();
+        chase->follow = &target->transform;
+        chase->lookAt = &target->transform;
+        chase->offset = {0, 0, -7};
+        chase->damping = 0;
+        world.Frame();
+    }
+    // Right button held, the mouse moved by these pixels in one frame.
+    void Drag(Vector2 pixels) {
+        world.input.SetMouseButton(1, true);
+        world.input.AddMouseMotion(pixels);
+        world.Frame();
+    }
+    float Bearing() const {  // degrees of the camera around the target, 0 straight behind
+        const Vector3 p = chase->transform().position();
+        return std::atan2(p.x, -p.z) * Mathf::Rad2Deg;
+    }
+};
+}  // namespace
+
+TEST(FollowCamera, ARightDragLooksAroundTheVehicleAtTheSettingsRate) {
+    struct Case { float sensitivity; int invert; Vector2 drag; float bearing, height; };
+    // 0.3 degrees a pixel at sensitivity 1; dragging up (positive y) lowers the view unless inverted.
+    for (Case c : {Case{1.0f, 0, {100, 0}, -30.0f, 0.0f}, Case{2.0f, 0, {100, 0}, -60.0f, 0.0f},
+                   Case{1.0f, 0, {0, 50}, 0.0f, -1.0f}, Case{1.0f, 1, {0, 50}, 0.0f, 1.0f}}) {
+        LookRig rig(c.sensitivity, c.invert);
+        rig.Drag(c.drag);
+        EXPECT_NEAR(rig.Bearing(), c.bearing, 0.5f) << c.sensitivity;
+        const float y = rig.chase->transform().position().y;
+        if (c.height < 0) { EXPECT_LT(y, -1.0f); }
+        else if (c.height > 0) { EXPECT_GT(y, 1.0f); }
+        else { EXPECT_NEAR(y, 0.0f, 1e-3f); }
+    }
+}
+
+TEST(FollowCamera, PointingWithoutTheRightButtonLeavesTheViewAndLettingGoSwingsItBack) {
+    LookRig rig;
+    rig.world.input.AddMouseMotion({200, 0});
+    rig.world.Frame();
+    EXPECT_NEAR(rig.Bearing(), 0.0f, 1e-3f);
+    rig.Drag({200, 0});
+    EXPECT_LT(rig.Bearing(), -50.0f);
+    rig.world.input.SetMouseButton(1, false);
+    rig.world.RunSeconds(3.0);
+    EXPECT_NEAR(rig.Bearing(), 0.0f, 1.0f);
+}
+
+TEST(LookSettings, AnUnusableSensitivityReadsAsTheUsualRate) {
+    for (float stored : {0.0f, -2.0f, 1000.0f}) {
+        TestWorld world;
+        PlayerPrefs::SetFloat(LookSettings::kSensitivityKey, stored);
+        EXPECT_EQ(LookSettings::Read().sensitivity, 1.0f) << stored;
     }
 }
