@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
+#include "tools/pedestrian_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -58,6 +59,7 @@ void RegisterTools() {
     RegisterEnforcementConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
+    RegisterPedestrianSection();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });
