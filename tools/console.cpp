@@ -363,7 +363,7 @@ std::string Console::HelpText() {
     s << "Console commands (one per line; # starts a comment):\n";
     for (const auto& [name, cmd] : Commands()) s << "  " << cmd.usage << "\n      " << cmd.help << "\n";
     s << "Paths index the state report with dots: player.position.1, traffic.cars.0.speed.\n"
-         "Where a command takes an object: an id from the report, an object name, 'nearest TAG' ('nearest Pedestrian': a walker)";
+         "Where a command takes an object: an id from the report, an object name, 'nearest TAG'";
     for (const auto& [word, selector] : Selectors()) s << ", " << word;
     s << ".\n"
          "Exit codes of a script: 0 all expectations held, 1 an expectation failed, 2 a bad line.\n";
@@ -545,7 +545,9 @@ SceneObject* Console::ResolveObject(const std::vector<std::string>& args, size_t
         if (used) *used = 2;
         std::vector<SceneObject*> tagged;
         // Pedestrians carry the tag taps know them by.
-        world_.FindAllWithTag(args[first + 1] == "Pedestrian" ? std::string("Citizen") : args[first + 1], tagged);
+        std::string_view tag = args[first + 1];
+        if (tag == "Pedestrian") tag = "Citizen";
+        world_.FindAllWithTag(tag, tagged);
         Vector3 from;
         if (SceneObject* player = world_.FindWithTag("Player")) from = player->transform.position();
         SceneObject* best = nullptr;
