@@ -1,5 +1,7 @@
 #include "city/traffic_light_controller.h"
 
+#include "platform/kits/crowd_kit.h"
+
 #include "city/traffic_light_view.h"
 #include "platform/base/log.h"
 #include "platform/physics/physics.h"
@@ -421,3 +423,20 @@ void PedestrianTrafficLight::OnTriggerEnter(Collider& other) {
     Log::Info("PANIC : TAG : " + body->tag);
     canMove = !body->CompareTag("Stop");
 }
+
+// ---- the intersection box ----
+
+namespace {
+// A body tagged "Car" with the kit's car agent, or "Bcycle" with its bicycle agent, on it or a parent.
+void MarkInsideIntersection(Collider& other, bool inside) {
+    auto* agent = other.gameObject()->GetComponentInParent<CrowdVehicleAgent>();
+    if (!agent) return;
+    if ((other.CompareTag("Car") && !agent->bicycle) || (other.CompareTag("Bcycle") && agent->bicycle))
+        agent->insideSemaphore = inside;
+}
+}  // namespace
+
+void SemaphoreSystem::OnTriggerStay(Collider& other) { MarkInsideIntersection(other, true); }
+void SemaphoreSystem::OnTriggerExit(Collider& other) { MarkInsideIntersection(other, false); }
+void TSemaphoreSystem::OnTriggerStay(Collider& other) { MarkInsideIntersection(other, true); }
+void TSemaphoreSystem::OnTriggerExit(Collider& other) { MarkInsideIntersection(other, false); }

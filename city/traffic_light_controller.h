@@ -47,6 +47,9 @@ public:
 protected:
     void Start() override { SetFlow(); }
     void Update() override;
+    // The intersection box: driving agents of the crowd kit inside it are marked.
+    void OnTriggerStay(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
     // Flips the toggle; returns the glow the flickering lamps get now, counting a dark flash.
     bool NextFlickGlow();
     void PeopleLightsRed();
@@ -142,6 +145,8 @@ protected:
     void Awake() override;
     void Start() override { SetFlow(); }
     void Update() override;
+    void OnTriggerStay(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
 
 private:
     std::string_view phase_ = "Created";

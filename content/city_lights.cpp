@@ -26,6 +26,8 @@ constexpr float kHeadHeight = 3.0f;      // metres above the road
 constexpr float kLampSize = 0.3f;
 constexpr float kStopDepth = 1.5f;       // metres of lane a volume covers before the stop line
 constexpr float kStopHeight = 2.0f;
+constexpr float kKerbMargin = 0.3f;      // metres of the crosswalk's ends left to the kerb
+constexpr float kKerbReach = 1.5f;       // metres a crosswalk side's volume reaches onto each kerb
 
 struct Lamp {
     const char* name;
@@ -190,12 +192,31 @@ void BuildJunctionLights(World& w, Transform* parent, const CityLayout& city, in
         heads.people[way].push_back(atStart);
         heads.people[way].push_back(atEnd);
 
-        auto* side = w.CreateObject("Crosswalk" + std::to_string(ci), &o->transform)->AddComponent<SemaphoreMovementSide>();
-        side->transform().SetPosition((c.start + c.end) * 0.5f);
+        SceneObject* sideObject = w.CreateObject("Crosswalk" + std::to_string(ci), &o->transform);
+        sideObject->layer = CityLayers::Triggers;
+        sideObject->transform.SetPositionAndRotation((c.start + c.end) * 0.5f, Quaternion::LookRotation(across));
+        auto* side = sideObject->AddComponent<SemaphoreMovementSide>();
         side->carSemaphores = heads.cars[way];
         side->peopleSemaphores = {atStart, atEnd};
+        const float length = Vector3::Distance(c.start, c.end);
+        // The road part stops short of the kerbs, so a walker standing at the kerb is not on it yet.
+        side->crossingHalfExtents = {c.width * 0.5f, 1.0f, length * 0.5f - kKerbMargin};
+        auto* volume = sideObject->AddComponent<BoxCollider>();
+        volume->isTrigger = true;
+        volume->size = {c.width, kStopHeight, length + 2.0f * kKerbReach};
+        volume->center = {0, kStopHeight * 0.5f, 0};
+        if (stops[way]) stops[way]->sides.push_back(side);
     }
     AddController(o, j, heads);
+    // The intersection box: the crowd kit's driving agents inside it are marked. A mid-block crossing
+    // has no box; its crosswalk side marks them.
+    if (j.boxHalfSize > 0.0f) {
+        auto* box = o->AddComponent<BoxCollider>();
+        o->layer = CityLayers::Triggers;
+        box->isTrigger = true;
+        box->size = {j.boxHalfSize * 2.0f, kStopHeight, j.boxHalfSize * 2.0f};
+        box->center = {0, kStopHeight * 0.5f, 0};
+    }
 }
 
 // Lamps lit on a head: "red", "yellow", "green", "arrow" in that order.
@@ -245,12 +266,29 @@ Value WaitingWays(const JunctionEntry& j) {
     return waiting;
 }
 
+// Each crosswalk side: the walkers in its volume, whether they walk, and those on the road now.
+Value CrosswalkSides(const JunctionEntry& j) {
+    Value sides = Value::MakeObject();
+    std::vector<SemaphoreMovementSide*> found;
+    j.object->GetComponentsInChildren(found);
+    for (SemaphoreMovementSide* s : found) {
+        Value side = Value::MakeObject();
+        side.Set("peopleGreen", s->PeopleMoveState());
+        side.Set("passersbies", s->PassersbiesOnCrosswalk());
+        side.Set("moving", s->IsPassersbiesMoving());
+        side.Set("onRoad", s->WalkersOnRoad());
+        sides.Set(s->name(), std::move(side));
+    }
+    return sides;
+}
+
 constexpr FieldRow<JunctionEntry> kJunctionFields[] = {
     Derived<JunctionEntry>("name", [](const JunctionEntry& j) -> Value { return j.object->name; }),
     Derived<JunctionEntry>("kind", [](const JunctionEntry& j) -> Value { return j.kind; }),
     Derived<JunctionEntry>("phase", [](const JunctionEntry& j) -> Value { return j.phase; }),
     Derived<JunctionEntry>("lamps", HeadLamps),
     Derived<JunctionEntry>("waiting", WaitingWays),
+    Derived<JunctionEntry>("crosswalks", CrosswalkSides),
 };
 
 Value Lights(World& w) {
@@ -276,9 +314,25 @@ void StopVolumes::OnDestroy() {
 
 void StopVolumes::OnWayGreen(bool green) {
     // Red, red with yellow and the yellow before red all hold the way; only its green lets it go.
-    waiting_ = !green;
+    green_ = green;
+    Hold(!green_ || walkersCrossing_);
+}
+
+void StopVolumes::Hold(bool hold) {
+    if (hold == waiting_ && applied_) return;
+    applied_ = true;
+    waiting_ = hold;
     for (BoxCollider* v : volumes)
         if (v) v->SetEnabled(waiting_);
+}
+
+void StopVolumes::FixedUpdate() {
+    // Walkers still on a crosswalk of the way keep its cars at the stop line, green or not.
+    bool crossing = false;
+    for (const SemaphoreMovementSide* side : sides)
+        if (side && side->WalkersOnRoad() > 0) crossing = true;
+    walkersCrossing_ = crossing;
+    Hold(!green_ || walkersCrossing_);
 }
 
 SceneObject* BuildCityLights(World& w, Transform* parent, const CityLayout& city) {

@@ -1,7 +1,7 @@
 #pragma once
 // The city's traffic lights: a controller on every signalled junction with its timings, lamp heads at
 // each approach and crosswalk end, a crosswalk side per crosswalk, and the "Stop" volumes that hold
-// each car way's waiting lanes while that way must wait.
+// each car way's waiting lanes while that way must wait or walkers are still on its crosswalks.
 #include <vector>
 
 #include "content/city_layout.h"
@@ -9,6 +9,7 @@
 #include "platform/scene/scene.h"
 
 class BoxCollider;
+class SemaphoreMovementSide;
 class ViewCarSemaphore;
 
 // The Stop volumes of one car way, switched by the green of one of the way's heads: enabled from
@@ -18,16 +19,23 @@ public:
     int way = 0;                          ///< the light group of the layout
     ViewCarSemaphore* signal = nullptr;   ///< scene data: a head of this way
     std::vector<BoxCollider*> volumes;    ///< scene data: one across each waiting lane
+    std::vector<SemaphoreMovementSide*> sides;  ///< scene data: the crosswalks this way's cars drive over
 
     void OnWayGreen(bool green);
     bool waiting() const { return waiting_; }
+    bool walkersCrossing() const { return walkersCrossing_; }
 
 protected:
     void Awake() override;
     void OnDestroy() override;
+    void FixedUpdate() override;
 
 private:
+    void Hold(bool hold);
     bool waiting_ = true;
+    bool green_ = false;
+    bool walkersCrossing_ = false;
+    bool applied_ = false;
 };
 
 // Builds the lights of every signalled junction under a "Lights" object; returns it.

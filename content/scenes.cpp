@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/city_lights.h"
+#include "content/city_pedestrians.h"
 #include "content/city_parking.h"
 #include "content/interaction_content.h"
 #include "content/mission_content.h"
@@ -159,8 +160,10 @@ void BuildGarage(World& w) {
     if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, false);
 }
 
-// How many of each pooled thing the city keeps alive around the officer.
+// How many walkers the city keeps alive around the officer. Blocks are 60 to 100 m, so a spawner's
+// 150 m takes in about eleven blocks around the officer: two walkers each stay within the pool of 30.
 constexpr int kPedestrianPoolSize = 30;
+constexpr int kPedestriansPerBlock = 2;
 
 TrafficOptions& Options() {
     static TrafficOptions options;
@@ -207,8 +210,7 @@ void AddPools(World& w) {
     SceneObject* object = w.CreateObject("Pools");
     auto* pools = object->AddComponent<PoolManager>();
     const TrafficOptions& options = Options();
-    pools->pools = {{ParkedCarOptimize::kParkedCarTag, true, {"Traffic/ParkedCar"}, options.parkedPoolSize},
-                    {"Pedestrians", false, {"People/Pedestrian"}, kPedestrianPoolSize}};
+    pools->pools = {{ParkedCarOptimize::kParkedCarTag, true, {"Traffic/ParkedCar"}, options.parkedPoolSize}};
     auto* parked = object->AddComponent<ParkedCarOptimize>();
     parked->poolManager = pools;
     parked->carSpawnRadius = options.parkedSpawnRadius;
@@ -251,6 +253,13 @@ void BuildCity(World& w) {
     Place(BuildHelicopter(w, game.helicopterControls), city.station.helipad);
     AddTraffic(w, game.carManager);
     AddPools(w);
+    {
+        World::BuildScope scope(w);  // the spawners wake with their pool and game manager set
+        PedestrianOptions people;
+        people.perBlock = kPedestriansPerBlock;
+        people.poolSize = kPedestrianPoolSize;
+        AddPedestrians(w, BuildCityWaypoints(w, &cityRoot->transform, city, people), game.gameManager, people);
+    }
 
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();

@@ -1,6 +1,10 @@
 #include "content/vehicle_templates.h"
 
+#include "city/character_navigation_controller.h"
+#include "city/waypoint.h"
 #include "core/vehicle_entry.h"
+#include "platform/kits/character_kit.h"
+#include "platform/kits/crowd_kit.h"
 #include "platform/scene/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/camera.h"
@@ -174,6 +178,8 @@ SceneObject* BuildTrafficCar(World& w, const VehicleTuning& setup) {
     traffic->windowSpeed = 2.0f;
     car->AddComponent<ClickableObject>()->type = ClickableObject::Type::Car;
     car->AddComponent<Outline>()->SetEnabled(false);
+    // The lights mark it while it is inside an intersection or on a crosswalk.
+    car->AddComponent<CrowdVehicleAgent>();
     return car;
 }
 
@@ -352,15 +358,24 @@ SceneObject* BuildPedestrian(World& w) {
     capsule->center = {0, 0.875f, 0};
     auto* record = person->AddComponent<CitizenScript>();
     record->isCitizen = true;
-    record->isMale = w.random.Range(0, 2) == 0;
+    record->isMale = PeopleRandom(w).Range(0, 2) == 0;
     record->nameListMale = &CityNameLists().male;
     record->nameListFemale = &CityNameLists().female;
+    // The drawn body is the second child: the pedestrian optimiser hides it when the officer is far.
+    record->head = &Child(w, person, "Head", {0, 1.65f, 0})->transform;
     SceneObject* rig = Child(w, person, "Rig", {0, 0.875f, 0});
     constexpr Color kClothes[] = {{0.6f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.5f, 0.45f, 0.3f, 1}};
-    Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(w.random.Range(0, 4))]);
+    Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(PeopleRandom(w).Range(0, 4))]);
     record->rig = rig;
-    record->head = &Child(w, person, "Head", {0, 1.65f, 0})->transform;
     person->AddComponent<Animator>();
     person->AddComponent<ClickableObject>()->type = ClickableObject::Type::Citizen;
+    // A car at 30 km/h (8 m/s) knocks a walker down; one at 100 km/h kills.
+    person->AddComponent<HealthController>()->maxHealth = 28.0f;
+    person->GetComponent<HealthController>()->currentHealth = 28.0f;
+    person->AddComponent<CrowdWalker>();
+    auto* walker = person->AddComponent<CharacterNavigationController>();
+    walker->figure = &rig->transform;
+    walker->forceToBeHitted = 5.0f;
+    person->AddComponent<WaypointNavigator>();
     return person;
 }

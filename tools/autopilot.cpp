@@ -578,6 +578,12 @@ void Autopilot::ActOnOptions() {
             }
             [[fallthrough]];
         case Job::Pedestrian: {
+            // A walker is stopped first: it then stands still for the taps that follow.
+            if (job_ == Job::Pedestrian) {
+                SceneObject* person = PersonObject();
+                auto* record = person ? person->GetComponent<CitizenScript>() : nullptr;
+                if (record && !record->isStopped) PlayerHands::ClickOption(world_, "StopPedestrian");
+            }
             if (!infoChecked_) {
                 if (PlayerHands::ClickOption(world_, "CheckInfo") == C::Done) Go(Step::ReadInfo, 3.0);
                 else Abandon("the papers could not be checked");

@@ -555,7 +555,10 @@ SceneObject* Console::ResolveObject(const std::vector<std::string>& args, size_t
     if (args[first] == "nearest" && first + 1 < args.size()) {
         if (used) *used = 2;
         std::vector<SceneObject*> tagged;
-        world_.FindAllWithTag(args[first + 1], tagged);
+        // Pedestrians carry the tag taps know them by.
+        std::string_view tag = args[first + 1];
+        if (tag == "Pedestrian") tag = "Citizen";
+        world_.FindAllWithTag(tag, tagged);
         Vector3 from;
         if (SceneObject* player = world_.FindWithTag("Player")) from = player->transform.position();
         SceneObject* best = nullptr;

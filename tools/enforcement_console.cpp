@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "city/character_navigation_controller.h"
 #include "core/clickable_object.h"
 #include "platform/base/field_table.h"
 #include "platform/scene/camera.h"
@@ -207,9 +208,41 @@ TrafficCar* NearestCar(World& w, Pick&& pick) {
     }
     return best;
 }
+
+// The nearest pedestrian to the officer that passes the test; null when none does.
+template <class Pick>
+SceneObject* NearestPedestrian(World& w, Pick pick) {
+    Vector3 from;
+    if (SceneObject* player = w.FindWithTag("Player")) from = player->transform.position();
+    std::vector<CitizenScript*> people;
+    w.FindObjectsOfType(people);
+    SceneObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (CitizenScript* p : people) {
+        if (!p->isCitizen || !pick(*p)) continue;
+        const float d = Vector3::Distance(p->transform().position(), from);
+        if (d < bestDistance) { bestDistance = d; best = p->gameObject(); }
+    }
+    return best;
+}
+
+// Walking on the sidewalk: a walker on the road or already knocked down makes a poor first tap.
+bool Walking(const CitizenScript& p) {
+    const auto* walker = p.characterNavControl;
+    return walker && !walker->isDead && walker->currentState == CharacterNavigationController::State::MoveState;
+}
 }  // namespace
 
 void RegisterScriptSelectors() {
+    Console::AddObjectSelector("wanted-pedestrian", [](World& w) {
+        return NearestPedestrian(w, [](const CitizenScript& p) { return p.isCriminal && !p.isStopped && Walking(p); });
+    });
+    Console::AddObjectSelector("arrestable-pedestrian", [](World& w) {
+        return NearestPedestrian(w, [](const CitizenScript& p) { return p.lawViolations >= 3 && !p.isStopped && Walking(p); });
+    });
+    Console::AddObjectSelector("stopped-pedestrian", [](World& w) {
+        return NearestPedestrian(w, [](const CitizenScript& p) { return p.isStopped; });
+    });
     Console::AddObjectSelector("reported", [](World& w) -> SceneObject* {
         // A wanted car on the move: one standing in a jam would keep a script waiting.
         TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {

@@ -19,6 +19,7 @@
 #include "tools/enforcement_console.h"
 #include "tools/mission_console.h"
 #include "tools/garage_report.h"
+#include "tools/pedestrian_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -114,6 +115,7 @@ void RegisterTools() {
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();
+    RegisterPedestrianSection();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });

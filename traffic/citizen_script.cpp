@@ -2,6 +2,9 @@
 
 #include "traffic/traffic_car.h"
 
+#include "city/character_navigation_controller.h"
+#include "platform/kits/crowd_kit.h"
+
 #include "platform/physics/physics.h"
 #include "platform/base/random.h"
 #include "platform/scene/world.h"
@@ -14,21 +17,23 @@ void CitizenScript::Awake() {
     if (!citizenCol) citizenCol = GetComponent<Collider>();
     if (!drivenCar) drivenCar = GetComponentInParent<TrafficCar>();
 
+    // A pedestrian draws from the people's own source, a driver from the world's.
+    RandomSource& random = isCitizen ? PeopleRandom(world()) : world().random;
     const Names* list = isMale ? nameListMale : nameListFemale;
     if (list && !list->names.empty())
-        citizenName = list->names[static_cast<std::size_t>(Random::Range(0, static_cast<int>(list->names.size())))];
+        citizenName = list->names[static_cast<std::size_t>(random.Range(0, static_cast<int>(list->names.size())))];
     else
         citizenName = isMale ? defaultMaleName : defaultFemaleName;
 
     // Half the pedestrians are wanted. A driver stays clean until the car is reported or tapped.
-    if (isCitizen && Random::Range(0.0f, 100.0f) > 50.0f) {
+    if (isCitizen && random.Range(0.0f, 100.0f) > 50.0f) {
         isCriminal = true;
         SetLawAndTickets();
     }
 }
 
 void CitizenScript::Start() {
-    // waits for the pedestrian walker: characterNavControl = the walker on this object
+    if (!characterNavControl) characterNavControl = GetComponent<CharacterNavigationController>();
     if (head) {
         newRot = head->eulerAngles();
         startRot = head->localEulerAngles();
@@ -41,8 +46,9 @@ void CitizenScript::Start() {
 void CitizenScript::SetLawAndTickets() {
     if (!isCriminal || violationsSet) return;
     violationsSet = true;
-    lawViolations = Random::Range(1, 6);
-    tickets = Random::Range(1, 6);
+    RandomSource& random = isCitizen ? PeopleRandom(world()) : world().random;
+    lawViolations = random.Range(1, 6);
+    tickets = random.Range(1, 6);
 }
 
 void CitizenScript::LookAtPolice(bool look) {
@@ -70,8 +76,12 @@ void CitizenScript::FollowPolice() {
 }
 
 void CitizenScript::StopCitizen() {
-    // waits for the pedestrian walker: unless it reports the person dead, its state becomes 4 (standing)
-    // with the state-entry flag cleared; in any case its move flag is cleared
+    if (CharacterNavigationController* walker = characterNavControl) {
+        // A dead pedestrian keeps its state; every stopped one stands where it is.
+        if (!walker->isDead) walker->ChangeStateTo(CharacterNavigationController::State::TalkState);
+        walker->move = false;
+        if (walker->walker) walker->walker->Halt();
+    }
     isStopped = true;
     LookAtPolice(true);
 }
@@ -79,7 +89,7 @@ void CitizenScript::StopCitizen() {
 void CitizenScript::ReturPedestrian() {
     LookAtPolice(false);
     isStopped = false;
-    // waits for the pedestrian walker: its MoveOn
+    if (characterNavControl) characterNavControl->MoveOn();
 }
 
 void CitizenScript::RemoveCitizen() { world().Destroy(gameObject()); }

@@ -12,7 +12,7 @@
 #include "platform/scene/scene.h"
 
 class TrafficCar;                      // the AI car a driver sits in
-class CharacterNavigationController;  // the pedestrian's walker; not in the game yet
+class CharacterNavigationController;  // the pedestrian's walker
 
 // A list of first-and-last names a record draws from (content/data/names.json).
 struct Names {

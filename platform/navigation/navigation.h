@@ -114,6 +114,7 @@ public:
 private:
     explicit NavMeshData(std::shared_ptr<Impl> impl);
     friend class NavAgentMotion;
+    friend class CrowdSystem;
     std::shared_ptr<Impl> impl_;
 };
 

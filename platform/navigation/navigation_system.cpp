@@ -44,6 +44,14 @@ void NavigationSystem::Install(std::unique_ptr<NavMeshData> mesh, const std::str
               std::to_string(triangles) + " triangles)");
 }
 
+void NavigationSystem::FinishBuild() {
+    if (!task_) return;
+    std::string error;
+    std::unique_ptr<NavMeshData> mesh = task_->Take(error);
+    task_.reset();
+    Install(std::move(mesh), error, taskTriangles_);
+}
+
 void NavigationSystem::Abandon() {
     if (task_) abandoned_.push_back(std::move(task_));
 }

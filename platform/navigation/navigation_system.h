@@ -24,6 +24,9 @@ public:
     // sent somewhere meanwhile keep their path pending until then.
     void BuildInBackground(NavMeshSource source);
     bool building() const { return task_ != nullptr; }
+    // Waits for a build still running and installs it now. For users that must not start without the
+    // mesh (the crowd): the mesh then arrives at the same step in every run, whatever the worker's pace.
+    void FinishBuild();
     const NavMeshData* mesh() const { return mesh_.get(); }
     // Changes whenever the mesh is replaced or dropped.
     std::uint64_t meshVersion() const { return meshVersion_; }

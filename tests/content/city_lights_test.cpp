@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "city/crosswalk.h"
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
@@ -52,6 +53,10 @@ TEST(CityLights, EverySignalledJunctionHasItsControllerAndStopVolumes) {
 
             std::vector<BoxCollider*> stops;
             t->gameObject()->GetComponentsInChildren(stops);
+            // The intersection box and the crosswalk sides' volumes are triggers of their own.
+            std::erase_if(stops, [&](BoxCollider* b) {
+                return b->gameObject() == t->gameObject() || b->GetComponent<SemaphoreMovementSide>();
+            });
             size_t waitingLanes = 0;
             for (const JunctionApproach& a : j.approaches) {
                 waitingLanes += a.waitingLanes.size();

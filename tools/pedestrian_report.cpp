@@ -1,0 +1,113 @@
+#include "tools/pedestrian_report.h"
+
+#include "city/character_navigation_controller.h"
+#include "city/crosswalk.h"
+#include "city/pedestrian_spawner.h"
+#include "city/waypoint.h"
+#include "city/traffic_light_view.h"
+#include "content/city_lights.h"
+#include "core/pool_manager.h"
+#include "platform/base/field_table.h"
+#include "platform/kits/crowd_kit.h"
+#include "platform/scene/world.h"
+#include "tools/state_report.h"
+#include "traffic/citizen_script.h"
+
+namespace {
+struct Walker {
+    const CharacterNavigationController* controller = nullptr;
+    const CitizenScript* record = nullptr;
+    const CrowdWalker* agent = nullptr;
+    const WaypointNavigator* navigator = nullptr;
+    const SemaphoreMovementSide* waitingAt = nullptr;
+};
+
+std::string_view StateOf(const Walker& w) {
+    // A stopped pedestrian that is alive stands talking to the officer; the record says why.
+    if (w.record && w.record->isStopped && !w.controller->isDead) return "stopped";
+    return w.controller->Activity();
+}
+
+Value RecordOf(const CitizenScript* r) {
+    Value v = Value::MakeObject();
+    if (!r) return v;
+    v.Set("name", r->citizenName);
+    v.Set("isCriminal", r->isCriminal);
+    v.Set("lawViolations", r->lawViolations);
+    v.Set("tickets", r->tickets);
+    v.Set("isStopped", r->isStopped);
+    v.Set("isChecked", r->isChecked);
+    return v;
+}
+
+constexpr FieldRow<Walker> kWalkerFields[] = {
+    Derived<Walker>("id", [](const Walker& w) -> Value { return static_cast<long long>(w.controller->gameObject()->id()); }),
+    Derived<Walker>("position", [](const Walker& w) -> Value { return w.controller->transform().position(); }),
+    Derived<Walker>("state", [](const Walker& w) -> Value { return StateOf(w); }),
+    Derived<Walker>("controllerState", [](const Walker& w) -> Value {
+        return CharacterNavigationController::StateName(w.controller->currentState);
+    }),
+    Derived<Walker>("waypoint", [](const Walker& w) -> Value {
+        return w.navigator && w.navigator->currentWaypoint ? Value(w.navigator->currentWaypoint->name()) : Value();
+    }),
+    Derived<Walker>("speed", [](const Walker& w) -> Value { return w.agent ? w.agent->curMoveSpeed() : 0.0f; }),
+    Derived<Walker>("onMesh", [](const Walker& w) -> Value { return w.agent && w.agent->onMesh(); }),
+    Derived<Walker>("waitingAt", [](const Walker& w) -> Value { return w.waitingAt ? Value(w.waitingAt->name()) : Value(); }),
+    Derived<Walker>("onCrosswalk", [](const Walker& w) -> Value { return w.agent && w.agent->crossing() >= 0; }),
+    Derived<Walker>("insideSemaphore", [](const Walker& w) -> Value { return w.agent && w.agent->insideSemaphore; }),
+    Derived<Walker>("redSemaphore", [](const Walker& w) -> Value { return w.agent && w.agent->redSemaphore; }),
+    Derived<Walker>("record", [](const Walker& w) -> Value { return RecordOf(w.record); }),
+};
+
+Value Pedestrians(World& w) {
+    Value v = Value::MakeObject();
+    auto* optimizer = w.FindObjectOfType<PedestrianOptimization>(true);
+    if (!optimizer) return v;
+    std::vector<SemaphoreMovementSide*> sides;
+    w.FindObjectsOfType(sides);
+    const SemaphoreMovementSide* byCrossing[CrowdSystem::kCapacity] = {};
+    for (SemaphoreMovementSide* s : sides)
+        if (s->crossing() >= 0 && s->crossing() < CrowdSystem::kCapacity) byCrossing[s->crossing()] = s;
+    int active = 0, waiting = 0, onCrosswalks = 0, stopped = 0, spawned = 0;
+    Value list = Value::MakeArray();
+    for (const SceneObject* person : optimizer->citizens) {
+        if (!person->activeInHierarchy()) continue;
+        Walker walker;
+        walker.controller = person->GetComponent<CharacterNavigationController>();
+        if (!walker.controller) continue;
+        walker.record = person->GetComponent<CitizenScript>();
+        walker.agent = person->GetComponent<CrowdWalker>();
+        walker.navigator = person->GetComponent<WaypointNavigator>();
+        if (walker.agent && walker.agent->waitingAt() >= 0 && walker.agent->waitingAt() < CrowdSystem::kCapacity)
+            walker.waitingAt = byCrossing[walker.agent->waitingAt()];
+        ++active;
+        if (walker.agent && walker.agent->waitingAtRed()) ++waiting;
+        if (walker.agent && walker.agent->crossing() >= 0) ++onCrosswalks;
+        if (walker.record && walker.record->isStopped) ++stopped;
+        list.Append(WriteFields(walker, kWalkerFields));
+    }
+    for (const PedestrianSpawner* s : optimizer->spawners)
+        if (s && s->hasSpawned) ++spawned;
+    // Car ways whose light is green but whose cars wait for walkers still on a crosswalk.
+    std::vector<StopVolumes*> ways;
+    w.FindObjectsOfType(ways);
+    int held = 0;
+    for (const StopVolumes* s : ways)
+        if (s->waiting() && s->walkersCrossing() && s->signal && s->signal->isGreenLit()) ++held;
+    const CrowdSystem* crowd = w.FindSystem<CrowdSystem>();
+    const PoolManager* pool = optimizer->GetComponent<PoolManager>();
+    v.Set("poolSize", pool ? pool->Size(PedestrianSpawner::kPoolTag) : 0);
+    v.Set("active", active);
+    v.Set("waitingAtRed", waiting);
+    v.Set("onCrosswalks", onCrosswalks);
+    v.Set("stopped", stopped);
+    v.Set("enteredAtRed", crowd ? crowd->enteredClosed() : 0);
+    v.Set("carsHeldForWalkers", held);
+    v.Set("spawners", static_cast<int>(optimizer->spawners.size()));
+    v.Set("spawnersFilled", spawned);
+    v.Set("walkers", std::move(list));
+    return v;
+}
+}  // namespace
+
+void RegisterPedestrianSection() { StateReport::AddSection("pedestrians", Pedestrians); }
