@@ -1,5 +1,6 @@
 #include "content/city_scene.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -23,6 +24,33 @@ constexpr float kLowestPoint = -10.0f;
 constexpr float kHighestPoint = 1000.0f;
 Quaternion Yaw(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }
 
+// Two cars on paths closer than this (centre to centre) would touch.
+constexpr float kFoeGap = 2.6f;
+
+float SegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1) {
+    // Sampled rather than solved: the junction moves are short and this runs once per scene.
+    constexpr int kSamples = 16;
+    auto closest = [](const Vector3& p, const Vector3& s0, const Vector3& s1) {
+        const Vector3 d = s1 - s0;
+        const float len2 = Vector3::Dot(d, d);
+        const float t = len2 > 0.0f ? Mathf::Clamp01(Vector3::Dot(p - s0, d) / len2) : 0.0f;
+        return Vector3::Distance(p, s0 + d * t);
+    };
+    float best = closest(a0, b0, b1);
+    for (int i = 1; i <= kSamples; ++i)
+        best = std::min(best, closest(Vector3::Lerp(a0, a1, static_cast<float>(i) / kSamples), b0, b1));
+    return best;
+}
+
+// Moves of one junction from different stop lines whose paths come within kFoeGap of each other.
+bool AreFoes(const Lane& a, const Lane& b) {
+    if (a.fromJunction != b.fromJunction || Vector3::Distance(a.points.front(), b.points.front()) < 1.0f) return false;
+    for (size_t i = 0; i + 1 < a.points.size(); ++i)
+        for (size_t j = 0; j + 1 < b.points.size(); ++j)
+            if (SegmentDistance(a.points[i], a.points[i + 1], b.points[j], b.points[j + 1]) < kFoeGap) return true;
+    return false;
+}
+
 void AddLanes(World& w, Transform* parent, const CityLayout& city) {
     SceneObject* lanes = w.CreateObject("Lanes", parent);
     // Street lanes come first in the scene's order: the traffic spawns on the first free container it
@@ -40,6 +68,16 @@ void AddLanes(World& w, Transform* parent, const CityLayout& city) {
     }
     for (size_t i = 0; i < city.lanes.size(); ++i)
         for (int s : city.lanes[i].successors) containers[i]->successors.push_back(containers[static_cast<size_t>(s)]);
+    std::vector<std::vector<size_t>> movesOf(city.junctions.size());
+    for (size_t i = 0; i < city.lanes.size(); ++i)
+        if (city.lanes[i].kind == LaneKind::Connector && city.lanes[i].fromJunction >= 0)
+            movesOf[static_cast<size_t>(city.lanes[i].fromJunction)].push_back(i);
+    for (const std::vector<size_t>& moves : movesOf)
+        for (size_t a : moves) {
+            containers[a]->boxMove = true;
+            for (size_t b : moves)
+                if (a != b && AreFoes(city.lanes[a], city.lanes[b])) containers[a]->foes.push_back(containers[b]);
+        }
 }
 
 // A flat piece of the city: a renderer for the presenter, no collider of its own.

@@ -155,6 +155,9 @@ constexpr FieldRow<TrafficCar> kTrafficCarFields[] = {
     Field<&TrafficCar::isPulledOver>("isPulledOver"),
     Field<&TrafficCar::brake>("brake"),
     Field<&TrafficCar::moveCar>("moveCar"),
+    Field<&TrafficCar::blockedSeconds>("blockedSeconds"),
+    Derived<TrafficCar>("lane", [](const TrafficCar& c) -> Value { return c.atualWay ? Value(c.atualWay->name) : Value(); }),
+    Derived<TrafficCar>("boxClaim", [](const TrafficCar& c) -> Value { return c.boxClaim ? Value(c.boxClaim->gameObject()->name) : Value(); }),
     Derived<TrafficCar>("currentState", [](const TrafficCar& c) -> Value { return StateName(c.currentState); }),
     Derived<TrafficCar>("driving", [](const TrafficCar& c) -> Value { return c.enabled(); }),
     Derived<TrafficCar>("pinShown", [](const TrafficCar& c) -> Value { return c.followPin && c.followPin->activeInHierarchy(); }),
@@ -215,8 +218,11 @@ Value Traffic(World& w) {
         v.Set("longestStillSeconds", longestStill);
         v.Set("wentOnAfterStand", wentOnAfterStand);
         v.Set("wentOnAtGreen", wentOnAtGreen);
+        v.Set("stuck", watch->stuck());
+        v.Set("longestStandSeconds", watch->longestStand());
     }
     v.Set("refills", manager->refills);
+    v.Set("recycledBlocked", manager->recycledBlocked);
     if (manager->lastRefill.time >= 0.0) {
         v.Set("lastRefill", WriteFields(manager->lastRefill, kRefillFields));
     }

@@ -156,9 +156,13 @@ void CarManagerOptimized::CheckCarsState() {
     const Vector3 officer = OfficerPosition();
     for (std::size_t i = 0; i < carInstances.size(); ++i) {
         SceneObject* object = carInstances[i]->gameObject();
-        if (!object->activeSelf() || Vector3::Distance(carInstances[i]->position(), officer) <= carSpawnRadius)
-            continue;
+        if (!object->activeSelf()) continue;
         TrafficCar* car = carScripts[i];
+        const float away = Vector3::Distance(carInstances[i]->position(), officer);
+        // Out of sight is where no spawn may happen either.
+        const bool locked = car->enabled() && car->moveCar && car->blockedSeconds >= recycleBlockedSeconds && away > noSpawnRadius;
+        if (locked) ++recycledBlocked;
+        if (away <= carSpawnRadius && !locked) continue;
         if (!car->enabled()) {
             // The player drove it or a mission stopped it: back on its seat and into traffic first.
             car->SetEnabled(true);

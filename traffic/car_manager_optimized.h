@@ -34,6 +34,11 @@ public:
     Transform* policeCar = nullptr;
     GameManager* GM = nullptr;
 
+    // A car that has stood braked this long out of the officer's sight is taken off the street and
+    // spawned afresh: the last resort against a lock the junction rules did not prevent.
+    float recycleBlockedSeconds = 45.0f;
+    int recycledBlocked = 0;  ///< cars so taken off, since the start
+
     // Cars the 3-second refill has put back on the lanes, and the latest of them, kept for inspection.
     int refills = 0;
     struct Refill {

@@ -23,6 +23,15 @@ constexpr float kPointReach = 5.0f;      // metres: close enough to head for the
 constexpr float kSpotReach = 1.5f;       // metres: close enough to the pull-over spot
 constexpr float kYieldOffset = 3.5f;     // metres to the right while yielding or rolling in
 constexpr int kStepsPerScan = 6;         // physics steps between probe scans
+// Junction boxes. A stop volume covers this much lane before its stop line; the gate holds a car at
+// the same place. The street after a move must have this much room per car that will enter it.
+constexpr float kLineDepth = 1.5f;
+constexpr float kCarRoom = 7.0f;
+constexpr float kRoomProbeRadius = 1.4f;
+constexpr float kRoomProbeStep = 2.5f;
+constexpr float kStandingRoomSpeed = 2.0f;  // m/s: a car slower than this on the exit takes its room
+constexpr float kClearOfBox = 3.0f;         // metres past the street's first point: the whole car is out
+constexpr float kBlockedSpeed = 0.5f;       // km/h on the reading
 const char* const kWheelSuffix = "_Collider";
 // The kerb stretch that must be clear for a pull-over, in the car's frame: spheres along the kerb line
 // from beside the car's front to just past the spot.
@@ -54,6 +63,7 @@ void TrafficCar::Awake() {
     startPos = transform().position();
     startRot = transform().rotation();
     enterScript = GetComponent<EnterExitCar>();
+    routeRandom_.Seed(static_cast<std::uint32_t>(gameObject()->id()));
 }
 
 void TrafficCar::Start() {
@@ -68,6 +78,8 @@ void TrafficCar::OnEnable() {
 }
 
 void TrafficCar::OnDisable() {
+    ReleaseClaim();
+    blockedSeconds = 0.0f;
     hasInteracted = false;
     if (followPin) followPin->SetActive(false);
 }
@@ -87,9 +99,11 @@ void TrafficCar::Init(SceneObject* container) {
     body_ = GetComponent<Rigidbody>();
     if (body_) body_->SetCenterOfMass(shiftCentre);
     if (atualWayScript) --atualWayScript->carCount;
+    ReleaseClaim();
     atualWay = container;
     atualWayScript = script;
     DefineNewPath();
+    PickNextWay(true);
     ++atualWayScript->carCount;
     // The car stands on the first point, where it was spawned.
     currentNode = countWays > 1 ? 1 : 0;
@@ -109,6 +123,17 @@ void TrafficCar::DefineNewPath() {
     currentNode = 0;
 }
 
+void TrafficCar::PickNextWay(bool joining) {
+    // Drawn when the car joins a lane, so that it knows the junction move ahead before its stop line.
+    // Moving on draws from the game's random source once, as it always has; a fresh spawn draws from
+    // the car's own, so that the game's draws stay where they were.
+    nextWay_ = nullptr;
+    if (!atualWayScript || atualWayScript->successors.empty()) return;
+    const auto& next = atualWayScript->successors;
+    const int count = static_cast<int>(next.size());
+    nextWay_ = next[static_cast<size_t>(joining ? routeRandom_.Range(0, count) : Random::Range(0, count))];
+}
+
 void TrafficCar::VerificaPoints() {
     if (nodes.empty()) return;
     if (distance < kPointReach) {
@@ -116,12 +141,13 @@ void TrafficCar::VerificaPoints() {
             ++currentNode;
         } else if (atualWayScript && !atualWayScript->successors.empty()) {
             --atualWayScript->carCount;
-            const auto& next = atualWayScript->successors;
-            WaypointContainer* chosen = next[static_cast<size_t>(Random::Range(0, static_cast<int>(next.size())))];
+            if (!nextWay_) PickNextWay(true);
+            WaypointContainer* chosen = nextWay_;
             atualWay = chosen->gameObject();
             atualWayScript = chosen;
             ++atualWayScript->carCount;
             DefineNewPath();
+            PickNextWay(false);
             if (nodes.empty()) return;
         }
     }
@@ -164,6 +190,11 @@ void TrafficCar::MoveCar() {
     const float limit = carSetting.limitSpeed;
     const float over = speed > limit ? Mathf::Lerp(100.0f, 1000.0f, (speed - limit) / 10.0f) : 0.0f;
     if (over > brake) brake = over;
+    // A wait at a red light, at the line or in its queue, holds the count.
+    if (speed >= kBlockedSpeed || brake == 0.0f)
+        blockedSeconds = 0.0f;
+    else if (!queuedAtRed)
+        blockedSeconds += Time::fixedDeltaTime();
 
     if (drive_ && std::any_of(wCollider.begin(), wCollider.end(), [](const WheelCollider* w) { return w != nullptr; })) {
         currentState = brake != 0.0f ? CarState::Stop : CarState::Moving;
@@ -203,21 +234,142 @@ float TrafficCar::FixedRaycasts() {
     const Quaternion turn = mRayC->rotation();
     const Vector3 origin = mRayC->position();
     const Vector3 ahead = turn * Vector3::forward();
+    const Transform& self = transform();
     struct Probe { float k; bool yieldExempt; };
     // Outer probes reach past the lane edge, so a car yielding to the right must still stop for them.
     constexpr Probe probes[4] = {{1.0f, true}, {3.7f, false}, {-1.0f, true}, {-3.7f, false}};
+    WaypointContainer* move = BoxMoveAhead();
+    if (boxClaim && boxClaim != move) {
+        // The move is left for the street after it once the car nears its end: the crossing moves are
+        // free again, but the car keeps its right of way until all of it is out of the box.
+        WaypointContainer* left = boxClaim;
+        ReleaseClaim();
+        leaving_ = left;
+    }
+    if (leaving_) {
+        const WaypointContainer* exit = leaving_->successors.empty() ? nullptr : leaving_->successors.front();
+        const bool clear = exit != atualWayScript || exit->pointCount() < 2 ||
+                           Vector3::Dot(self.position() - exit->PointPosition(0),
+                                        (exit->PointPosition(1) - exit->PointPosition(0)).normalized()) >= kClearOfBox;
+        if (clear) leaving_ = nullptr;
+    }
+    float toLine = kProbeLength + kLineDepth + 1.0f;
+    if (move && move->pointCount() >= 2) {
+        const Vector3 line = move->PointPosition(0);
+        toLine = Vector3::Dot(line - origin, (move->PointPosition(1) - line).normalized());
+    }
+    insideBox_ = (boxClaim && toLine <= 0.0f) || leaving_;
     float result = 0.0f;
+    bool sawStop = false;
+    queuedAtRed = false;
     for (const Probe& p : probes) {
         RaycastHit hit;
         const Vector3 from = origin + turn * (rayOffset * p.k);
-        if (Physics::Raycast(from, ahead, hit, kProbeLength, detectLayer)) {
+        if (Physics::Raycast(from, ahead, hit, kProbeLength, detectLayer) &&
+            !(insideBox_ && hit.collider && GivesWayInBox(*hit.collider))) {
             result = 6000.0f / std::max(hit.distance, 0.001f);
+            const bool stop = hit.collider && hit.collider->CompareTag("Stop");
+            const TrafficCar* before = stop || !hit.collider ? nullptr : hit.collider->GetComponentInParent<TrafficCar>();
+            queuedAtRed = stop || (before && before != this && before->queuedAtRed);
             const bool exempt = isPullingNow || (p.yieldExempt && moveRight) || enemyCar;
-            if (exempt && hit.collider && hit.collider->CompareTag("Stop")) return 0.0f;
+            if (exempt && stop) {
+                result = 0.0f;
+                sawStop = false;
+                break;
+            }
+            sawStop = sawStop || stop;
         }
         if (limitRays) break;
     }
-    return result;
+    return move ? BoxGate(move, result, sawStop, toLine) : result;
+}
+
+// ---- junction boxes ----
+
+WaypointContainer* TrafficCar::BoxMoveAhead() const {
+    if (atualWayScript && atualWayScript->boxMove) return atualWayScript;
+    return nextWay_ && nextWay_->boxMove ? nextWay_ : nullptr;
+}
+
+void TrafficCar::ReleaseClaim() {
+    if (boxClaim) --boxClaim->claims;
+    boxClaim = nullptr;
+    leaving_ = nullptr;
+    insideBox_ = false;
+}
+
+float TrafficCar::BoxGate(WaypointContainer* move, float probeResult, bool sawStop, float toLine) {
+    auto claim = [&] {
+        boxClaim = move;
+        ++move->claims;
+        claimTime = Time::time();
+    };
+    if (boxClaim) {
+        // Outside the box a claim is held only while the way is clear: a car waiting at a red light or
+        // behind another frees the box for the crossing traffic.
+        if (!insideBox_ && (probeResult > 0.0f || sawStop)) ReleaseClaim();
+        return probeResult;
+    }
+    if (toLine <= 0.0f) {
+        // Already in the box (spawned there, or pushed over the line): it has right of way to get out.
+        claim();
+        insideBox_ = true;
+        return probeResult;
+    }
+    if (toLine > kProbeLength + kLineDepth || probeResult > 0.0f) return probeResult;
+    if (MayEnterBox(*move)) {
+        claim();
+        return 0.0f;
+    }
+    // Held at the stop line as if a stop volume stood there.
+    return 6000.0f / std::max(toLine - kLineDepth, 0.1f);
+}
+
+bool TrafficCar::MayEnterBox(const WaypointContainer& move) const {
+    for (const WaypointContainer* foe : move.foes)
+        if (foe->claims > 0) return false;
+    if (move.successors.empty()) return true;
+    const WaypointContainer* exit = move.successors.front();
+    if (exit->pointCount() < 2) return true;
+    // Cars that stand on the first stretch of the street after the move take its room; the cars that
+    // have claimed the move before this one will need theirs.
+    const Vector3 start = exit->PointPosition(0);
+    const Vector3 along = (exit->PointPosition(1) - start).normalized();
+    const float needed = kCarRoom * static_cast<float>(1 + move.claims);
+    for (float s = 0.0f; s <= needed; s += kRoomProbeStep) {
+        Physics::OverlapSphere(start + along * s + Vector3{0, kKerbHeight, 0}, kRoomProbeRadius, kerbHits_, detectLayer);
+        for (const Collider* c : kerbHits_) {
+            if (c->CompareTag("Stop") || c->GetComponentInParent<TrafficCar>() == this) continue;
+            const Rigidbody* body = c->attachedRigidbody();
+            if (!body || body->isKinematic || body->velocity().magnitude() < kStandingRoomSpeed) return false;
+        }
+    }
+    return true;
+}
+
+bool TrafficCar::GivesWayInBox(const Collider& hit) const {
+    // Past its stop line a car has right of way over everything of the traffic that is not on its
+    // path: stop volumes and waiting cars its turning probes sweep over, and moves that do not cross.
+    if (hit.CompareTag("Stop")) return true;
+    const TrafficCar* other = hit.GetComponentInParent<TrafficCar>();
+    const WaypointContainer* mine = boxClaim ? boxClaim : leaving_;
+    if (!other || other == this || !other->enabled() || !mine) return false;
+    const WaypointContainer* lane = other->atualWayScript;
+    const WaypointContainer* exit = mine->successors.empty() ? nullptr : mine->successors.front();
+    if (lane == mine || other->boxClaim == mine || (exit && lane == exit)) return false;
+    // A car of the same stop line on another move is ahead on the shared first stretch.
+    const WaypointContainer* theirs = other->boxClaim ? other->boxClaim : (lane && lane->boxMove ? lane : nullptr);
+    if (theirs && theirs->pointCount() > 0 &&
+        Vector3::Distance(theirs->PointPosition(0), mine->PointPosition(0)) < 1.0f)
+        return false;
+    if (other->boxClaim && other->insideBox_ &&
+        std::find(mine->foes.begin(), mine->foes.end(), other->boxClaim) != mine->foes.end()) {
+        // Two crossing moves in one box only after a spawn or a push: the earlier claim goes first.
+        const bool theyWereFirst = other->claimTime < claimTime ||
+                                   (other->claimTime == claimTime && other->gameObject()->id() < gameObject()->id());
+        return !theyWereFirst;
+    }
+    return true;
 }
 
 // ---- yielding ----
@@ -284,6 +436,7 @@ Sequence TrafficCar::PullOverSequence() {
 }
 
 void TrafficCar::CarPullOverStop() {
+    ReleaseClaim();
     motorTorque = 0.0f;
     speed = 0.0f;
     brake = kStopBrake;
@@ -315,6 +468,7 @@ void TrafficCar::BindDrive() {
 }
 
 void TrafficCar::CarStopSimple() {
+    ReleaseClaim();
     motorTorque = 0.0f;
     speed = 0.0f;
     brake = kStopBrake;
@@ -335,6 +489,7 @@ void TrafficCar::StopScript() {
 }
 
 void TrafficCar::StopCarmove() {
+    ReleaseClaim();
     motorTorque = 0.0f;
     speed = 0.0f;
     brake = kStopBrake;

@@ -8,6 +8,7 @@
 
 #include "core/vehicle_roles.h"
 #include "platform/base/math.h"
+#include "platform/base/random.h"
 #include "platform/scene/scene.h"
 
 class CitizenScript;
@@ -103,6 +104,12 @@ public:
     // Yielding.
     bool moveRight = false;
 
+    // Junction boxes: the move the car has claimed, and seconds it has stood braked.
+    WaypointContainer* boxClaim = nullptr;
+    double claimTime = 0.0;
+    float blockedSeconds = 0.0f;  ///< not counting waits at a red light
+    bool queuedAtRed = false;     ///< the last scan saw a stop volume, or a car queued at one
+
     // Optimisation.
     bool limitRays = false;  ///< far car: one probe only
     bool meshState = true;   ///< renderers shown
@@ -165,6 +172,11 @@ public:
     float FixedRaycasts();
     // One step of the window animation.
     void WindowStep();
+    // The junction move the car is on or will join when its lane ends; null on a plain street.
+    WaypointContainer* BoxMoveAhead() const;
+    // No crossing move is claimed and the street after the move has room for the car.
+    bool MayEnterBox(const WaypointContainer& move) const;
+    void ReleaseClaim();
 
 private:
     void Awake() override;
@@ -180,7 +192,16 @@ private:
     bool MayPullOverHere() const;
     // Nothing stands in the kerb strip between the car and its would-be spot.
     bool KerbIsFree() const;
+    void PickNextWay(bool joining);
+    // A probe hit inside the box on something that must give way to this car.
+    bool GivesWayInBox(const Collider& hit) const;
+    // The gate before a junction box: claims the move or returns the brake that holds the car.
+    float BoxGate(WaypointContainer* move, float probeResult, bool sawStop, float toLine);
     Rigidbody* body_ = nullptr;
     VehicleDrive* drive_ = nullptr;
+    WaypointContainer* nextWay_ = nullptr;  // the successor taken when the lane ends
+    RandomSource routeRandom_;
+    WaypointContainer* leaving_ = nullptr;  // the move just left, while the car is still in its box
+    bool insideBox_ = false;                // past the stop line of the claimed move, or leaving
     mutable std::vector<Collider*> kerbHits_;
 };

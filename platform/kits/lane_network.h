@@ -10,6 +10,11 @@ class WaypointContainer : public Component {
 public:
     std::vector<WaypointContainer*> successors;  ///< scene data; at least one
     int carCount = 0;                            ///< cars on this container, kept by the cars
+    // A move through a junction box (scene data), and the moves of the same box whose paths cross or
+    // merge with it. Cars claim a move before they pass its stop line and free it when they leave it.
+    bool boxMove = false;
+    std::vector<WaypointContainer*> foes;
+    int claims = 0;
 
     int pointCount() const { return transform().childCount(); }
     Transform* Point(int index) const { return transform().GetChild(index); }
