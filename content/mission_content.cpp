@@ -214,7 +214,8 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
 
 // The route line and the destination's marker; the agent only plans, carried along with the officer.
 void BuildRoute(World& w) {
-    SceneObject* route = w.CreateObject("Route");
+    // Marked so the minimap draws the route too: the player drives by it there.
+    SceneObject* route = MarkShownAs(w.CreateObject("Route"), ScreenRole::MinimapRoute);
     auto* agent = route->AddComponent<NavMeshAgent>();
     agent->isStopped = true;
     agent->updateRotation = false;

@@ -11,6 +11,7 @@
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/scene/presentation.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -453,6 +454,27 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
             if (ClipSegment(from, to, clipMin, clipMax)) draw.AddLine(from, to, laneCol, laneThickness);
         }
     }
+
+    // Routes over the streets, about a road wide however wide they are drawn in the city.
+    routes_.clear();
+    world.FindObjectsOfType(routes_);
+    for (const LineRenderer* line : routes_) {
+        const size_t n = line->positions.size();
+        if (n < 2 || !IsShownAs(*line->gameObject(), ScreenRole::MinimapRoute)) continue;
+        const auto point = [&](size_t i) {
+            const Vector3 p = line->positions[i % n];
+            return line->useWorldSpace ? p : line->transform().TransformPoint(p);
+        };
+        const ImU32 col = ToU32({line->color.r, line->color.g, line->color.b, 1.0f}, alpha);
+        const float thickness = std::clamp(line->width * k, 2.5f * scale, std::max(2.5f * scale, laneThickness));
+        const size_t segments = line->loop ? n : n - 1;
+        for (size_t i = 0; i < segments; ++i) {
+            const Vector3 a = point(i), b = point(i + 1);
+            ImVec2 from = toScreen(a.x, a.z), to = toScreen(b.x, b.z);
+            if (ClipSegment(from, to, clipMin, clipMax)) draw.AddLine(from, to, col, thickness);
+        }
+    }
+    routes_.clear();
 
     // Markers off the map sit on its edge, pointing the way.
     markers_.clear();

@@ -17,6 +17,7 @@ struct ImDrawList;
 struct ImVec2;
 struct ImFont;
 struct ImFontAtlas;
+class LineRenderer;
 class MapMarker;
 class WaypointContainer;
 class World;
@@ -72,6 +73,7 @@ private:
     std::vector<Lane> lanes_;
     std::vector<WaypointContainer*> containers_;
     std::vector<MapMarker*> markers_;
+    std::vector<LineRenderer*> routes_;
     int lanesSceneLoad_ = -1;
     int laneRetryFrames_ = 0;
     HudMode hintsMode_ = HudMode::None;

@@ -39,6 +39,7 @@ enum class ScreenRole : std::uint8_t {
     DrivingControls,  ///< shown while the player drives
     FlyingControls,   ///< shown while the player flies
     TouchStick,       ///< shown in the touch scheme: the on-screen stick is in use
+    MinimapRoute,     ///< its line renderers are drawn on the minimap too, like a guidance route
 };
 
 // Marks its object with a role. Shown while the object is active and the mark enabled.

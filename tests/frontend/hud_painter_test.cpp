@@ -12,6 +12,7 @@
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/scene/presentation.h"
+#include "platform/scene/render.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 
@@ -495,6 +496,35 @@ TEST(HudPainter, AHiddenMapPanelDrawsNoMinimap) {
     const auto verts = s.Paint();
     EXPECT_EQ(BoundsOf(verts, 158, 163, 173).count, 0);
     EXPECT_EQ(BoundsOf(verts, 255, 0, 255).count, 0);
+}
+
+TEST(HudPainter, OnlyLinesMarkedAsARouteAreDrawnOnTheMapCutToThePanel) {
+    MapScene s;
+    HudPainter painter;
+    painter.mapSpan = 150.0f;  // 2 pixels a metre
+    const auto addLine = [&](Color color, float x, bool route) {
+        SceneObject* o = s.world.CreateObject("Line");
+        if (route) MarkShownAs(o, ScreenRole::MinimapRoute);
+        auto* line = o->AddComponent<LineRenderer>();
+        // From the officer's feet 30 m west, then north far past the panel's top.
+        line->positions = {{0, 0.5f, 0}, {x, 0.5f, 0}, {x, 0.5f, 900}};
+        line->width = 10.0f;
+        line->color = color;
+        return line;
+    };
+    LineRenderer* route = addLine({1, 0.5f, 0, 0.8f}, -30.0f, true);
+    addLine({0.5f, 0, 1, 1}, 30.0f, false);
+
+    const Bounds drawn = BoundsOf(s.Paint(1280, 720, painter), 255, 128, 0);
+    ASSERT_GT(drawn.count, 0);
+    EXPECT_NEAR(drawn.minX, 170.0f - 60.0f - 4.0f, 2.5f) << "the corner 30 m west, about a road wide";
+    EXPECT_GE(drawn.minY, 400.0f - 2.0f) << "cut to the panel";
+    EXPECT_LT(drawn.minY, 410.0f) << "and drawn up to its edge";
+    EXPECT_NEAR(drawn.maxX, 170.0f, 2.5f) << "starting at the officer";
+    EXPECT_EQ(BoundsOf(s.Paint(1280, 720, painter), 128, 0, 255).count, 0) << "an unmarked line is the city's own";
+
+    route->SetEnabled(false);  // the mission is over
+    EXPECT_EQ(BoundsOf(s.Paint(1280, 720, painter), 255, 128, 0).count, 0);
 }
 
 TEST(HudPainter, KeyHintsFollowWhatTheOfficerIsDoing) {
