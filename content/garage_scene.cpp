@@ -15,19 +15,9 @@
 #include "progression/vehicle_list.h"
 
 namespace {
-template <class W>
-W* Put(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size) {
-    SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
-    auto* widget = o->AddComponent<W>();
-    widget->anchorMin = widget->anchorMax = anchor;
-    widget->anchoredPosition = position;
-    widget->sizeDelta = size;
-    return widget;
-}
-
 Text* Words(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
             const std::string& text, int fontSize = 22) {
-    auto* t = Put<Text>(w, parent, name, anchor, position, size);
+    auto* t = AddWidget<Text>(w, parent, name, anchor, position, size);
     t->text = text;
     t->fontSize = fontSize;
     t->color = {1, 1, 1, 1};
@@ -58,10 +48,10 @@ void AddStatRows(World& w, SceneObject* panel, GarageUI* ui, VehicleList* list) 
         ui->currentValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Value").c_str(), {0, 1}, {200, y}, {90, 30}, "");
         ui->nextValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Next").c_str(), {0, 1}, {270, y}, {70, 30}, "", 18);
         for (int box = 0; box < 4; ++box) {
-            auto* track = Put<Image>(w, panel, "LevelTrack", {0, 1}, {40.0f + 62.0f * static_cast<float>(box), y - 32}, {56, 12});
+            auto* track = AddWidget<Image>(w, panel, "LevelTrack", {0, 1}, {40.0f + 62.0f * static_cast<float>(box), y - 32}, {56, 12});
             track->color = {0.2f, 0.22f, 0.28f, 1};
             track->raycastTarget = false;
-            auto* lit = Put<Image>(w, &*track->gameObject(), "LevelBox", {0.5f, 0.5f}, {0, 0}, {56, 12});
+            auto* lit = AddWidget<Image>(w, &*track->gameObject(), "LevelBox", {0.5f, 0.5f}, {0, 0}, {56, 12});
             lit->color = {0.25f, 0.5f, 0.87f, 1};
             lit->raycastTarget = false;
             ui->levelBoxes[k][static_cast<size_t>(box)] = lit;
@@ -84,12 +74,12 @@ void AddRepairRows(World& w, SceneObject* panel, GarageUI* ui) {
         const size_t i = static_cast<size_t>(part - 1);
         const float y = -70.0f - 80.0f * static_cast<float>(i);
         Words(w, panel, (std::string(kNames[i]) + "Name").c_str(), {0, 1}, {80, y}, {140, 30}, kNames[i]);
-        auto* track = Put<Image>(w, panel, (std::string(kNames[i]) + "SliderHp").c_str(), {0, 1}, {110, y - 32}, {200, 16});
+        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "SliderHp").c_str(), {0, 1}, {110, y - 32}, {200, 16});
         track->color = {0.2f, 0.22f, 0.28f, 1};
         auto* bar = track->gameObject()->AddComponent<Slider>();
         bar->interactable = false;
         ui->conditionSliders[i] = bar;
-        auto* fill = Put<Image>(w, track->gameObject(), (std::string(kNames[i]) + "Fill").c_str(), {0.5f, 0.5f}, {0, 0}, {200, 16});
+        auto* fill = AddWidget<Image>(w, track->gameObject(), (std::string(kNames[i]) + "Fill").c_str(), {0.5f, 0.5f}, {0, 0}, {200, 16});
         fill->raycastTarget = false;
         ui->conditionFills[i] = fill;
         Button* repair = Pressable(w, panel, (std::string("Repair") + kNames[i] + "Button").c_str(), "REPAIR", {0, 1},
@@ -151,7 +141,7 @@ void BuildGarageScene(World& w) {
     ui->moneyManager = wallet;
 
     // The garage panel (state 2) holds the vehicle and repair panels; the other states have no panel.
-    auto* garagePanel = Put<Widget>(w, canvasObject, "GaragePanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    auto* garagePanel = AddWidget<Widget>(w, canvasObject, "GaragePanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
     garagePanel->anchorMin = {0, 0};
     garagePanel->anchorMax = {1, 1};
     garagePanel->sizeDelta = {0, 0};
@@ -162,10 +152,10 @@ void BuildGarageScene(World& w) {
     Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] { list->PreviousCar(); });
     Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] { list->NextCar(); });
 
-    auto* stats = Put<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
+    auto* stats = AddWidget<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
     stats->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddStatRows(w, stats->gameObject(), ui, list);
-    auto* repairs = Put<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, 20}, {400, 300});
+    auto* repairs = AddWidget<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, 20}, {400, 300});
     repairs->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddRepairRows(w, repairs->gameObject(), ui);
 
@@ -188,7 +178,7 @@ void BuildGarageScene(World& w) {
     play->onClick.Add([ui] { ui->GoTo(static_cast<int>(GarageUI::MenuState::Play)); });
     Pressable(w, panel, "BackButton", "Back", {0, 0}, {100, 60}, {140, 56}, {0.3f, 0.3f, 0.35f, 1})->onClick.Add([ui] { ui->GoBack(); });
 
-    auto* warning = Put<Image>(w, canvasObject, "NeedToRepairCarPanel", {0.5f, 0.5f}, {0, 0}, {560, 220});
+    auto* warning = AddWidget<Image>(w, canvasObject, "NeedToRepairCarPanel", {0.5f, 0.5f}, {0, 0}, {560, 220});
     warning->color = {0.1f, 0.05f, 0.05f, 0.95f};
     Words(w, warning->gameObject(), "Text", {0.5f, 0.5f}, {0, 40}, {520, 80}, "Repair your vehicle before the patrol:\nevery condition must be above 30", 22);
     Pressable(w, warning->gameObject(), "RepairWarningOkButton", "OK", {0.5f, 0.5f}, {0, -60}, {140, 52})->onClick.Add([ui] {

@@ -27,19 +27,9 @@
 namespace {
 constexpr int kMapPoints = 5;
 
-template <class W>
-W* Place(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size) {
-    SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
-    auto* widget = o->AddComponent<W>();
-    widget->anchorMin = widget->anchorMax = anchor;
-    widget->anchoredPosition = position;
-    widget->sizeDelta = size;
-    return widget;
-}
-
 Text* Label(World& w, SceneObject* parent, const char* name, Vector2 position, const std::string& text, int size = 26,
             Vector2 box = {640, 44}) {
-    auto* t = Place<Text>(w, parent, name, {0.5f, 0.5f}, position, box);
+    auto* t = AddWidget<Text>(w, parent, name, {0.5f, 0.5f}, position, box);
     t->text = text;
     t->fontSize = size;
     t->color = {1, 1, 1, 1};
@@ -58,7 +48,7 @@ Image* Backdrop(World& w, SceneObject* parent, const char* name, Color color = {
 }
 
 SceneObject* Mark(World& w, SceneObject* parent, const char* name, Vector2 position) {
-    auto* image = Place<Image>(w, parent, name, {0.5f, 0.5f}, position, {260, 60});
+    auto* image = AddWidget<Image>(w, parent, name, {0.5f, 0.5f}, position, {260, 60});
     image->color = {0.2f, 0.7f, 0.3f, 1};
     image->gameObject()->SetActive(false);
     return image->gameObject();
@@ -70,19 +60,19 @@ Button* Press(World& w, SceneObject* parent, const char* name, const char* label
 
 // The HUD objective panel, the announcement, the mission description and the follow gauge.
 void BuildHudPanels(World& w, MissionManager* m, MissionHelper* helper, UIManager* ui, SceneObject* hud) {
-    auto* screen = Place<Image>(w, hud, "MissionScreen", {0, 1}, {MissionManager::kScreenHidden, -170}, {500, 56});
+    auto* screen = AddWidget<Image>(w, hud, "MissionScreen", {0, 1}, {MissionManager::kScreenHidden, -170}, {500, 56});
     screen->color = {0.05f, 0.1f, 0.25f, 0.85f};
     m->missionScreen = screen;
     m->messageText = Label(w, screen->gameObject(), "MessageText", {-30, 0}, "", 22, {420, 50});
     Button* details = GreyButton(w, screen->gameObject(), "MissionDetailsButton", "?", {1, 0.5f}, {-30, 0}, {44, 44});
     details->onClick.Add(m, &MissionManager::ShowMissionDescription);
 
-    auto* announce = Place<Image>(w, hud, "StartMissionPanel", {0, 1}, {MissionManager::kAnnounceHidden, -230}, {340, 56});
+    auto* announce = AddWidget<Image>(w, hud, "StartMissionPanel", {0, 1}, {MissionManager::kAnnounceHidden, -230}, {340, 56});
     announce->color = {0.75f, 0.55f, 0.1f, 0.9f};
     m->startMissionPanel = announce;
     Label(w, announce->gameObject(), "Text", {0, 0}, "New missions on the map (M)", 22, {330, 50});
 
-    auto* panel = Place<Image>(w, hud, "MissionPanel", {0.5f, 0.5f}, {0, 0}, {520, 300});
+    auto* panel = AddWidget<Image>(w, hud, "MissionPanel", {0.5f, 0.5f}, {0, 0}, {520, 300});
     panel->color = {0.05f, 0.07f, 0.12f, 0.95f};
     m->missionPanel = panel->gameObject();
     Label(w, m->missionPanel, "Title", {0, 110}, "MISSION", 30);
@@ -93,7 +83,7 @@ void BuildHudPanels(World& w, MissionManager* m, MissionHelper* helper, UIManage
         ->onClick.Add(m, &MissionManager::CloseMissionDescription);
     m->missionPanel->SetActive(false);
 
-    auto* track = Place<Image>(w, hud, "FollowSlider", {0.5f, 1}, {0, -200}, {360, 18});
+    auto* track = AddWidget<Image>(w, hud, "FollowSlider", {0.5f, 1}, {0, -200}, {360, 18});
     track->color = {0.2f, 0.2f, 0.25f, 1};
     auto* slider = track->gameObject()->AddComponent<Slider>();
     slider->interactable = false;
@@ -178,7 +168,7 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
         point->mainMap = map;
         point->id = i;
         auto ring = [&](const char* look, float size, Color c) {
-            auto* img = Place<Image>(w, b->gameObject(), look, {0.5f, 0.5f}, {0, 0}, {size, size});
+            auto* img = AddWidget<Image>(w, b->gameObject(), look, {0.5f, 0.5f}, {0, 0}, {size, size});
             img->color = c;
             img->raycastTarget = false;
             return img->gameObject();
@@ -190,7 +180,7 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
         map->missionMapPoints.push_back(point);
     }
 
-    auto* side = Place<Image>(w, panel, "RightPanel", {1, 0.5f}, {-170, -20}, {320, 460});
+    auto* side = AddWidget<Image>(w, panel, "RightPanel", {1, 0.5f}, {-170, -20}, {320, 460});
     side->color = {0.05f, 0.07f, 0.12f, 0.95f};
     SceneObject* s = side->gameObject();
     map->rightPanel = s;
