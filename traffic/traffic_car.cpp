@@ -44,6 +44,8 @@ constexpr float kKerbHeight = 0.85f;
 
 void TrafficCar::Awake() {
     body_ = GetComponent<Rigidbody>();
+    // The kerb and junction probes reuse one list; sized now, so a steady frame never grows it.
+    kerbHits_.reserve(32);
     if (!wCollider[0]) {
         // Scene data may leave the wheels unset: take the car's wheels in child order.
         std::vector<WheelCollider*> found;
