@@ -18,6 +18,8 @@ constexpr std::array kKeys = {
     Int(SaveKeys::TotalExperience),
     Int(SaveKeys::TempReward),
     Int(SaveKeys::TempExp),
+    Int(SaveKeys::TempMissionReward),
+    Int(SaveKeys::TempMissionExp),
     Float(SaveKeys::RankEXPBonus),
     Float(SaveKeys::SetEXPBonus),
     Int(SaveKeys::CurrentMission),

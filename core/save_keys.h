@@ -24,6 +24,8 @@ public:
     static constexpr std::string_view TotalExperience = "TotalExperience";
     static constexpr std::string_view TempReward = "TempReward";
     static constexpr std::string_view TempExp = "TempExp";
+    static constexpr std::string_view TempMissionReward = "TempMissionReward";
+    static constexpr std::string_view TempMissionExp = "TempMissionExp";
     static constexpr std::string_view RankEXPBonus = "rankEXPBonus";
     static constexpr std::string_view SetEXPBonus = "setEXPBonus";
     static constexpr std::string_view CurrentMission = "CurrentMission";

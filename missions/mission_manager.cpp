@@ -17,6 +17,7 @@
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "progression/rank_manager.h"
+#include "progression/reward_credit.h"
 #include "platform/ui/ui.h"
 #include "progression/stat_manager.h"
 #include "services/ads_manager.h"
@@ -42,11 +43,6 @@ int Truncate(float amount) {
     if (amount >= kMax) return 2147483647;
     if (amount <= -kMax) return -2147483647;
     return static_cast<int>(amount);
-}
-void AddTo(std::string_view key, long long amount) {
-    const long long sum = PlayerPrefs::GetInt(key) + amount;
-    constexpr long long kMax = 2147483647LL;
-    PlayerPrefs::SetInt(key, static_cast<int>(sum > kMax ? kMax : sum < -kMax - 1 ? -kMax - 1 : sum));
 }
 std::string Fixed2(float v) {
     char buffer[32];
@@ -320,7 +316,11 @@ void MissionManager::MissionDone() {
     Invoke("UpdateNewMission", &MissionManager::DelayedUpdateNewMission, 1.0f);
     if (mainMap) mainMap->CancelMission();
     // Without a result panel nothing would pay and bring the idle entry back: do it here.
-    if (m && !m->showPanel) BackToGame();
+    if (m && !m->showPanel) {
+        StorePendingReward(moneyBonus * static_cast<float>(m->money), expBonus * static_cast<float>(m->exp),
+                           kMissionPending);
+        BackToGame();
+    }
 }
 
 void MissionManager::ShowMissionInterstitial() {
@@ -346,6 +346,8 @@ void MissionManager::ShowMissionInterstitial() {
                                       std::to_string(money) + "; " + std::to_string(m->exp) + " EXP x " +
                                       Fixed2(expBonus) + " rank/uniform bonus = " + std::to_string(experience) +
                                       " EXP (fractions dropped)");
+    StorePendingReward(m ? moneyBonus * static_cast<float>(m->money) : 0.0f,
+                       m ? expBonus * static_cast<float>(m->exp) : 0.0f, kMissionPending);
     if (controlPanel) controlPanel->alpha = 0.0f;
     Time::SetTimeScale(0.0f);
     // The money offer comes first, the experience offer once money is doubled (as on the arrest panel):
@@ -386,8 +388,8 @@ void MissionManager::PopUpCheck() {
 void MissionManager::BackToGame() {
     Show(missionCompletePanel, false);
     Time::SetTimeScale(1.0f);
-    if (!doubleMoneyRewardWatched) AddTo(SaveKeys::TotalMoney, RewardMoney());
-    if (!doubleExpirienceRewardWatched) AddTo(SaveKeys::TotalExperience, RewardExp());
+    // A doubled part was credited by its doubling; the rest arrives here, in the same commit as the clearing.
+    CreditPendingReward(doubleMoneyRewardWatched ? 0 : 1, doubleExpirienceRewardWatched ? 0 : 1, kMissionPending);
     if (controlPanel) controlPanel->alpha = 1.0f;
     Show(continueToWait, false);
     if (wait_) StopSequence(wait_);
@@ -514,14 +516,13 @@ void MissionManager::DoubleMyRewardMoney() {
         Show(advertisingIsNotReady, true);
         return;
     }
-    PlayerPrefs::SetInt(SaveKeys::TempReward, RewardMoney());
     if (phone) {
         ads.doubleMoney = true;
         ads.ShowRewardVideo("DoubleMoney_REWARDED");
         return;
     }
     // Off the phones there is no video: the reward is granted as if it had played.
-    AddTo(SaveKeys::TotalMoney, 2LL * PlayerPrefs::GetInt(SaveKeys::TempReward));
+    DoublePendingMoney(kMissionPending);
     UpdateDoubleMoneyText();
 }
 
@@ -532,13 +533,12 @@ void MissionManager::DoubleMyRewardExpirience() {
         Show(advertisingIsNotReady, true);
         return;
     }
-    PlayerPrefs::SetInt(SaveKeys::TempExp, RewardExp());
     if (phone) {
         ads.doubleExperience = true;
         ads.ShowRewardVideo("DoubleExperience_REWARDED");
         return;
     }
-    AddTo(SaveKeys::TotalExperience, 2LL * PlayerPrefs::GetInt(SaveKeys::TempExp));
+    DoublePendingExperience(kMissionPending);
     UpdateDoubleExxperienceText();
 }
 
@@ -582,14 +582,13 @@ void MissionManager::DoubleMyReward() {
     }
     Show(missionCompletePanel, false);
     Time::SetTimeScale(1.0f);
-    PlayerPrefs::SetInt(SaveKeys::TempReward, m->money);
-    PlayerPrefs::SetInt(SaveKeys::TempExp, m->exp);
+    // The whole offer doubles the base amounts, without the bonuses.
+    StorePendingReward(static_cast<float>(m->money), static_cast<float>(m->exp), kMissionPending);
     if (phone) {
         ads.doubleReward = true;
         ads.ShowRewardVideo("DoubleReward_REWARDED");
     } else {
-        AddTo(SaveKeys::TotalMoney, 2LL * m->money);
-        AddTo(SaveKeys::TotalExperience, 2LL * m->exp);
+        CreditPendingReward(2, 2, kMissionPending);
     }
     Show(continueButton, true);
     Show(doubleRewardButton, false);

@@ -38,17 +38,21 @@ void CreditPart(PreferenceStore::Transaction& t, std::string_view pendingKey, st
     if (amount != 0) t.SetInt(pendingKey, 0);
 }
 
-void Credit(int moneyTimes, int experienceTimes, Rule rule) {
+void CreditSlot(PreferenceStore::Transaction& t, PendingSlot slot, int moneyTimes, int experienceTimes, Rule rule) {
+    CreditPart(t, slot.money, SaveKeys::TotalMoney, moneyTimes, rule);
+    CreditPart(t, slot.experience, SaveKeys::TotalExperience, experienceTimes, rule);
+}
+
+void Credit(PendingSlot slot, int moneyTimes, int experienceTimes, Rule rule) {
     PreferenceStore::Transaction t(World::Current().prefs());
-    CreditPart(t, SaveKeys::TempReward, SaveKeys::TotalMoney, moneyTimes, rule);
-    CreditPart(t, SaveKeys::TempExp, SaveKeys::TotalExperience, experienceTimes, rule);
+    CreditSlot(t, slot, moneyTimes, experienceTimes, rule);
     t.Commit();
 }
 
-void StorePending(int money, int experience) {
+void StorePending(PendingSlot slot, int money, int experience) {
     PreferenceStore::Transaction t(World::Current().prefs());
-    t.SetInt(SaveKeys::TempReward, money);
-    t.SetInt(SaveKeys::TempExp, experience);
+    t.SetInt(slot.money, money);
+    t.SetInt(slot.experience, experience);
     t.Commit();
 }
 }  // namespace
@@ -58,32 +62,34 @@ Event<>& ExperienceCredited() {
     return event;
 }
 
-void StorePendingReward(float money, float experience) { StorePending(Truncate(money), Truncate(experience)); }
+void StorePendingReward(float money, float experience, PendingSlot slot) {
+    StorePending(slot, Truncate(money), Truncate(experience));
+}
 
-void StorePendingLoss(int money, int experience) { StorePending(money, experience); }
+void StorePendingLoss(int money, int experience) { StorePending(kPanelPending, money, experience); }
 
 void CreditPendingReward(bool doubled) { CreditPendingReward(doubled ? 2 : 1, doubled ? 2 : 1); }
 
-void CreditPendingReward(int moneyTimes, int experienceTimes) {
-    Credit(moneyTimes, experienceTimes, Rule::Reward);
+void CreditPendingReward(int moneyTimes, int experienceTimes, PendingSlot slot) {
+    Credit(slot, moneyTimes, experienceTimes, Rule::Reward);
     ExperienceCredited().Raise();
 }
 
 // The rank is checked when the panel closes, as for every other part of the reward.
-void DoublePendingMoney() {
+void DoublePendingMoney(PendingSlot slot) {
     PreferenceStore::Transaction t(World::Current().prefs());
-    CreditPart(t, SaveKeys::TempReward, SaveKeys::TotalMoney, 2, Rule::Reward);
+    CreditPart(t, slot.money, SaveKeys::TotalMoney, 2, Rule::Reward);
     t.Commit();
 }
 
-void DoublePendingExperience() {
+void DoublePendingExperience(PendingSlot slot) {
     PreferenceStore::Transaction t(World::Current().prefs());
-    CreditPart(t, SaveKeys::TempExp, SaveKeys::TotalExperience, 2, Rule::Reward);
+    CreditPart(t, slot.experience, SaveKeys::TotalExperience, 2, Rule::Reward);
     t.Commit();
 }
 
 void ApplyPendingLoss() {
-    Credit(1, 1, Rule::Loss);
+    Credit(kPanelPending, 1, 1, Rule::Loss);
     ExperienceCredited().Raise();
 }
 
@@ -91,9 +97,13 @@ void SettlePendingReward() {
     PreferenceStore& prefs = World::Current().prefs();
     const int money = prefs.GetInt(SaveKeys::TempReward);
     const int experience = prefs.GetInt(SaveKeys::TempExp);
-    if (money == 0 && experience == 0) return;
+    const bool mission = prefs.GetInt(SaveKeys::TempMissionReward) != 0 || prefs.GetInt(SaveKeys::TempMissionExp) != 0;
+    if (money == 0 && experience == 0 && !mission) return;
+    PreferenceStore::Transaction t(prefs);
     // A panel holds either a reward (both amounts 0 or more) or a loss (below 0); the loss panel's saves
     // only zero an amount.
-    Credit(1, 1, money < 0 || experience < 0 ? Rule::Loss : Rule::Reward);
+    CreditSlot(t, kPanelPending, 1, 1, money < 0 || experience < 0 ? Rule::Loss : Rule::Reward);
+    CreditSlot(t, kMissionPending, 1, 1, Rule::Reward);
+    t.Commit();
     ExperienceCredited().Raise();
 }

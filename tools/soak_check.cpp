@@ -20,7 +20,8 @@ namespace {
 // Totals and bonuses: no path of the game may take them below zero.
 constexpr std::string_view kNeverNegative[] = {SaveKeys::TotalMoney, SaveKeys::TotalExperience, SaveKeys::TempReward,
                                                SaveKeys::TempExp,    SaveKeys::RankEXPBonus,    SaveKeys::SetEXPBonus,
-                                               SaveKeys::CurrentMission};
+                                               SaveKeys::CurrentMission, SaveKeys::TempMissionReward,
+                                               SaveKeys::TempMissionExp};
 
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 

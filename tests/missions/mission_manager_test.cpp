@@ -9,6 +9,7 @@
 #include "platform/scene/game_time.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
+#include "progression/reward_credit.h"
 #include "support/test_world.h"
 
 namespace {
@@ -134,6 +135,55 @@ TEST(MissionManager, TheRewardMultipliesBothBonusesAndDropsTheFraction) {
         EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TotalExperience), 20 + c.paidExp);
         EXPECT_EQ(s.m->currentMission, 26);
         EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
+}
+
+// However the result panel is left, each part is paid once or doubled, and what was paid is no longer
+// pending; a game closed with the panel up is paid at the next start's settle, once, with what was
+// already doubled kept.
+TEST(MissionManager, TheResultPanelPaysThroughItsPendingAmountsSoAStartPaysWhatItLeft) {
+    struct Case {
+        const char* name;
+        void (*play)(MissionManager&);
+        int paidMoney, paidExp;  ///< with the panel left, or after the next start's settle
+    };
+    const Case cases[] = {
+        {"continue", [](MissionManager& m) { m.BackToGame(); }, 126, 66},
+        {"money doubled, then continue",
+         [](MissionManager& m) { m.DoubleMyRewardMoney(); m.BackToGame(); }, 252, 66},
+        {"both doubled, then continue",
+         [](MissionManager& m) { m.DoubleMyRewardMoney(); m.DoubleMyRewardExpirience(); m.BackToGame(); }, 252, 132},
+        {"closed with the panel up", [](MissionManager&) {}, 126, 66},
+        {"closed after doubling the money", [](MissionManager& m) { m.DoubleMyRewardMoney(); }, 252, 66},
+        // The last arrest of a mission opens the arrest panel over the result: each pays its own.
+        {"an arrest panel opened over it, then continue",
+         [](MissionManager& m) { StorePendingReward(15, 22); m.BackToGame(); }, 126 + 15, 66 + 22},
+        {"an arrest panel opened over it, closed with both up",
+         [](MissionManager&) { StorePendingReward(15, 22); }, 126 + 15, 66 + 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        Missions s(w, 27, 1);
+        w.Frame();
+        s.m->missionsList[3].money = 101;
+        s.m->missionsList[3].exp = 33;
+        s.m->moneyBonus = 1.25f;
+        s.m->expBonus = 2.0f;
+        PlayerPrefs::SetInt(SaveKeys::TotalMoney, 10);
+        PlayerPrefs::SetInt(SaveKeys::TotalExperience, 20);
+        s.Start(3);
+        s.m->PullOver();
+        ASSERT_TRUE(s.m->resultShown());
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TempMissionReward), 126);
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TempMissionExp), 66);
+        c.play(*s.m);
+        SettlePendingReward();
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TotalMoney), 10 + c.paidMoney);
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TotalExperience), 20 + c.paidExp);
+        SettlePendingReward();
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TotalMoney), 10 + c.paidMoney);
+        EXPECT_EQ(PlayerPrefs::GetInt(SaveKeys::TotalExperience), 20 + c.paidExp);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "content/content.h"
 #include "content/result_panels_content.h"
 #include "core/save_keys.h"
+#include "missions/mission_manager.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
 #include "platform/storage/preference_store.h"
@@ -32,8 +33,8 @@ constexpr int kRounds = 200;
 constexpr int kLongestRunMs = 60;
 
 // How a panel is left: each path is the player's buttons in order.
-enum class Path { Continue, DoubleMoney, DoubleBoth, WatchAd, Close, Loss, LossMoneySaved };
-constexpr int kPaths = 7;
+enum class Path { Continue, DoubleMoney, DoubleBoth, WatchAd, Close, Loss, LossMoneySaved, Mission, MissionDoubleBoth };
+constexpr int kPaths = 9;
 
 struct Totals {
     long long money = 0, experience = 0;
@@ -58,11 +59,22 @@ void Note(int fd, const std::string& line) {
     RegisterContent(w);
     w.LoadScene("Menu");
     UIManager* ui = nullptr;
+    MissionManager* missions = nullptr;
     {
         World::BuildScope scope(w);
-        ui = w.CreateObject("GameCore")->AddComponent<UIManager>();
+        SceneObject* core = w.CreateObject("GameCore");
+        ui = core->AddComponent<UIManager>();
         BuildResultPanels(w, ui, w.CreateObject("HUD"));
+        // A one-step task and the idle entry; its result panel is left like the others.
+        missions = core->AddComponent<MissionManager>();
+        missions->missionsList = {{"Task", "", 1, 0.0f, true, 0, 0}, {"Idle", "", 1, 0.0f, true, 0, 0}};
+        missions->missionCompletePanel = w.CreateObject("MissionResult");
+        missions->missionCompletePanel->SetActive(false);
     }
+    // The ledger holds the amounts as credited: no rank or car bonus on top (the arrest panel takes its
+    // bonuses from the mission manager).
+    missions->moneyBonus = 1.0f;
+    missions->expBonus = 1.0f;
     std::mt19937 random(seed);
     for (;;) {
         const auto path = static_cast<Path>(random() % kPaths);
@@ -70,8 +82,18 @@ void Note(int fd, const std::string& line) {
         const int experience = 1 + static_cast<int>(random() % 40);
         Note(fd, std::to_string(static_cast<int>(path)) + " " + std::to_string(money) + " " + std::to_string(experience) + "\n");
         const bool loss = path == Path::Loss || path == Path::LossMoneySaved;
-        if (loss) ui->ShowEvacuatePanel(-money, -experience);
-        else ui->ShowArrestPanel(money, experience, "CITIZEN ARRESTED");
+        const bool mission = path == Path::Mission || path == Path::MissionDoubleBoth;
+        if (mission) {
+            missions->missionsList[0].money = money;
+            missions->missionsList[0].exp = experience;
+            missions->currentMission = 0;
+            missions->StartMission();
+            missions->PullOverFirstTime();  // done: the result panel opens
+        } else if (loss) {
+            ui->ShowEvacuatePanel(-money, -experience);
+        } else {
+            ui->ShowArrestPanel(money, experience, "CITIZEN ARRESTED");
+        }
         Note(fd, "shown\n");
         switch (path) {
             case Path::Continue: ui->BackToGame(); break;
@@ -81,6 +103,12 @@ void Note(int fd, const std::string& line) {
             case Path::Close: ui->CloseArrestPanel(); break;
             case Path::Loss: ui->ExitEvacuatePanel(); break;
             case Path::LossMoneySaved: ui->AfterSaveMoney(); ui->ExitEvacuatePanel(); break;
+            case Path::Mission: missions->BackToGame(); break;
+            case Path::MissionDoubleBoth:
+                missions->DoubleMyRewardMoney();
+                missions->DoubleMyRewardExpirience();
+                missions->BackToGame();
+                break;
         }
         Note(fd, "done\n");
     }
@@ -120,7 +148,8 @@ std::vector<Totals> Outcomes(const Reward& r, Totals t) {
     const Totals both{t.money + 2 * r.money, t.experience + 2 * r.experience};
     const Totals lost{std::max(0LL, t.money - r.money), std::max(0LL, t.experience - r.experience)};
     switch (r.path) {
-        case Path::Continue: case Path::Close: return {once};
+        case Path::Continue: case Path::Close: case Path::Mission: return {once};
+        case Path::MissionDoubleBoth: return {once, {t.money + 2 * r.money, t.experience + r.experience}, both};
         case Path::DoubleMoney: return {once, {t.money + 2 * r.money, t.experience + r.experience}};
         case Path::DoubleBoth: return {once, {t.money + r.money, t.experience + 2 * r.experience}, both};
         case Path::WatchAd: return {once, both};

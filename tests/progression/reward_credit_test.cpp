@@ -19,6 +19,9 @@ void PrintTo(const Totals& t, std::ostream* os) { *os << "{" << t.money << ", " 
 
 Totals Now() { return {PlayerPrefs::GetInt(SaveKeys::TotalMoney), PlayerPrefs::GetInt(SaveKeys::TotalExperience)}; }
 Totals Pending() { return {PlayerPrefs::GetInt(SaveKeys::TempReward), PlayerPrefs::GetInt(SaveKeys::TempExp)}; }
+Totals MissionPending() {
+    return {PlayerPrefs::GetInt(SaveKeys::TempMissionReward), PlayerPrefs::GetInt(SaveKeys::TempMissionExp)};
+}
 void Start(Totals t) {
     PlayerPrefs::SetInt(SaveKeys::TotalMoney, t.money);
     PlayerPrefs::SetInt(SaveKeys::TotalExperience, t.experience);
@@ -61,6 +64,13 @@ TEST(RewardCredit, ASettleCreditsWhatAPanelLeftPendingOnceAndByItsRule) {
         {"loss on screen", {10, 100}, [] { StorePendingLoss(-20, -20); }, {0, 80}},
         {"loss with the experience saved", {10, 100},
          [] { StorePendingLoss(-20, -20); PlayerPrefs::SetInt(SaveKeys::TempExp, 0); }, {0, 100}},
+        {"mission result on screen", {100, 50}, [] { StorePendingReward(60, 20.5f, kMissionPending); }, {160, 70}},
+        {"mission result under an arrest panel", {100, 50},
+         [] { StorePendingReward(60, 20, kMissionPending); StorePendingReward(15, 22); }, {175, 92}},
+        {"mission result under a loss panel", {10, 100},
+         [] { StorePendingReward(60, 20, kMissionPending); StorePendingLoss(-20, -30); }, {60, 90}},
+        {"mission money doubled", {100, 50},
+         [] { StorePendingReward(60, 20, kMissionPending); DoublePendingMoney(kMissionPending); }, {220, 70}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +82,7 @@ TEST(RewardCredit, ASettleCreditsWhatAPanelLeftPendingOnceAndByItsRule) {
         SettlePendingReward();
         EXPECT_EQ(Now(), c.end);
         EXPECT_EQ(Pending(), (Totals{0, 0}));
+        EXPECT_EQ(MissionPending(), (Totals{0, 0}));
         SettlePendingReward();
         ExperienceCredited().Remove(token);
         EXPECT_EQ(Now(), c.end);
