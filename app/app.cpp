@@ -1,10 +1,10 @@
 #include "app/app.h"
 #include "app/flags.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,24 +15,23 @@
 
 #include <unistd.h>
 
-#include "tools/autopilot.h"
-#include "tools/soak_check.h"
 #include "content/content.h"
-#include "tools/tools.h"
-#include "tools/console.h"
-#include "tools/replay.h"
-#include "tools/state_report.h"
 #include "frontend/window_presenter.h"
-#include "platform/storage/data_folder.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
-#include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
+#include "platform/storage/data_folder.h"
+#include "platform/storage/preference_store.h"
+#include "tools/autopilot.h"
+#include "tools/console.h"
+#include "tools/replay.h"
+#include "tools/soak_check.h"
+#include "tools/state_report.h"
+#include "tools/tools.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
-
 
 // ---------------------------------------------------------------- recording and replay
 
@@ -42,7 +41,8 @@ bool PrepareReplay(Flags& flags, Recording& recording) {
     std::ifstream in(flags.replay, std::ios::binary);
     std::string error;
     if (!in) error = "cannot be opened";
-    else if (!ReadRecording(in, recording, error)) error = "not a usable recording: " + error;
+    else if (!ReadRecording(in, recording, error))
+        error = "not a usable recording: " + error;
     if (!error.empty()) {
         std::cerr << flags.replay << ": " << error << "\n";
         return false;
@@ -84,7 +84,8 @@ bool WriteReport(World& world, const std::string& path) {
     // The report sits in the stream's buffer until the close: a full disk only shows there.
     if (out.is_open()) out.close();
     if (out) return true;
-    std::cerr << "Cannot write the report to " << path << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
+    std::cerr << "Cannot write the report to " << path << (errno ? std::string(": ") + std::strerror(errno) : "")
+              << "\n";
     return false;
 }
 
@@ -92,7 +93,9 @@ int RunHeadless(World& world, const Flags& flags) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const auto started = std::chrono::steady_clock::now();
-    auto realSeconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    auto realSeconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     std::optional<double> limit = flags.seconds;
     if (flags.minutes) limit = *flags.minutes * 60.0;
     std::unique_ptr<Autopilot> pilot = flags.autopilot ? std::make_unique<Autopilot>(world) : nullptr;

@@ -13,7 +13,8 @@ namespace {
 CLI::Validator FiniteBetween(double low, double high, bool lowIncluded, const std::string& unit) {
     std::ostringstream range;
     if (lowIncluded) range << "from " << low << " to " << high << " " << unit;
-    else range << "more than " << low << " and at most " << high << " " << unit;
+    else
+        range << "more than " << low << " and at most " << high << " " << unit;
     const std::string wanted = range.str();
     return CLI::Validator(
         [=](std::string& text) -> std::string {
@@ -37,25 +38,35 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
         ->check(FiniteBetween(0, kLongestRunSeconds, false, "seconds"));
     auto* seconds = cli.get_option("--seconds");
     cli.add_option("--minutes", flags.minutes, "Headless: stop after this many minutes of game time")
-        
-        ->check(FiniteBetween(0, kLongestRunSeconds / 60.0, false, "minutes"))->excludes(seconds);
+
+        ->check(FiniteBetween(0, kLongestRunSeconds / 60.0, false, "minutes"))
+        ->excludes(seconds);
     cli.add_flag("--autopilot", flags.autopilot, "Headless: an unattended officer patrols and a summary ends the run");
-    cli.add_flag("--soak", flags.soak, "Headless: check the game's invariants every frame; exit 1 on the first broken one");
+    cli.add_flag("--soak", flags.soak,
+                 "Headless: check the game's invariants every frame; exit 1 on the first broken one");
     cli.add_option("--report", flags.report, "Headless: write the final state report to FILE as JSON");
     cli.add_option("--script", flags.script, "Headless: run console commands from FILE ('-' for standard input)");
     cli.add_option("--seed", flags.seed, "Seed of the random source and the city")->capture_default_str();
     // Below a millisecond a run crawls; much above a tenth of a second frames outrun the physics catch-up.
     cli.add_option("--fixed-dt", flags.fixedDt, "Seconds per headless frame")
-        ->check(FiniteBetween(0.001, 0.1, true, "seconds"))->capture_default_str();
+        ->check(FiniteBetween(0.001, 0.1, true, "seconds"))
+        ->capture_default_str();
     cli.add_option("--data-dir", flags.dataDir, "Folder for preferences, the save file and the log");
     cli.add_option("--platform", platform, "Pretend to be a platform: android, ios or other");
     cli.add_flag("--help-console", flags.helpConsole, "List the console commands and exit");
-    cli.add_option("--width", flags.window.width, "Window: width in pixels")->check(CLI::Range(320, 7680))->capture_default_str();
-    cli.add_option("--height", flags.window.height, "Window: height in pixels")->check(CLI::Range(240, 4320))->capture_default_str();
+    cli.add_option("--width", flags.window.width, "Window: width in pixels")
+        ->check(CLI::Range(320, 7680))
+        ->capture_default_str();
+    cli.add_option("--height", flags.window.height, "Window: height in pixels")
+        ->check(CLI::Range(240, 4320))
+        ->capture_default_str();
     cli.add_flag("--fullscreen", flags.window.fullscreen, "Window: fill the screen");
     cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
-    cli.add_option("--screenshot", flags.window.screenshotPath, "Window: render --frames frames, write this PNG and exit");
-    cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")->check(CLI::PositiveNumber)->capture_default_str();
+    cli.add_option("--screenshot", flags.window.screenshotPath,
+                   "Window: render --frames frames, write this PNG and exit");
+    cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     cli.add_option("--record", flags.record, "Write the seed and every frame's input to FILE, to replay the run");
     cli.add_option("--replay", flags.replay, "Headless: play back a recording made with --record and check its end")
         ->excludes(cli.get_option("--record"));

@@ -18,12 +18,12 @@
 #include "alloc_counter.h"
 #include "city/traffic_light_controller.h"
 #include "content/content.h"
-#include "tools/tools.h"
-#include "tools/traffic_watch.h"
 #include "platform/base/log.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
+#include "tools/tools.h"
+#include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/parked_car.h"
 #include "traffic/traffic_car.h"
@@ -119,8 +119,7 @@ struct PhysicsStepClock {
         bool end = false;
         void PhysicsStep(float) override {
             const auto now = Clock::now();
-            if (end)
-                clock->seconds += std::chrono::duration<double>(now - clock->started).count();
+            if (end) clock->seconds += std::chrono::duration<double>(now - clock->started).count();
             else
                 clock->started = now;
         }
@@ -219,7 +218,8 @@ void CityFrame(benchmark::State& state, int fleet) {
     state.counters["physics_median_us"] = physicsMedian * 1e6;
     state.counters["ratio_vs_physics"] = physicsMedian > 0.0 ? logicMedian / physicsMedian : 0.0;
     state.counters["physics_step_in_logic_frames_us"] = physicsInLogicFrames / n * 1e6;
-    state.counters["ratio_vs_own_physics_step"] = physicsInLogicFrames > 0.0 ? logic.Total() / physicsInLogicFrames : 0.0;
+    state.counters["ratio_vs_own_physics_step"] = physicsInLogicFrames > 0.0 ? logic.Total() / physicsInLogicFrames
+                                                                             : 0.0;
     state.counters["p99_over_median"] = logicMedian > 0.0 ? logic.Percentile(0.99) / logicMedian : 0.0;
     state.counters["us_per_car"] = active > 0 ? logicMedian * 1e6 / active : 0.0;
     state.counters["rss_mb"] = RssMegabytes();
@@ -250,7 +250,11 @@ void StartToFirstCityFrame(benchmark::State& state) {
 // it several times over.
 const int kRegistered = [] {
     // The default fleet, 4× and 16×; then 50, 200 and 1000 cars for the cost per car.
-    struct Fleet { const char* name; int cars; int frames; };
+    struct Fleet {
+        const char* name;
+        int cars;
+        int frames;
+    };
     for (const Fleet& f : {Fleet{"CityFrame/fleet:40", 40, 3000}, Fleet{"CityFrame/fleet:160", 160, 800},
                            Fleet{"CityFrame/fleet:640", 640, 200}, Fleet{"CityFrame/fleet:50", 50, 2000},
                            Fleet{"CityFrame/fleet:200", 200, 600}, Fleet{"CityFrame/fleet:1000", 1000, 150}})

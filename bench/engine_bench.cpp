@@ -89,8 +89,8 @@ void MeasureFrames(benchmark::State& state, World& world, std::int64_t component
         allocations += AllocationCount() - before;
     }
     if (componentsPerFrame > 0) state.SetItemsProcessed(state.iterations() * componentsPerFrame);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations),
+                                                            benchmark::Counter::kAvgIterations);
     if (work) {
         const std::int64_t done = *work - workBefore;
         state.counters[workCounter] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kAvgIterations);
@@ -147,9 +147,13 @@ void BM_FrameSequences(benchmark::State& state, SequenceWaitKind kind) {
     MeasureFrames(state, world, count, &resumes, "resumes_per_frame");
 }
 BENCHMARK_CAPTURE(BM_FrameSequences, WaitFrame, SequenceWaitKind::Frame)
-    ->ArgName("components")->Arg(1'000)->Unit(benchmark::kMicrosecond);
+    ->ArgName("components")
+    ->Arg(1'000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FrameSequences, WaitSeconds, SequenceWaitKind::Seconds)
-    ->ArgName("components")->Arg(1'000)->Unit(benchmark::kMicrosecond);
+    ->ArgName("components")
+    ->Arg(1'000)
+    ->Unit(benchmark::kMicrosecond);
 
 // One InvokeRepeating every kPeriod per component. The larger counts show how the cost grows
 // with the number of scheduled calls, not only what 1,000 cost.
@@ -167,8 +171,7 @@ void BM_FrameScheduledCalls(benchmark::State& state) {
     }
     MeasureFrames(state, world, count, &calls, "calls_per_frame");
 }
-BENCHMARK(BM_FrameScheduledCalls)
-    ->ArgName("components")->Arg(1'000)->Arg(4'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScheduledCalls)->ArgName("components")->Arg(1'000)->Arg(4'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

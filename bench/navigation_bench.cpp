@@ -55,8 +55,8 @@ Vector3 RandomStreetPoint(std::mt19937& random) {
 
 // Args: cell size in centimetres, tile size in metres.
 void BM_NavMeshBuildCity(benchmark::State& state) {
-    const NavMeshSource source =
-        MakeCitySource(static_cast<float>(state.range(0)) / 100.0f, static_cast<float>(state.range(1)));
+    const NavMeshSource source = MakeCitySource(static_cast<float>(state.range(0)) / 100.0f,
+                                                static_cast<float>(state.range(1)));
     int polygons = 0, tiles = 0;
     for (auto _ : state) {
         std::string error;
@@ -122,8 +122,8 @@ void BM_NavAgentStep(benchmark::State& state) {
             }
         }
     }
-    state.counters["allocs/step"] =
-        static_cast<double>(AllocationCount() - allocationsBefore) / static_cast<double>(state.iterations());
+    state.counters["allocs/step"] = static_cast<double>(AllocationCount() - allocationsBefore) /
+                                    static_cast<double>(state.iterations());
     state.counters["arrivals/step"] = static_cast<double>(arrivals) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NavAgentStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);

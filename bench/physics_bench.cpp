@@ -62,7 +62,8 @@ struct CarField {
         def.layer = CarLayer;
         Car car{world.CreateBody(def), {}, steer};
         car.vehicle = world.CreateVehicle(car.body);
-        const Vector3 corners[4] = {{0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
+        const Vector3 corners[4] = {
+            {0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
         for (int w = 0; w < 4; ++w) {
             WheelDef wheel;
             wheel.localPosition = corners[w];
@@ -125,8 +126,8 @@ void BM_PhysicsStepWithCars(benchmark::State& state) {
     }
     const double allocations = static_cast<double>(AllocationCount() - allocationsBefore);
     // Seconds per car per step (shown in the time unit as an inverted rate).
-    state.counters["per_car"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["per_car"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_step"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
     state.counters["bullet_allocs_per_step"] = benchmark::Counter(
         static_cast<double>(BulletAllocationCount() - bulletBefore), benchmark::Counter::kAvgIterations);
@@ -165,7 +166,12 @@ void BM_ThousandVersusFiftyCars(benchmark::State& state) {
     state.counters["us_per_car_1000"] = largeMedian * 1e6 / 1000;
     state.counters["far_cars_of_1000"] = far;
 }
-BENCHMARK(BM_ThousandVersusFiftyCars)->ArgName("wheel_interval")->Arg(1)->Arg(2)->Arg(3)->Iterations(300)
+BENCHMARK(BM_ThousandVersusFiftyCars)
+    ->ArgName("wheel_interval")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
 // A thousand probe rays among 200 driving cars: 6 m ahead of each car's nose on the car layer.
@@ -190,8 +196,8 @@ void BM_PhysicsRaycasts(benchmark::State& state) {
         benchmark::DoNotOptimize(hits);
     }
     const double allocations = static_cast<double>(AllocationCount() - allocationsBefore);
-    state.counters["per_ray"] = benchmark::Counter(Rays, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["per_ray"] = benchmark::Counter(
+        Rays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_ray"] = benchmark::Counter(allocations / Rays, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PhysicsRaycasts)->Unit(benchmark::kMicrosecond);
@@ -210,8 +216,8 @@ void BM_PhysicsRaycastAll(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    state.counters["per_ray"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["per_ray"] = benchmark::Counter(
+        100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PhysicsRaycastAll)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,6 @@
 #include "city/pedestrian_spawner.h"
 #include "city/waypoint.h"
 #include "platform/base/log.h"
-#include "platform/kits/crowd_kit.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/crowd_kit.h"
 #include "platform/physics/physics.h"
@@ -21,11 +20,17 @@ constexpr float kRunFactor = 4.0f;
 constexpr float kFollowFactor = 0.65f;
 constexpr float kStep = 0.02f;  // the physics step the steering rule is written for
 
-struct StateNameRow { State state; std::string_view name; };
-constexpr StateNameRow kStateNames[] = {
-    {State::None, "None"},           {State::MoveState, "MoveState"}, {State::RunState, "RunState"},
-    {State::PanicState, "PanicState"}, {State::TalkState, "TalkState"}, {State::DeadState, "DeadState"},
-    {State::FollowRunState, "FollowRunState"}};
+struct StateNameRow {
+    State state;
+    std::string_view name;
+};
+constexpr StateNameRow kStateNames[] = {{State::None, "None"},
+                                        {State::MoveState, "MoveState"},
+                                        {State::RunState, "RunState"},
+                                        {State::PanicState, "PanicState"},
+                                        {State::TalkState, "TalkState"},
+                                        {State::DeadState, "DeadState"},
+                                        {State::FollowRunState, "FollowRunState"}};
 
 float HorizontalLength(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 }  // namespace
@@ -206,8 +211,9 @@ void CharacterNavigationController::FixedUpdate() {
                     Vector3 toward = officer->position() - transform().position();
                     toward.y = 0;
                     if (HorizontalLength(toward) > 1e-3f)
-                        transform().SetRotation(Quaternion::RotateTowards(
-                            transform().rotation(), Quaternion::LookRotation(toward.normalized()), rotationSpeed * kStep));
+                        transform().SetRotation(Quaternion::RotateTowards(transform().rotation(),
+                                                                          Quaternion::LookRotation(toward.normalized()),
+                                                                          rotationSpeed * kStep));
                 }
             }
             break;
@@ -241,7 +247,8 @@ void CharacterNavigationController::FixedUpdate() {
             if (followDestinationTransform) {
                 Steer(followDestinationTransform->position(), kRunFactor * rotationSpeed,
                       kRunFactor * kFollowFactor * movementSpeed);
-                auto* followed = followDestinationTransform->gameObject()->GetComponent<CharacterNavigationController>();
+                auto* followed =
+                    followDestinationTransform->gameObject()->GetComponent<CharacterNavigationController>();
                 if (reachedDestination && followed && followed->isDead) ChangeStateTo(State::TalkState);
             }
             break;
@@ -277,7 +284,8 @@ void CharacterNavigationController::ResetPedestrian() {
 }
 
 void CharacterNavigationController::OnTakeDamage() {
-    if (currentState == State::RunState || currentState == State::PanicState || currentState == State::DeadState) return;
+    if (currentState == State::RunState || currentState == State::PanicState || currentState == State::DeadState)
+        return;
     const int roll = PeopleRandom(world()).Range(1, 11);
     ChangeStateTo(roll <= 2 ? State::PanicState : State::RunState);
 }
@@ -298,7 +306,8 @@ void CharacterNavigationController::OnCarHit() {
 
 void CharacterNavigationController::OnCollisionEnter(const Collision& collision) {
     const SceneObject* other = collision.gameObject;
-    if (!other || !(other->CompareTag("Car") || other->CompareTag("PoliceCar") || other->CompareTag("Motorcycle"))) return;
+    if (!other || !(other->CompareTag("Car") || other->CompareTag("PoliceCar") || other->CompareTag("Motorcycle")))
+        return;
     const float impact = collision.relativeVelocity.magnitude();
     if (impact <= forceToBeHitted) return;
     if (healthController) healthController->TakeDamage(static_cast<float>(static_cast<int>(impact)));

@@ -26,36 +26,44 @@ class PedestrianMissionHooks {
 public:
     static PedestrianMissionHooks* listener;
     virtual ~PedestrianMissionHooks() = default;
-    virtual void CancelMission() = 0;      ///< the victim died
-    virtual void StolenBagMission() = 0;   ///< the thief died and dropped the bag
+    virtual void CancelMission() = 0;     ///< the victim died
+    virtual void StolenBagMission() = 0;  ///< the thief died and dropped the bag
 };
 
 class CharacterNavigationController : public Component {
 public:
-    enum class State { None = 0, MoveState = 1, RunState = 2, PanicState = 3, TalkState = 4, DeadState = 5, FollowRunState = 6 };
+    enum class State {
+        None = 0,
+        MoveState = 1,
+        RunState = 2,
+        PanicState = 3,
+        TalkState = 4,
+        DeadState = 5,
+        FollowRunState = 6
+    };
 
     SceneObject* player = nullptr;  ///< the officer, found on demand by its tag
     Rigidbody* rb = nullptr;
     CapsuleCollider* capsuleCollider = nullptr;
     Animator* anim = nullptr;
     HealthController* healthController = nullptr;
-    CrowdWalker* walker = nullptr;         ///< the crowd's walker that moves the body, when there is one
-    Transform* figure = nullptr;           ///< scene data: the drawn body, laid down while fallen or dead
+    CrowdWalker* walker = nullptr;  ///< the crowd's walker that moves the body, when there is one
+    Transform* figure = nullptr;    ///< scene data: the drawn body, laid down while fallen or dead
 
     bool wasHittedByCar = false;
     State startState = State::MoveState;
-    bool isThief = false;                  ///< scene data of the stolen-bag thief
-    bool isVictim = false;                 ///< scene data of the stolen-bag victim
+    bool isThief = false;   ///< scene data of the stolen-bag thief
+    bool isVictim = false;  ///< scene data of the stolen-bag victim
     State currentState = State::None;
     bool move = false;
     bool isDead = false;
-    float movementSpeed = 0.8f;            ///< m/s; drawn anew when first active
-    float rotationSpeed = 180.0f;          ///< degrees/s
-    float stopDistance = 0.5f;             ///< m
-    float runningTime = 20.0f;             ///< s
+    float movementSpeed = 0.8f;    ///< m/s; drawn anew when first active
+    float rotationSpeed = 180.0f;  ///< degrees/s
+    float stopDistance = 0.5f;     ///< m
+    float runningTime = 20.0f;     ///< s
     bool randomRunningTime = false;
-    float forceToBeHitted = 5.0f;          ///< m/s of impact speed
-    std::string bloodParticle;             ///< template path of the blood effect; none when empty
+    float forceToBeHitted = 5.0f;  ///< m/s of impact speed
+    std::string bloodParticle;     ///< template path of the blood effect; none when empty
     Vector3 destination;
     Transform* followDestinationTransform = nullptr;
     bool reachedDestination = false;
@@ -101,7 +109,7 @@ public:
     Animator* anim = nullptr;
     Rigidbody* rigbody = nullptr;
     CrowdWalker* passersby = nullptr;
-    Component* peopleController = nullptr;  ///< the walker's crowd controller, switched off on impact
+    Component* peopleController = nullptr;    ///< the walker's crowd controller, switched off on impact
     PedestrianSpawner* spawnPoint = nullptr;  ///< scene data: where a replacement is queued
     bool hit = false;
     bool destroy = false;

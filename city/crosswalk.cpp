@@ -32,7 +32,8 @@ void SemaphoreMovementSide::Awake() {
         if (v) v->OnPeopleGreenChanged.Add(this, &SemaphoreMovementSide::ChangePeopleMoveState);
     if (crossingHalfExtents.x > 0 && crossingHalfExtents.z > 0) {
         const float yaw = transform().rotation().eulerAngles().y;
-        crossing_ = world().GetOrCreateSystem<CrowdSystem>().AddCrossing(transform().position(), crossingHalfExtents, yaw);
+        crossing_ = world().GetOrCreateSystem<CrowdSystem>().AddCrossing(transform().position(), crossingHalfExtents,
+                                                                         yaw);
     }
 }
 

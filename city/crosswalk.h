@@ -18,8 +18,8 @@ class ViewPeopleSemaphore;
 
 class SemaphoreMovementSide : public Component {
 public:
-    std::vector<ViewCarSemaphore*> carSemaphores;       ///< scene data
-    std::vector<ViewPeopleSemaphore*> peopleSemaphores; ///< scene data
+    std::vector<ViewCarSemaphore*> carSemaphores;        ///< scene data
+    std::vector<ViewPeopleSemaphore*> peopleSemaphores;  ///< scene data
     // Walkers inside the volume; one that entered twice is listed twice.
     std::vector<CrowdWalker*> passersbies;
     // Scene data: the road part of the crosswalk, centred on this object, z across the road (m, half sizes).

@@ -20,12 +20,12 @@ public:
     SceneObject* parentObj = nullptr;  ///< scene data: the object carrying the pool
     SceneObject* mainPlayer = nullptr;
     bool hasSpawned = false;
-    int pedestriansToSpawn = 0;     ///< scene data
-    int lessPedestriansToSpawn = 0; ///< half of it, for the low quality
-    bool lessPedestrians = false;   ///< scene data until the first settings change
+    int pedestriansToSpawn = 0;      ///< scene data
+    int lessPedestriansToSpawn = 0;  ///< half of it, for the low quality
+    bool lessPedestrians = false;    ///< scene data until the first settings change
     std::vector<SceneObject*> spawnedPedestrians;
     int randomPedestrian = 0;
-    GameManager* GM = nullptr;      ///< scene data, required
+    GameManager* GM = nullptr;  ///< scene data, required
     SceneObject* playerCarObj = nullptr;
 
     void SpawnPedestrians();

@@ -229,7 +229,8 @@ void StandardSemaphoreSystem::SetFlow() {
 void StandardSemaphoreSystem::ChangeSemaphoreState() {
     // After the pedestrians the cycle starts again from the way served first.
     if (semState >= 1) blockFirstWay = !blockFirstWay;
-    else blockFirstWay = cachedWay;
+    else
+        blockFirstWay = cachedWay;
     SetFlow();
 }
 

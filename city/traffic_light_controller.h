@@ -17,18 +17,18 @@ enum class FlickType { CarGreen = 0, Arrow = 1, PeopleGreen = 2 };
 class SemaphoreSystem : public Component {
 public:
     FlickType flickType = FlickType::CarGreen;
-    int currentFlickCount = 0;            ///< dark flashes completed in this flicker phase
-    float currentFlickRate = 0.0f;        ///< seconds to the next flicker toggle
+    int currentFlickCount = 0;      ///< dark flashes completed in this flicker phase
+    float currentFlickRate = 0.0f;  ///< seconds to the next flicker toggle
     bool greenFlicking = false;
-    bool currentFlickerState = false;     ///< the toggle; carried over from one phase to the next
+    bool currentFlickerState = false;                   ///< the toggle; carried over from one phase to the next
     std::vector<ViewPeopleSemaphore*> allPeopleLights;  ///< scene data
 
-    float greenTime = 0.0f;               ///< seconds of game time (scene data, as are the rest)
+    float greenTime = 0.0f;  ///< seconds of game time (scene data, as are the rest)
     float yellowTime = 0.0f;
     float redTime = 0.0f;
     float peopleTime = 0.0f;
-    float flickRate = 0.0f;               ///< seconds between flicker toggles
-    int maxFlickCount = 0;                ///< dark flashes before the flicker ends
+    float flickRate = 0.0f;  ///< seconds between flicker toggles
+    int maxFlickCount = 0;   ///< dark flashes before the flicker ends
 
     virtual void SetFlow() = 0;
     virtual void ChangeSemaphoreState() = 0;
@@ -108,7 +108,7 @@ public:
 // The T-junction: a through road with green and arrow, a side road with arrow only, two pedestrian groups.
 class TSemaphoreSystem : public Component {
 public:
-    int semState = 0;                     ///< 0 to 3
+    int semState = 0;  ///< 0 to 3
     int currentFlickCount = 0;
     float currentFlickRate = 0.0f;
     bool greenFlicking = false;
@@ -119,7 +119,7 @@ public:
     std::vector<ViewPeopleSemaphore*> firstWayPeopleLights;   ///< crossing the through road (scene data)
     std::vector<ViewPeopleSemaphore*> secondWayPeopleLights;  ///< crossing the side road (scene data)
 
-    float greenTime = 0.0f;               ///< seconds of game time (scene data, as are the rest)
+    float greenTime = 0.0f;  ///< seconds of game time (scene data, as are the rest)
     float yellowTime = 0.0f;
     float redTime = 0.0f;
     float peopleTime = 0.0f;

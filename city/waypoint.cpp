@@ -34,7 +34,8 @@ void WaypointNavigator::NextWaypoint() {
     if (!current) return;
     if (!current->branches.empty() && PeopleRandom(world()).Range(0.0f, 1.0f) <= current->branchRatio) {
         previousWaypoint = current;
-        currentWaypoint = current->branches[static_cast<size_t>(PeopleRandom(world()).Range(0, static_cast<int>(current->branches.size())))];
+        currentWaypoint = current->branches[static_cast<size_t>(
+            PeopleRandom(world()).Range(0, static_cast<int>(current->branches.size())))];
     } else if (direction == 0) {
         previousWaypoint = current;
         if (current->nextWaypoint) {

@@ -14,15 +14,15 @@ constexpr int kNorth = 1;
 constexpr int kWest = 2;
 constexpr int kSouth = 3;
 
-constexpr float kSetback = 1.5f;          // sidewalk edge to building line
-constexpr float kMinBuildArea = 30.0f;    // the station needs this much depth behind the sidewalks
-constexpr float kLotSize = 22.0f;         // typical building lot edge
-constexpr float kStopGap = 1.0f;          // crosswalk edge to stop line
-constexpr float kMinCrossingLane = 20.0f; // each half of a street split by a crossing keeps this much lane
-constexpr float kChainSpacing = 12.0f;    // metres between sidewalk waypoints
-constexpr float kChainMerge = 0.75f;      // sidewalk marks closer than this share one waypoint
+constexpr float kSetback = 1.5f;           // sidewalk edge to building line
+constexpr float kMinBuildArea = 30.0f;     // the station needs this much depth behind the sidewalks
+constexpr float kLotSize = 22.0f;          // typical building lot edge
+constexpr float kStopGap = 1.0f;           // crosswalk edge to stop line
+constexpr float kMinCrossingLane = 20.0f;  // each half of a street split by a crossing keeps this much lane
+constexpr float kChainSpacing = 12.0f;     // metres between sidewalk waypoints
+constexpr float kChainMerge = 0.75f;       // sidewalk marks closer than this share one waypoint
 constexpr float kHelipadRadius = 6.0f;
-constexpr float kGroundMargin = 10.0f;    // ground beyond the outer sidewalk
+constexpr float kGroundMargin = 10.0f;  // ground beyond the outer sidewalk
 
 Vector3 Dir(int k) {
     switch (k) {
@@ -175,9 +175,7 @@ private:
     int CellAt(int i, int j) const { return i + j * nx_; }
     float BoxHalf(int n) const { return nodes_[static_cast<std::size_t>(n)].crossing ? 0.0f : ch_; }
     // Distance from a junction's centre to the outer edge of its crosswalk area.
-    float FarEdge(int n) const {
-        return nodes_[static_cast<std::size_t>(n)].crossing ? cw_ * 0.5f : ch_ + cw_;
-    }
+    float FarEdge(int n) const { return nodes_[static_cast<std::size_t>(n)].crossing ? cw_ * 0.5f : ch_ + cw_; }
     int IncomingLane(int e, int n) const {
         const Edge& edge = edges_[static_cast<std::size_t>(e)];
         return edge.b == n ? edge.laneAB : edge.laneBA;
@@ -194,7 +192,7 @@ private:
             for (int i = 0; i < count; ++i) {
                 float size = std::round(rng_.Range(o_.blockSizeMin, o_.blockSizeMax));
                 v[static_cast<std::size_t>(i) + 1] = v[static_cast<std::size_t>(i)] +
-                                                    Mathf::Clamp(size, o_.blockSizeMin, o_.blockSizeMax);
+                                                     Mathf::Clamp(size, o_.blockSizeMin, o_.blockSizeMax);
             }
             // Centred on the origin so the city's middle is the world's.
             float half = v.back() * 0.5f;
@@ -261,7 +259,8 @@ private:
             Node& a = nodes_[static_cast<std::size_t>(edge.a)];
             Node& b = nodes_[static_cast<std::size_t>(edge.b)];
             if (a.ArmCount() != 4 || b.ArmCount() != 4) continue;
-            if (mergedWith_[static_cast<std::size_t>(c0)] >= 0 || mergedWith_[static_cast<std::size_t>(c1)] >= 0) continue;
+            if (mergedWith_[static_cast<std::size_t>(c0)] >= 0 || mergedWith_[static_cast<std::size_t>(c1)] >= 0)
+                continue;
             if (c0 == stationCell_ || c1 == stationCell_) continue;
             edge.removed = true;
             a.arm[edge.dir] = -1;
@@ -310,7 +309,8 @@ private:
             if (added >= o_.midBlockCrossings) break;
             Edge edge = edges_[static_cast<std::size_t>(e)];
             Node mid;
-            mid.pos = (nodes_[static_cast<std::size_t>(edge.a)].pos + nodes_[static_cast<std::size_t>(edge.b)].pos) * 0.5f;
+            mid.pos = (nodes_[static_cast<std::size_t>(edge.a)].pos + nodes_[static_cast<std::size_t>(edge.b)].pos) *
+                      0.5f;
             mid.crossing = true;
             int m = static_cast<int>(nodes_.size());
             nodes_.push_back(mid);
@@ -430,8 +430,14 @@ private:
             j.centre = node.pos;
             j.boxHalfSize = BoxHalf(n);
             switch (node.ArmCount()) {
-                case 4: j.shape = JunctionShape::Cross; crosses.push_back(n); break;
-                case 3: j.shape = JunctionShape::Tee; tees.push_back(n); break;
+                case 4:
+                    j.shape = JunctionShape::Cross;
+                    crosses.push_back(n);
+                    break;
+                case 3:
+                    j.shape = JunctionShape::Tee;
+                    tees.push_back(n);
+                    break;
                 default: j.shape = node.crossing ? JunctionShape::Crossing : JunctionShape::Bend; break;
             }
             if (node.crossing) j.signal = SignalKind::OneWay;
@@ -625,7 +631,8 @@ private:
         for (int s = 0; s < 4; ++s) {
             length[s] = Vector3::Distance(ring.outline.Corner(s), ring.outline.Corner(s + 1));
             int pieces = std::max(1, static_cast<int>(std::ceil(length[s] / kChainSpacing)));
-            for (int p = 0; p < pieces; ++p) marks[s].push_back({length[s] * static_cast<float>(p) / static_cast<float>(pieces), -1});
+            for (int p = 0; p < pieces; ++p)
+                marks[s].push_back({length[s] * static_cast<float>(p) / static_cast<float>(pieces), -1});
         }
         for (const RingPlan::Anchor& anchor : ring.anchors) {
             // An anchor at the very end of a side is the next side's corner.
@@ -645,7 +652,8 @@ private:
                     out.points.push_back(Vector3::Lerp(a, b, m.t / length[s]));
                     last = m.t;
                 }
-                if (m.id >= 0) anchorAt_[static_cast<std::size_t>(m.id)] = {chain, static_cast<int>(out.points.size()) - 1};
+                if (m.id >= 0)
+                    anchorAt_[static_cast<std::size_t>(m.id)] = {chain, static_cast<int>(out.points.size()) - 1};
             }
         }
         return out;
@@ -831,9 +839,7 @@ private:
 
 }  // namespace
 
-CityLayout GenerateCity(std::uint32_t seed, const CityOptions& options) {
-    return CityBuilder(seed, options).Build();
-}
+CityLayout GenerateCity(std::uint32_t seed, const CityOptions& options) { return CityBuilder(seed, options).Build(); }
 
 int FindLane(const CityLayout& city, std::string_view name) {
     for (std::size_t i = 0; i < city.lanes.size(); ++i) {

@@ -27,9 +27,10 @@
 // Out-of-range values are clamped to what the layout can hold. The layout keeps the values used,
 // with the streets left out and the crossings added counted as they fitted the grid.
 struct CityOptions {
-    int blocksX = 6;                    ///< blocks along x, 2..16
-    int blocksZ = 6;                    ///< blocks along z, 2..16
-    float blockSizeMin = 60.0f;         ///< metres between street centre lines, at least 55 (more with wide lanes or sidewalks)
+    int blocksX = 6;  ///< blocks along x, 2..16
+    int blocksZ = 6;  ///< blocks along z, 2..16
+    float blockSizeMin =
+        60.0f;  ///< metres between street centre lines, at least 55 (more with wide lanes or sidewalks)
     float blockSizeMax = 100.0f;        ///< metres, at most 300 and not below blockSizeMin
     float laneWidth = 3.5f;             ///< metres, a driving lane and a kerb strip alike, 2.5..5
     float sidewalkWidth = 4.0f;         ///< metres, 2..8
@@ -50,7 +51,7 @@ enum class Turn { Straight, Left, Right };
 
 // One waypoint container of the lane network.
 struct Lane {
-    std::string name;                   ///< "TS-01", "TS-02", ...: index + 1, at least two digits
+    std::string name;  ///< "TS-01", "TS-02", ...: index + 1, at least two digits
     LaneKind kind = LaneKind::Street;
     Turn turn = Turn::Straight;         ///< the move a connector makes; streets are straight
     std::vector<Vector3> points;        ///< driving order, at least two
@@ -80,11 +81,11 @@ enum class SignalKind {
 
 // Traffic arriving at a junction from one arm.
 struct JunctionApproach {
-    Vector3 direction;               ///< travel direction of the arriving traffic
-    int way = 0;                     ///< light group: 0 the first way (x-axis traffic; a Tee's through road), 1 the second
-    std::vector<int> waitingLanes;   ///< lanes whose cars wait at this stop line
-    Vector3 stopLine;                ///< centre of the stop line across the waiting lane
-    std::vector<int> connectors;     ///< connector lanes starting at this stop line
+    Vector3 direction;  ///< travel direction of the arriving traffic
+    int way = 0;        ///< light group: 0 the first way (x-axis traffic; a Tee's through road), 1 the second
+    std::vector<int> waitingLanes;  ///< lanes whose cars wait at this stop line
+    Vector3 stopLine;               ///< centre of the stop line across the waiting lane
+    std::vector<int> connectors;    ///< connector lanes starting at this stop line
     bool operator==(const JunctionApproach&) const = default;
 };
 
@@ -92,9 +93,9 @@ struct Junction {
     Vector3 centre;
     JunctionShape shape = JunctionShape::Cross;
     SignalKind signal = SignalKind::None;
-    float boxHalfSize = 0.0f;              ///< metres from the centre to the edge of the crossing box
+    float boxHalfSize = 0.0f;  ///< metres from the centre to the edge of the crossing box
     std::vector<JunctionApproach> approaches;
-    std::vector<int> crosswalks;           ///< indices into CityLayout::crosswalks; signalled junctions only
+    std::vector<int> crosswalks;  ///< indices into CityLayout::crosswalks; signalled junctions only
     bool operator==(const Junction&) const = default;
 };
 
@@ -109,16 +110,16 @@ struct Strip {
 // The raised ground between streets; its sidewalk ring runs along its edge.
 struct Block {
     Vector3 centre;
-    Vector3 size;                    ///< kerb outline, x by z (y = 0)
-    std::vector<int> buildings;      ///< indices into CityLayout::buildings
-    int chain = -1;                  ///< its sidewalk ring in CityLayout::chains
-    bool merged = false;             ///< two grid cells joined where a street was left out
+    Vector3 size;                ///< kerb outline, x by z (y = 0)
+    std::vector<int> buildings;  ///< indices into CityLayout::buildings
+    int chain = -1;              ///< its sidewalk ring in CityLayout::chains
+    bool merged = false;         ///< two grid cells joined where a street was left out
     bool operator==(const Block&) const = default;
 };
 
 struct Building {
-    Vector3 centre;                  ///< footprint centre on the ground (y = 0)
-    Vector3 size;                    ///< x width, y height, z depth, metres
+    Vector3 centre;  ///< footprint centre on the ground (y = 0)
+    Vector3 size;    ///< x width, y height, z depth, metres
     int block = -1;
     bool operator==(const Building&) const = default;
 };
@@ -129,16 +130,16 @@ struct Crosswalk {
     Vector3 end;
     float width = 0.0f;
     int junction = -1;
-    int way = 0;                     ///< the light group of the traffic it crosses
-    int chain = -1;                  ///< its own two-point chain in CityLayout::chains
+    int way = 0;     ///< the light group of the traffic it crosses
+    int chain = -1;  ///< its own two-point chain in CityLayout::chains
     bool operator==(const Crosswalk&) const = default;
 };
 
 struct ParkingPlace {
-    Vector3 position;                ///< centre of the place on the kerb strip
-    float yaw = 0.0f;                ///< degrees, along the lane's driving direction
-    bool legal = true;               ///< false at corners, by crosswalks and in front of the station
-    int lane = -1;                   ///< the street lane whose kerb strip it is on
+    Vector3 position;   ///< centre of the place on the kerb strip
+    float yaw = 0.0f;   ///< degrees, along the lane's driving direction
+    bool legal = true;  ///< false at corners, by crosswalks and in front of the station
+    int lane = -1;      ///< the street lane whose kerb strip it is on
     bool operator==(const ParkingPlace&) const = default;
 };
 
@@ -157,17 +158,17 @@ struct ChainLink {
 struct SidewalkChain {
     std::vector<Vector3> points;
     bool closed = false;
-    float width = 0.0f;              ///< metres of walkable band across each point
-    float branchRatio = 0.0f;        ///< chance of taking a branch where one exists
+    float width = 0.0f;        ///< metres of walkable band across each point
+    float branchRatio = 0.0f;  ///< chance of taking a branch where one exists
     std::vector<ChainLink> neighbours;
-    int block = -1;                  ///< the block of a ring; -1 for the outer ring and crosswalks
-    int crosswalk = -1;              ///< the crosswalk of a crosswalk chain
+    int block = -1;      ///< the block of a ring; -1 for the outer ring and crosswalks
+    int crosswalk = -1;  ///< the crosswalk of a crosswalk chain
     bool operator==(const SidewalkChain&) const = default;
 };
 
 struct Spot {
     Vector3 position;
-    float yaw = 0.0f;                ///< degrees
+    float yaw = 0.0f;  ///< degrees
     bool operator==(const Spot&) const = default;
 };
 
@@ -175,15 +176,15 @@ struct Spot {
 struct Station {
     int block = -1;
     int building = -1;
-    Vector3 front;                   ///< unit direction from the station towards the front street
+    Vector3 front;  ///< unit direction from the station towards the front street
     Vector3 yardCentre;
-    Vector3 yardSize;                ///< x by z (y = 0)
-    Spot spawn;                      ///< the officer, at the door facing the street
+    Vector3 yardSize;  ///< x by z (y = 0)
+    Spot spawn;        ///< the officer, at the door facing the street
     Spot playerCarSpot;
     Spot introCarSpot;
     Spot motorcycleSpot;
     Spot helipad;
-    float helipadRadius = 0.0f;      ///< metres
+    float helipadRadius = 0.0f;  ///< metres
     bool operator==(const Station&) const = default;
 };
 
@@ -191,18 +192,18 @@ struct Station {
 // so that Vector3::Cross(b - a, c - a) points up; the buildings are the obstacles.
 struct NavGeometry {
     std::vector<Vector3> vertices;
-    std::vector<int> triangles;      ///< three vertex indices per triangle
+    std::vector<int> triangles;  ///< three vertex indices per triangle
     bool operator==(const NavGeometry&) const = default;
 };
 
 struct CityLayout {
     std::uint32_t seed = 0;
-    CityOptions options;             ///< the options used, after clamping
+    CityOptions options;  ///< the options used, after clamping
     Vector3 groundCentre;
-    Vector3 groundSize;              ///< x by z (y = 0)
+    Vector3 groundSize;  ///< x by z (y = 0)
     std::vector<Lane> lanes;
     std::vector<Junction> junctions;
-    std::vector<Strip> roads;        ///< street surfaces between junctions, then junction boxes
+    std::vector<Strip> roads;  ///< street surfaces between junctions, then junction boxes
     std::vector<Block> blocks;
     std::vector<Building> buildings;
     std::vector<Strip> sidewalks;

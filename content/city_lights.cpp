@@ -22,12 +22,12 @@ constexpr LightTimings kStandardTimings{12.0f, 2.0f, 1.5f, 9.0f, 0.4f, 5.0f, 3};
 constexpr LightTimings kTogetherArrowTimings{14.0f, 2.0f, 1.5f, 9.0f, 0.4f, 0.0f, 3};
 constexpr LightTimings kTeeTimings{12.0f, 2.0f, 1.5f, 9.0f, 0.4f, 6.0f, 3};
 
-constexpr float kHeadHeight = 3.0f;      // metres above the road
+constexpr float kHeadHeight = 3.0f;  // metres above the road
 constexpr float kLampSize = 0.3f;
-constexpr float kStopDepth = 1.5f;       // metres of lane a volume covers before the stop line
+constexpr float kStopDepth = 1.5f;  // metres of lane a volume covers before the stop line
 constexpr float kStopHeight = 2.0f;
-constexpr float kKerbMargin = 0.3f;      // metres of the crosswalk's ends left to the kerb
-constexpr float kKerbReach = 1.5f;       // metres a crosswalk side's volume reaches onto each kerb
+constexpr float kKerbMargin = 0.3f;  // metres of the crosswalk's ends left to the kerb
+constexpr float kKerbReach = 1.5f;   // metres a crosswalk side's volume reaches onto each kerb
 
 struct Lamp {
     const char* name;
@@ -77,7 +77,8 @@ ViewCarSemaphore* AddCarHead(World& w, Transform* parent, int index, const Junct
     return v;
 }
 
-ViewPeopleSemaphore* AddPeopleHead(World& w, Transform* parent, std::string name, const Vector3& at, const Vector3& facing) {
+ViewPeopleSemaphore* AddPeopleHead(World& w, Transform* parent, std::string name, const Vector3& at,
+                                   const Vector3& facing) {
     SceneObject* head = AddHead(w, parent, std::move(name), at, facing);
     auto* v = head->AddComponent<ViewPeopleSemaphore>();
     v->mshR = AddLamp(w, head, kDontWalk, 0);
@@ -179,8 +180,8 @@ void BuildJunctionLights(World& w, Transform* parent, const CityLayout& city, in
             stops[way]->signal = view;
         }
         for (int lane : a.waitingLanes)
-            stops[way]->volumes.push_back(
-                AddStopVolume(w, &stops[way]->gameObject()->transform, a, city.lanes[static_cast<size_t>(lane)], laneWidth));
+            stops[way]->volumes.push_back(AddStopVolume(w, &stops[way]->gameObject()->transform, a,
+                                                        city.lanes[static_cast<size_t>(lane)], laneWidth));
     }
     for (int ci : j.crosswalks) {
         const Crosswalk& c = city.crosswalks[static_cast<size_t>(ci)];
@@ -339,7 +340,8 @@ SceneObject* BuildCityLights(World& w, Transform* parent, const CityLayout& city
     World::BuildScope scope(w);
     SceneObject* root = w.CreateObject("Lights", parent);
     for (size_t i = 0; i < city.junctions.size(); ++i)
-        if (city.junctions[i].signal != SignalKind::None) BuildJunctionLights(w, &root->transform, city, static_cast<int>(i));
+        if (city.junctions[i].signal != SignalKind::None)
+            BuildJunctionLights(w, &root->transform, city, static_cast<int>(i));
     return root;
 }
 

@@ -16,9 +16,9 @@ class ViewCarSemaphore;
 // creation (every light starts red) and whenever the green goes off, disabled while it is on.
 class StopVolumes : public Component {
 public:
-    int way = 0;                          ///< the light group of the layout
-    ViewCarSemaphore* signal = nullptr;   ///< scene data: a head of this way
-    std::vector<BoxCollider*> volumes;    ///< scene data: one across each waiting lane
+    int way = 0;                                ///< the light group of the layout
+    ViewCarSemaphore* signal = nullptr;         ///< scene data: a head of this way
+    std::vector<BoxCollider*> volumes;          ///< scene data: one across each waiting lane
     std::vector<SemaphoreMovementSide*> sides;  ///< scene data: the crosswalks this way's cars drive over
 
     void OnWayGreen(bool green);

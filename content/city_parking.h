@@ -2,8 +2,8 @@
 // The city's parking places: one place object per parking place of the layout, legal or not, and the
 // `parked` section of the state report.
 #include "content/city_layout.h"
-#include "platform/scene/scene.h"
 #include "platform/base/value.h"
+#include "platform/scene/scene.h"
 
 // Builds a place under a "Parking" object for every parking place, in layout order; returns it.
 SceneObject* BuildCityParking(World& world, Transform* parent, const CityLayout& city);

@@ -13,9 +13,9 @@ class Transform;
 class World;
 
 struct PedestrianOptions {
-    int perBlock = 2;          ///< walkers a block's spawner places (half in low quality)
-    float spawnDistance = 0;   ///< m; 0 is the spawners' own 150
-    float maxDist = 120.0f;    ///< m: farther walkers are not animated or drawn
+    int perBlock = 2;         ///< walkers a block's spawner places (half in low quality)
+    float spawnDistance = 0;  ///< m; 0 is the spawners' own 150
+    float maxDist = 120.0f;   ///< m: farther walkers are not animated or drawn
     int poolSize = 30;
 };
 

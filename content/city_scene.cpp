@@ -8,12 +8,12 @@
 #include "content/city_parking.h"
 #include "content/officer_and_core.h"
 #include "core/game_manager.h"
-#include "platform/kits/lane_network.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/render.h"
 #include "platform/base/log.h"
+#include "platform/kits/lane_network.h"
 #include "platform/navigation/navigation.h"
 #include "platform/navigation/navigation_system.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -106,11 +106,14 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
     grass->material().color = {0.32f, 0.45f, 0.28f, 1};
 
     SceneObject* roads = w.CreateObject("Roads", parent);
-    for (const Strip& road : city.roads) AddSurface(w, &roads->transform, "Road", LookKind::Street, road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
+    for (const Strip& road : city.roads)
+        AddSurface(w, &roads->transform, "Road", LookKind::Street, road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
     SceneObject* walks = w.CreateObject("Sidewalks", parent);
-    for (const Strip& walk : city.sidewalks) AddSurface(w, &walks->transform, "Sidewalk", LookKind::Plain, walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
+    for (const Strip& walk : city.sidewalks)
+        AddSurface(w, &walks->transform, "Sidewalk", LookKind::Plain, walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
     for (const Crosswalk& c : city.crosswalks)
-        AddSurface(w, &walks->transform, "Crosswalk", LookKind::Crosswalk, Strip{c.start, c.end, c.width}, 0.03f, {0.9f, 0.9f, 0.9f, 1});
+        AddSurface(w, &walks->transform, "Crosswalk", LookKind::Crosswalk, Strip{c.start, c.end, c.width}, 0.03f,
+                   {0.9f, 0.9f, 0.9f, 1});
 
     SceneObject* buildings = w.CreateObject("Buildings", parent);
     int index = 0;
@@ -125,7 +128,8 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
         // Facades vary by a little so the blocks read apart; the seed decides.
         const unsigned hash = static_cast<unsigned>(index) * 2654435761u;
         const float shade = 0.55f + 0.35f * static_cast<float>(hash % 1000u) / 1000.0f;
-        r->material().color = index == city.station.building ? Color{0.85f, 0.87f, 0.92f, 1} : Color{shade, shade * 0.93f, shade * 0.85f, 1};
+        r->material().color = index == city.station.building ? Color{0.85f, 0.87f, 0.92f, 1}
+                                                             : Color{shade, shade * 0.93f, shade * 0.85f, 1};
         ++index;
     }
 }

@@ -11,10 +11,10 @@ void RegisterContent(World& world);
 
 // The city's traffic fleet and parked cars. Benchmarks scale them; the game keeps the defaults.
 struct TrafficOptions {
-    int fleetSize = 40;             ///< cars in the "Car" pool
-    float noSpawnRadius = 70.0f;    ///< metres around the officer without spawns
-    float carSpawnRadius = 200.0f;  ///< metres; cars beyond it are recycled
-    int parkedPoolSize = 24;        ///< cars in the "ParkedCar" pool
+    int fleetSize = 40;                ///< cars in the "Car" pool
+    float noSpawnRadius = 70.0f;       ///< metres around the officer without spawns
+    float carSpawnRadius = 200.0f;     ///< metres; cars beyond it are recycled
+    int parkedPoolSize = 24;           ///< cars in the "ParkedCar" pool
     float parkedSpawnRadius = 120.0f;  ///< metres; parked cars beyond it are taken back
 };
 // Applies to cities built from now on.

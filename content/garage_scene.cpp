@@ -45,10 +45,13 @@ void AddStatRows(World& w, SceneObject* panel, GarageUI* ui, VehicleList* list) 
         const size_t k = static_cast<size_t>(kind);
         const float y = -70.0f - 80.0f * static_cast<float>(kind);
         Words(w, panel, (std::string(kKeys[k]) + "Name").c_str(), {0, 1}, {90, y}, {160, 30}, kNames[k]);
-        ui->currentValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Value").c_str(), {0, 1}, {200, y}, {90, 30}, "");
-        ui->nextValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Next").c_str(), {0, 1}, {270, y}, {70, 30}, "", 18);
+        ui->currentValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Value").c_str(), {0, 1}, {200, y},
+                                         {90, 30}, "");
+        ui->nextValueTexts[k] = Words(w, panel, (std::string(kKeys[k]) + "Next").c_str(), {0, 1}, {270, y}, {70, 30},
+                                      "", 18);
         for (int box = 0; box < 4; ++box) {
-            auto* track = AddWidget<Image>(w, panel, "LevelTrack", {0, 1}, {40.0f + 62.0f * static_cast<float>(box), y - 32}, {56, 12});
+            auto* track = AddWidget<Image>(w, panel, "LevelTrack", {0, 1},
+                                           {40.0f + 62.0f * static_cast<float>(box), y - 32}, {56, 12});
             track->color = {0.2f, 0.22f, 0.28f, 1};
             track->raycastTarget = false;
             auto* lit = AddWidget<Image>(w, &*track->gameObject(), "LevelBox", {0.5f, 0.5f}, {0, 0}, {56, 12});
@@ -56,12 +59,13 @@ void AddStatRows(World& w, SceneObject* panel, GarageUI* ui, VehicleList* list) 
             lit->raycastTarget = false;
             ui->levelBoxes[k][static_cast<size_t>(box)] = lit;
         }
-        Button* up = Pressable(w, panel, (std::string("Upgrade") + kKeys[k] + "Button").c_str(), "UPGRADE", {0, 1}, {350, y - 14}, {110, 44});
+        Button* up = Pressable(w, panel, (std::string("Upgrade") + kKeys[k] + "Button").c_str(), "UPGRADE", {0, 1},
+                               {350, y - 14}, {110, 44});
         ui->upgradeButtons[k] = up;
         ui->costTexts[k] = up->GetComponentInChildren<Text>();
         up->onClick.Add([list, kind] { list->UpGradeCarSettings(kind); });
-        Button* free = Pressable(w, panel, (std::string("Free") + kKeys[k] + "Button").c_str(), "FREE", {0, 1}, {440, y - 14},
-                                 {60, 44}, {0.2f, 0.6f, 0.3f, 1});
+        Button* free = Pressable(w, panel, (std::string("Free") + kKeys[k] + "Button").c_str(), "FREE", {0, 1},
+                                 {440, y - 14}, {60, 44}, {0.2f, 0.6f, 0.3f, 1});
         ui->freeUpgradeButtons[k] = free;
         free->onClick.Add([ui, kind] { ui->UpgradeCarForFree(kind); });
     }
@@ -74,12 +78,14 @@ void AddRepairRows(World& w, SceneObject* panel, GarageUI* ui) {
         const size_t i = static_cast<size_t>(part - 1);
         const float y = -70.0f - 80.0f * static_cast<float>(i);
         Words(w, panel, (std::string(kNames[i]) + "Name").c_str(), {0, 1}, {80, y}, {140, 30}, kNames[i]);
-        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "SliderHp").c_str(), {0, 1}, {110, y - 32}, {200, 16});
+        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "SliderHp").c_str(), {0, 1}, {110, y - 32},
+                                       {200, 16});
         track->color = {0.2f, 0.22f, 0.28f, 1};
         auto* bar = track->gameObject()->AddComponent<Slider>();
         bar->interactable = false;
         ui->conditionSliders[i] = bar;
-        auto* fill = AddWidget<Image>(w, track->gameObject(), (std::string(kNames[i]) + "Fill").c_str(), {0.5f, 0.5f}, {0, 0}, {200, 16});
+        auto* fill = AddWidget<Image>(w, track->gameObject(), (std::string(kNames[i]) + "Fill").c_str(), {0.5f, 0.5f},
+                                      {0, 0}, {200, 16});
         fill->raycastTarget = false;
         ui->conditionFills[i] = fill;
         Button* repair = Pressable(w, panel, (std::string("Repair") + kNames[i] + "Button").c_str(), "REPAIR", {0, 1},
@@ -89,8 +95,10 @@ void AddRepairRows(World& w, SceneObject* panel, GarageUI* ui) {
         ui->repairCostTexts[i]->fontSize = 16;
         repair->onClick.Add([ui, part] {
             if (part == 1) ui->RepairEngineButton();
-            else if (part == 2) ui->RepairSuspensionButton();
-            else ui->RepairBodyButton();
+            else if (part == 2)
+                ui->RepairSuspensionButton();
+            else
+                ui->RepairBodyButton();
         });
         Button* free = Pressable(w, panel, (std::string("FreeRepair") + kNames[i] + "Button").c_str(), "FREE", {0, 1},
                                  {350, y - 14}, {56, 56}, {0.2f, 0.6f, 0.3f, 1});
@@ -118,7 +126,8 @@ void BuildGarageScene(World& w) {
     SceneObject* camera = w.CreateObject("GarageCamera");
     camera->AddComponent<Camera>();
     camera->transform.SetPosition({0, 2.6f, -8.0f});
-    camera->transform.SetRotation(Quaternion::LookRotation(Vector3{0, 0.8f, 0} - Vector3{0, 2.6f, -8.0f}, Vector3::up()));
+    camera->transform.SetRotation(
+        Quaternion::LookRotation(Vector3{0, 0.8f, 0} - Vector3{0, 2.6f, -8.0f}, Vector3::up()));
 
     World::BuildScope scope(w);
     auto* list = root->AddComponent<VehicleList>();
@@ -146,11 +155,16 @@ void BuildGarageScene(World& w) {
     garagePanel->anchorMax = {1, 1};
     garagePanel->sizeDelta = {0, 0};
     SceneObject* panel = garagePanel->gameObject();
-    ui->menuPanels = {{"None", nullptr, 0}, {"Rank", nullptr, 1}, {"Garage", panel, 2}, {"Play", nullptr, 3}, {"Menu", nullptr, 4}};
+    ui->menuPanels = {
+        {"None", nullptr, 0}, {"Rank", nullptr, 1}, {"Garage", panel, 2}, {"Play", nullptr, 3}, {"Menu", nullptr, 4}};
     Words(w, panel, "Title", {0.5f, 1}, {0, -36}, {400, 50}, "Garage", 40);
     ui->carNameText = Words(w, panel, "CarNameText", {0.5f, 1}, {0, -90}, {500, 40}, "", 30);
-    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] { list->PreviousCar(); });
-    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] { list->NextCar(); });
+    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] {
+        list->PreviousCar();
+    });
+    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] {
+        list->NextCar();
+    });
 
     auto* stats = AddWidget<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
     stats->color = {0.05f, 0.07f, 0.12f, 0.85f};
@@ -166,7 +180,8 @@ void BuildGarageScene(World& w) {
     Button* select = Pressable(w, panel, "SelectButton", "SELECT", {0.5f, 0}, {0, 150}, {260, 60});
     select->onClick.Add([list] { list->SelectCar(); });
     ui->selectButton = select;
-    Button* selected = Pressable(w, panel, "SelectedCarButton", "SELECTED", {0.5f, 0}, {0, 150}, {260, 60}, {0.3f, 0.3f, 0.35f, 1});
+    Button* selected = Pressable(w, panel, "SelectedCarButton", "SELECTED", {0.5f, 0}, {0, 150}, {260, 60},
+                                 {0.3f, 0.3f, 0.35f, 1});
     selected->interactable = false;
     ui->selectedCarButton = selected;
     ui->refusalText = Words(w, panel, "RefusalText", {0.5f, 0}, {0, 210}, {500, 36}, "", 24);
@@ -176,14 +191,16 @@ void BuildGarageScene(World& w) {
     Button* play = Pressable(w, panel, "PlayButton", "Start Patrol", {1, 0}, {-170, 60}, {280, 72});
     play->primaryAction = true;
     play->onClick.Add([ui] { ui->GoTo(static_cast<int>(GarageUI::MenuState::Play)); });
-    Pressable(w, panel, "BackButton", "Back", {0, 0}, {100, 60}, {140, 56}, {0.3f, 0.3f, 0.35f, 1})->onClick.Add([ui] { ui->GoBack(); });
+    Pressable(w, panel, "BackButton", "Back", {0, 0}, {100, 60}, {140, 56}, {0.3f, 0.3f, 0.35f, 1})->onClick.Add([ui] {
+        ui->GoBack();
+    });
 
     auto* warning = AddWidget<Image>(w, canvasObject, "NeedToRepairCarPanel", {0.5f, 0.5f}, {0, 0}, {560, 220});
     warning->color = {0.1f, 0.05f, 0.05f, 0.95f};
-    Words(w, warning->gameObject(), "Text", {0.5f, 0.5f}, {0, 40}, {520, 80}, "Repair your vehicle before the patrol:\nevery condition must be above 30", 22);
-    Pressable(w, warning->gameObject(), "RepairWarningOkButton", "OK", {0.5f, 0.5f}, {0, -60}, {140, 52})->onClick.Add([ui] {
-        ui->DeactivateNeedToRepairPanel();
-    });
+    Words(w, warning->gameObject(), "Text", {0.5f, 0.5f}, {0, 40}, {520, 80},
+          "Repair your vehicle before the patrol:\nevery condition must be above 30", 22);
+    Pressable(w, warning->gameObject(), "RepairWarningOkButton", "OK", {0.5f, 0.5f}, {0, -60}, {140, 52})
+        ->onClick.Add([ui] { ui->DeactivateNeedToRepairPanel(); });
     ui->needToRepairCarPanel = warning->gameObject();
     warning->gameObject()->SetActive(false);
 }

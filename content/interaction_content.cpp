@@ -3,13 +3,13 @@
 #include "content/officer_and_core.h"
 #include "content/widgets.h"
 #include "platform/physics/physics.h"
-#include "platform/ui/ui.h"
 #include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "traffic/citizen_script.h"
 #include "traffic/interaction_manager.h"
-#include "traffic/traffic_car.h"
 #include "traffic/radar_script.h"
+#include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -49,9 +49,13 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
     manager->clickLayer = LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::People);
     // Ticket and Arrest sit at the same places in the driver's and the citizen's lists.
     manager->optionsCar = {{"Pull Over", Actions::PullOver}, {"Return to Traffic", Actions::ReturnCar}};
-    manager->optionsDriver = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
-    manager->optionsCitizen = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest},
-                               {"Stop", Actions::StopPedestrian}, {"Release", Actions::ReturnPedestrian}};
+    manager->optionsDriver = {
+        {"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
+    manager->optionsCitizen = {{"Check Info", Actions::CheckInfo},
+                               {"Ticket", Actions::Ticket},
+                               {"Arrest", Actions::Arrest},
+                               {"Stop", Actions::StopPedestrian},
+                               {"Release", Actions::ReturnPedestrian}};
     manager->optionsParkedCar = {{"Tow Away", Actions::Evacuate}};
 
     auto* panel = Place<Widget>(w, hud, "OptionsPanel", {0.5f, 0.5f}, {0, 0}, {300, 320});
@@ -85,8 +89,8 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
     radar->mphText->text = "mph";
     kmh->onClick.Add([radar] { radar->ChangeMode(true); });
     mph->onClick.Add([radar] { radar->ChangeMode(false); });
-    GreyButton(w, manager->radarPanel, "AimButton", "Measure", {0.5f, 0}, {0, -30}, {180, 46})->onClick.Add(
-        manager, &InteractionManager::UseRadarMobile);
+    GreyButton(w, manager->radarPanel, "AimButton", "Measure", {0.5f, 0}, {0, -30}, {180, 46})
+        ->onClick.Add(manager, &InteractionManager::UseRadarMobile);
     GreyButton(w, hud, "RadarButton", "Radar", {0, 1}, {110, -110}, {180, 50})->onClick.Add([ui, manager] {
         ui->EnableRadar(!(manager->radarPanel && manager->radarPanel->activeSelf()));
     });
@@ -98,7 +102,8 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
 #include "progression/stat_manager.h"
 
 namespace {
-Button* PanelButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position) {
+Button* PanelButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor,
+                    Vector2 position) {
     return GreyButton(w, parent, name, label, anchor, position, {220, 56});
 }
 
@@ -111,7 +116,8 @@ Slider* Bar(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vec
 }
 }  // namespace
 
-void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const RankScriptebleObject* ranks, SceneObject* hud) {
+void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const RankScriptebleObject* ranks,
+                           SceneObject* hud) {
     ui->rankScriptebleObject = ranks;
     for (int i = 1; i <= 8; ++i) ui->rankSprites.push_back("rank_badge_" + std::to_string(i));
 
@@ -142,7 +148,8 @@ void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const Ra
     ui->suitOnNextRankPanel = popup->gameObject();
     Label(w, ui->suitOnNextRankPanel, "Title", {0.5f, 1}, {0, -36}, "RANK UP!");
     ui->currentRangText = Label(w, ui->suitOnNextRankPanel, "RankName", {0.5f, 1}, {0, -80}, "");
-    ui->policemanNextSuitImage = Place<Image>(w, ui->suitOnNextRankPanel, "SuitImage", {0.5f, 1}, {0, -170}, {110, 130});
+    ui->policemanNextSuitImage = Place<Image>(w, ui->suitOnNextRankPanel, "SuitImage", {0.5f, 1}, {0, -170},
+                                              {110, 130});
     ui->sliderExpOnSuit = Bar(w, ui->suitOnNextRankPanel, "ExpBar", {0.5f, 0}, {0, 150});
     ui->expOnSuit = Label(w, ui->suitOnNextRankPanel, "ExpProgress", {0.5f, 0}, {0, 125}, "");
     ui->expNeedToRankUpSuit = Label(w, ui->suitOnNextRankPanel, "ExpNeeded", {0.5f, 0}, {0, 95}, "");

@@ -8,4 +8,5 @@ void BuildEnforcement(World& world, SceneObject* core, UIManager* ui, SceneObjec
 class StatManager;
 struct RankScriptebleObject;
 // The pause screen with the rank, the rank-up pop-up, the vehicle health bar and the map panel.
-void BuildPlayScreenPanels(World& world, UIManager* ui, StatManager* stats, const RankScriptebleObject* ranks, SceneObject* hud);
+void BuildPlayScreenPanels(World& world, UIManager* ui, StatManager* stats, const RankScriptebleObject* ranks,
+                           SceneObject* hud);

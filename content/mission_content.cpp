@@ -54,7 +54,8 @@ SceneObject* Mark(World& w, SceneObject* parent, const char* name, Vector2 posit
     return image->gameObject();
 }
 
-Button* Press(World& w, SceneObject* parent, const char* name, const char* label, Vector2 position, Vector2 size = {260, 60}) {
+Button* Press(World& w, SceneObject* parent, const char* name, const char* label, Vector2 position,
+              Vector2 size = {260, 60}) {
     return GreyButton(w, parent, name, label, {0.5f, 0.5f}, position, size);
 }
 
@@ -67,7 +68,8 @@ void BuildHudPanels(World& w, MissionManager* m, MissionHelper* helper, UIManage
     Button* details = GreyButton(w, screen->gameObject(), "MissionDetailsButton", "?", {1, 0.5f}, {-30, 0}, {44, 44});
     details->onClick.Add(m, &MissionManager::ShowMissionDescription);
 
-    auto* announce = AddWidget<Image>(w, hud, "StartMissionPanel", {0, 1}, {MissionManager::kAnnounceHidden, -230}, {340, 56});
+    auto* announce = AddWidget<Image>(w, hud, "StartMissionPanel", {0, 1}, {MissionManager::kAnnounceHidden, -230},
+                                      {340, 56});
     announce->color = {0.75f, 0.55f, 0.1f, 0.9f};
     m->startMissionPanel = announce;
     Label(w, announce->gameObject(), "Text", {0, 0}, "New missions on the map (M)", 22, {330, 50});
@@ -133,7 +135,8 @@ void BuildResultPanels(World& w, MissionManager* m, SceneObject* canvasRoot) {
     m->failedReasonText = Label(w, f, "FailedReasonText", {0, 70}, "", 18, {1100, 36});
     Press(w, f, "BackToPatrolButton", "BACK TO PATROL", {-170, -60}, {300, 60})
         ->onClick.Add(m, &MissionManager::BackToGameWithoutReward);
-    Press(w, f, "RestartMissionButton", "RESTART", {170, -60}, {300, 60})->onClick.Add(m, &MissionManager::RestartMission);
+    Press(w, f, "RestartMissionButton", "RESTART", {170, -60}, {300, 60})
+        ->onClick.Add(m, &MissionManager::RestartMission);
 
     Image* notice = Backdrop(w, canvasRoot, "MissionAdNotReady");
     m->advertisingIsNotReady = notice->gameObject();
@@ -156,7 +159,9 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
     map->GM = gm;
     m->mainMap = map;
     Label(w, panel, "MapTitle", {-200, 250}, "MISSION MAP", 28, {400, 40});
-    Press(w, panel, "CloseMapButton", "CLOSE (M)", {360, 250}, {160, 44})->onClick.Add([ui] { ui->ActivateDeactivateMap(false); });
+    Press(w, panel, "CloseMapButton", "CLOSE (M)", {360, 250}, {160, 44})->onClick.Add([ui] {
+        ui->ActivateDeactivateMap(false);
+    });
 
     // The points stand over the city's quarters; the map is drawn around the officer.
     const Vector2 spots[kMapPoints] = {{-330, 120}, {-150, 170}, {-260, -60}, {-60, 30}, {-120, -180}};
@@ -245,7 +250,8 @@ void BuildSuspectCars(World& w, MissionHelper* helper, SceneObject* cityRoot, co
             car->name = "SuspectCar" + std::to_string(pair) + (k == 0 ? "A" : "B");
             car->transform.SetPositionAndRotation(lane.points.front(), Quaternion::Euler(0, LaneYaw(lane, 0), 0));
             auto* driver = car->GetComponent<TrafficCar>();
-            if (Transform* container = cityRoot->transform.Find("Lanes/" + lane.name)) driver->path = container->gameObject();
+            if (Transform* container = cityRoot->transform.Find("Lanes/" + lane.name))
+                driver->path = container->gameObject();
             driver->initAtStart = true;
             car->SetActive(false);
             (k == 0 ? cars.carObj1 : cars.carObj2) = car;

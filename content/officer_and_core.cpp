@@ -19,15 +19,15 @@
 #include "core/vehicle_entry.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
-#include "platform/scene/animator.h"
-#include "platform/scene/camera.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/loading_screen.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/render.h"
-#include "platform/ui/ui.h"
 #include "platform/kits/vehicle_kit.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
 #include "ui/ui_manager.h"
 
@@ -94,7 +94,6 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     return officer;
 }
 
-
 SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) {
     SceneObject* o = Child(w, parent, name);
     auto* widget = o->AddComponent<Widget>();
@@ -124,7 +123,8 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
     ui->enterCarButton->gameObject()->SetActive(false);
     ui->vehicleButtons = MarkShownAs(Panel(w, hud, "VehicleButtons", false), ScreenRole::DrivingControls);
-    ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160},
+                                   {180, 60});
     ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
     ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
@@ -162,7 +162,8 @@ void BuildCameras(World& w, GameManager* gm) {
 
 void RegisterOfficerTemplates(World& world) {
     for (const Look& look : kLooks)
-        world.RegisterTemplate(std::string("Officers Game/") + look.asset, [look](World& w) { return BuildOfficer(w, look); });
+        world.RegisterTemplate(std::string("Officers Game/") + look.asset,
+                               [look](World& w) { return BuildOfficer(w, look); });
 }
 
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {

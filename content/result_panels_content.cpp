@@ -1,8 +1,8 @@
 #include "content/result_panels_content.h"
 
 #include "content/widgets.h"
-#include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "ui/ui_manager.h"
 
 namespace {

@@ -6,43 +6,43 @@
 #include <vector>
 
 #include "content/city_lights.h"
-#include "content/city_pedestrians.h"
 #include "content/city_parking.h"
+#include "content/city_pedestrians.h"
+#include "content/city_scene.h"
+#include "content/data_files.h"
+#include "content/garage_scene.h"
 #include "content/interaction_content.h"
 #include "content/mission_content.h"
-#include "core/game_manager.h"
-#include "content/city_scene.h"
-#include "content/garage_scene.h"
 #include "content/officer_and_core.h"
+#include "content/sound_table.h"
 #include "content/vehicle_templates.h"
 #include "content/vehicle_tuning.h"
 #include "content/widgets.h"
-#include "platform/physics/physics.h"
-#include "traffic/citizen_script.h"
-#include "content/sound_table.h"
 #include "core/audio_manager.h"
 #include "core/fade_manager.h"
-#include "core/pool_manager.h"
 #include "core/game_events.h"
+#include "core/game_manager.h"
+#include "core/pool_manager.h"
+#include "core/save_keys.h"
 #include "core/scene_management.h"
 #include "core/timer_manager.h"
-#include "platform/kits/map_marker.h"
-#include "traffic/car_manager_optimized.h"
-#include "traffic/car_instance.h"
-#include "traffic/parked_car.h"
-#include "platform/scene/animator.h"
-#include "platform/kits/loading_screen.h"
-#include "platform/ui/ui.h"
-#include "platform/scene/world.h"
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
+#include "platform/kits/loading_screen.h"
+#include "platform/kits/map_marker.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/world.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/money_manager.h"
-#include "progression/reward_credit.h"
 #include "progression/rank_manager.h"
 #include "progression/rank_table.h"
-#include "content/data_files.h"
-#include "core/save_keys.h"
-#include "platform/storage/player_prefs.h"
+#include "progression/reward_credit.h"
+#include "traffic/car_instance.h"
+#include "traffic/car_manager_optimized.h"
+#include "traffic/citizen_script.h"
+#include "traffic/parked_car.h"
 
 namespace {
 // A shown text widget under parent.
@@ -224,11 +224,13 @@ void AddPlayerVehicles(World& w, GameManager* gm, const CityLayout& city) {
     auto* instance = object->AddComponent<CarInstance>();
     instance->carsSO = &ContentCarsCatalogue();
     instance->GM = gm;
-    instance->spawnPoint = &Place(w.CreateObject("PlayerCarSpawn", &object->transform), city.station.playerCarSpot)->transform;
+    instance->spawnPoint =
+        &Place(w.CreateObject("PlayerCarSpawn", &object->transform), city.station.playerCarSpot)->transform;
     auto* intro = object->AddComponent<IntroductoryCar>();
     intro->carInstance = instance;
     intro->carID = {1, 2, 3, 4};
-    intro->introCarSpawnPoint = &Place(w.CreateObject("IntroCarSpawn", &object->transform), city.station.introCarSpot)->transform;
+    intro->introCarSpawnPoint =
+        &Place(w.CreateObject("IntroCarSpawn", &object->transform), city.station.introCarSpot)->transform;
 }
 
 void BuildCity(World& w) {
@@ -287,8 +289,10 @@ void RegisterTemplates(World& world) {
         world.RegisterTemplate(car.car_Model, [&car](World& w) { return BuildGarageModel(w, car); });
     }
     // The upgrade levels of a placed vehicle decide how it drives.
-    CarInstance::fitVehicle = [](SceneObject& vehicle, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& record) {
-        if (auto* drive = vehicle.GetComponent<VehicleDrive>()) drive->tuning = TuningOfCar(ContentVehicleTunings(), car, record);
+    CarInstance::fitVehicle = [](SceneObject& vehicle, const CarsScriptebleObject::Vehicles& car,
+                                 const CarsUpgrades& record) {
+        if (auto* drive = vehicle.GetComponent<VehicleDrive>())
+            drive->tuning = TuningOfCar(ContentVehicleTunings(), car, record);
     };
     // The head of a driver or pedestrian turns to the officer.
     CitizenScript::findOfficer = [](World& w) -> Transform* {
@@ -305,7 +309,10 @@ const TrafficOptions& GetTrafficOptions() { return Options(); }
 
 void SetTrafficHook(std::string name, TrafficHook hook) {
     for (auto& [known, existing] : TrafficHooks()) {
-        if (known == name) { existing = std::move(hook); return; }
+        if (known == name) {
+            existing = std::move(hook);
+            return;
+        }
     }
     TrafficHooks().emplace_back(std::move(name), std::move(hook));
 }

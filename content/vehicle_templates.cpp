@@ -2,37 +2,37 @@
 
 #include "city/character_navigation_controller.h"
 #include "city/waypoint.h"
-#include "core/vehicle_entry.h"
-#include "platform/kits/character_kit.h"
-#include "platform/kits/crowd_kit.h"
-#include "platform/scene/animator.h"
-#include "platform/audio/audio.h"
-#include "platform/scene/camera.h"
-#include "platform/kits/outline.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/render.h"
-#include "platform/kits/vehicle_drive.h"
-#include "platform/kits/vehicle_kit.h"
-#include "platform/scene/world.h"
-#include "traffic/citizen_script.h"
-#include "core/clickable_object.h"
-#include "traffic/parked_car.h"
-#include "traffic/police_car.h"
-#include "traffic/car_stats.h"
-#include "traffic/traffic_car.h"
 #include "content/name_lists.h"
 #include "content/officer_and_core.h"
 #include "content/vehicle_tuning.h"
+#include "core/clickable_object.h"
+#include "core/vehicle_entry.h"
+#include "platform/audio/audio.h"
+#include "platform/kits/character_kit.h"
+#include "platform/kits/crowd_kit.h"
+#include "platform/kits/outline.h"
+#include "platform/kits/vehicle_drive.h"
+#include "platform/kits/vehicle_kit.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/render.h"
+#include "platform/scene/world.h"
+#include "traffic/car_stats.h"
+#include "traffic/citizen_script.h"
+#include "traffic/parked_car.h"
+#include "traffic/police_car.h"
+#include "traffic/traffic_car.h"
 
 namespace {
 // What the officer's vehicles cannot pass through: the ground, buildings and their roofs, other vehicles.
-const uint32_t kVehicleSolids = LayerMaskOf(CityLayers::Ground) | LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) |
-                                LayerMaskOf(CityLayers::Default);
+const uint32_t kVehicleSolids = LayerMaskOf(CityLayers::Ground) | LayerMaskOf(CityLayers::Buildings) |
+                                LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Default);
 
 // Car body paints, picked by the random source so the same seed paints the same city.
-constexpr Color kPaints[] = {{0.75f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1},
-                             {0.15f, 0.15f, 0.15f, 1}, {0.85f, 0.7f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1},
-                             {0.55f, 0.55f, 0.6f, 1}, {0.45f, 0.25f, 0.15f, 1}};
+constexpr Color kPaints[] = {{0.75f, 0.1f, 0.1f, 1},   {0.1f, 0.3f, 0.7f, 1},   {0.9f, 0.9f, 0.9f, 1},
+                             {0.15f, 0.15f, 0.15f, 1}, {0.85f, 0.7f, 0.1f, 1},  {0.2f, 0.55f, 0.3f, 1},
+                             {0.55f, 0.55f, 0.6f, 1},  {0.45f, 0.25f, 0.15f, 1}};
 
 SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
     SceneObject* o = w.CreateObject(name, &parent->transform);
@@ -55,8 +55,13 @@ struct WheelSet {
 // Four physics wheels named as the traffic driver expects ("FL", "FR", "BL", "BR").
 WheelSet AddWheels(World& w, SceneObject* car, float halfTrack, float halfBase, const VehicleTuning& setup) {
     WheelSet set;
-    const struct { const char* name; float x, z; } mounts[4] = {
-        {"FL", -halfTrack, halfBase}, {"FR", halfTrack, halfBase}, {"BL", -halfTrack, -halfBase}, {"BR", halfTrack, -halfBase}};
+    const struct {
+        const char* name;
+        float x, z;
+    } mounts[4] = {{"FL", -halfTrack, halfBase},
+                   {"FR", halfTrack, halfBase},
+                   {"BL", -halfTrack, -halfBase},
+                   {"BR", halfTrack, -halfBase}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* o = Child(w, car, mounts[i].name, {mounts[i].x, setup.wheelRadius, mounts[i].z});
         auto* wheel = o->AddComponent<WheelCollider>();
@@ -231,7 +236,8 @@ SceneObject* BuildMotorcycle(World& w) {
     controller->SetEnabled(false);
     auto* equipment = bike->AddComponent<PoliceCar>();
     // The light bar sits on a post over the rear wheel, fixed to the frame.
-    Shape(Child(w, bike, "LightBarPost", {0, 0.82f, -0.72f}), LookKind::Plain, {0.06f, 0.36f, 0.06f}, {0.15f, 0.15f, 0.15f, 1});
+    Shape(Child(w, bike, "LightBarPost", {0, 0.82f, -0.72f}), LookKind::Plain, {0.06f, 0.36f, 0.06f},
+          {0.15f, 0.15f, 0.15f, 1});
     AddSiren(w, bike, equipment, {0, 1.05f, -0.72f}, 0.5f);
     return bike;
 }
@@ -283,9 +289,9 @@ VehicleTuning PoliceCarSetup() { return ContentVehicleTunings().Row("Patrol"); }
 
 namespace {
 // Each catalogue vehicle has a paint of its own, so the player tells the owned cars apart.
-constexpr Color kPolicePaints[] = {{0.1f, 0.12f, 0.2f, 1}, {0.85f, 0.85f, 0.88f, 1}, {0.05f, 0.05f, 0.06f, 1},
-                                   {0.15f, 0.25f, 0.5f, 1}, {0.2f, 0.22f, 0.18f, 1}, {0.5f, 0.08f, 0.1f, 1},
-                                   {0.3f, 0.3f, 0.32f, 1}, {0.92f, 0.92f, 0.95f, 1}};
+constexpr Color kPolicePaints[] = {{0.1f, 0.12f, 0.2f, 1},  {0.85f, 0.85f, 0.88f, 1}, {0.05f, 0.05f, 0.06f, 1},
+                                   {0.15f, 0.25f, 0.5f, 1}, {0.2f, 0.22f, 0.18f, 1},  {0.5f, 0.08f, 0.1f, 1},
+                                   {0.3f, 0.3f, 0.32f, 1},  {0.92f, 0.92f, 0.95f, 1}};
 Color PaintOf(int carID) {
     const size_t n = std::size(kPolicePaints);
     return kPolicePaints[static_cast<size_t>(carID < 0 ? 0 : carID) % n];
@@ -302,7 +308,8 @@ SceneObject* BuildPlayerVehicle(World& w, const CarsScriptebleObject::Vehicles& 
         const VehicleTuning* own = tunings.OfCar(car.car_ID);
         vehicle = BuildPoliceCar(w, own ? *own : PoliceCarSetup());
         if (Transform* body = vehicle->transform.Find("Body"))
-            if (auto* paint = body->gameObject()->GetComponent<Renderer>()) paint->material().color = PaintOf(car.car_ID);
+            if (auto* paint = body->gameObject()->GetComponent<Renderer>())
+                paint->material().color = PaintOf(car.car_ID);
     }
     auto* stats = vehicle->AddComponent<CarStats>();
     stats->manPosition = &Child(w, vehicle, "ManPosition", {-0.35f, 0.55f, 0.1f})->transform;
@@ -318,8 +325,8 @@ SceneObject* BuildGarageModel(World& w, const CarsScriptebleObject::Vehicles& ca
     }
     Shape(Child(w, model, "Body", {0, 0.85f, 0}), LookKind::PoliceCar, {1.9f, 1.0f, 4.6f}, PaintOf(car.car_ID));
     Shape(Child(w, model, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.7f, 0.6f, 2.3f}, {0.9f, 0.9f, 0.92f, 1});
-    for (const Vector3 at : {Vector3{-0.85f, 0.36f, 1.45f}, Vector3{0.85f, 0.36f, 1.45f}, Vector3{-0.85f, 0.36f, -1.45f},
-                             Vector3{0.85f, 0.36f, -1.45f}})
+    for (const Vector3 at : {Vector3{-0.85f, 0.36f, 1.45f}, Vector3{0.85f, 0.36f, 1.45f},
+                             Vector3{-0.85f, 0.36f, -1.45f}, Vector3{0.85f, 0.36f, -1.45f}})
         Shape(Child(w, model, "Wheel", at), LookKind::Wheel, {0.25f, 0.72f, 0.72f}, {0.08f, 0.08f, 0.08f, 1});
     return model;
 }
@@ -364,7 +371,8 @@ SceneObject* BuildPedestrian(World& w) {
     // The drawn body is the second child: the pedestrian optimiser hides it when the officer is far.
     record->head = &Child(w, person, "Head", {0, 1.65f, 0})->transform;
     SceneObject* rig = Child(w, person, "Rig", {0, 0.875f, 0});
-    constexpr Color kClothes[] = {{0.6f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.5f, 0.45f, 0.3f, 1}};
+    constexpr Color kClothes[] = {
+        {0.6f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.6f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.5f, 0.45f, 0.3f, 1}};
     Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, kClothes[static_cast<size_t>(PeopleRandom(w).Range(0, 4))]);
     record->rig = rig;
     person->AddComponent<Animator>();

@@ -3,8 +3,8 @@
 #include "content/data_files.h"
 #include "platform/base/log.h"
 #include "platform/base/value.h"
-#include "platform/physics/physics.h"
 #include "platform/kits/vehicle_kit.h"
+#include "platform/physics/physics.h"
 
 namespace {
 // The file's other tuning parts; the rows are read one by one, each keeping its own defaults.
@@ -64,7 +64,8 @@ const VehicleTuning* VehicleTunings::Find(std::string_view name) const {
 
 VehicleTuning VehicleTunings::Row(std::string_view name) const {
     if (const VehicleTuning* t = Find(name)) return *t;
-    Log::Error(std::string(kVehicleCatalogueFile) + ": no tuning row \"" + std::string(name) + "\"; the defaults drive");
+    Log::Error(std::string(kVehicleCatalogueFile) + ": no tuning row \"" + std::string(name) +
+               "\"; the defaults drive");
     VehicleTuning t;
     t.name = name;
     return t;
@@ -84,7 +85,8 @@ const VehicleTunings& ContentVehicleTunings() {
         folder = ContentDataFolder();
         read = true;
         Value root;
-        cached = LoadDataFile(kVehicleCatalogueFile, root) ? ReadVehicleTunings(root, kVehicleCatalogueFile) : VehicleTunings{};
+        cached = LoadDataFile(kVehicleCatalogueFile, root) ? ReadVehicleTunings(root, kVehicleCatalogueFile)
+                                                           : VehicleTunings{};
     }
     return cached;
 }
@@ -106,7 +108,8 @@ void InstallVehicleTunings(World& world, const VehicleTunings& tunings) {
 TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels) {
     // The factor of a level: its value over the base one; 1 where the table has no such level.
     auto factor = [](const std::vector<float>& values, int level) {
-        if (values.empty() || level < 0 || static_cast<size_t>(level) >= values.size() || values[0] <= 0.0f) return 1.0f;
+        if (values.empty() || level < 0 || static_cast<size_t>(level) >= values.size() || values[0] <= 0.0f)
+            return 1.0f;
         return values[static_cast<size_t>(level)] / values[0];
     };
     TuningUpgrade step;
@@ -116,7 +119,8 @@ TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsU
     return step;
 }
 
-VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels) {
+VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car,
+                          const CarsUpgrades& levels) {
     const VehicleTuning* own = tunings.OfCar(car.car_ID);
     return ApplyUpgrade(own ? *own : tunings.Row("Patrol"), UpgradeStep(car, levels));
 }

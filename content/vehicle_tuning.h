@@ -35,7 +35,7 @@ struct FieldsOf<TorquePoint> {
 namespace vehicle_tuning_detail {
 // The curve is read straight between its points, so they must come by rising speed.
 const char* SpeedsRise(const std::vector<TorquePoint>& curve);
-}
+}  // namespace vehicle_tuning_detail
 
 // A row of "tuning". Sizes and the spring must be above zero (a body or wheel of none cannot be built);
 // travel, damping, torques, lock and top speed may be zero.
@@ -60,7 +60,7 @@ struct FieldsOf<VehicleTuning> {
 
 struct VehicleTunings {
     std::vector<VehicleTuning> rows;
-    std::vector<std::string> drivingPresets;             ///< row names, in the controller's index order
+    std::vector<std::string> drivingPresets;  ///< row names, in the controller's index order
     WheelTuning wheels;
     std::vector<std::pair<int, std::string>> carTuning;  ///< car_ID and the row it names
 
@@ -90,4 +90,5 @@ void InstallVehicleTunings(World& world, const VehicleTunings& tunings);
 TuningUpgrade UpgradeStep(const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels);
 // The tuning a catalogue vehicle drives with at these levels: its own row ("Patrol" when it names none)
 // with the upgrade applied.
-VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car, const CarsUpgrades& levels);
+VehicleTuning TuningOfCar(const VehicleTunings& tunings, const CarsScriptebleObject::Vehicles& car,
+                          const CarsUpgrades& levels);

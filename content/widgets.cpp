@@ -1,12 +1,12 @@
 #include "content/widgets.h"
 
-#include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "ui/storage_notice.h"
 #include "ui/ui_manager.h"
 
-Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor,
-                   Vector2 position, Vector2 size) {
+Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
+                   Vector2 size) {
     SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
     auto* image = o->AddComponent<Image>();
     image->anchorMin = image->anchorMax = anchor;

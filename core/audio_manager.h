@@ -50,8 +50,8 @@ private:
 // never the same name twice in a row.
 class RandomSounds : public Component {
 public:
-    float minInterval = 5.0f;   ///< seconds
-    float maxInterval = 15.0f;  ///< seconds
+    float minInterval = 5.0f;            ///< seconds
+    float maxInterval = 15.0f;           ///< seconds
     std::vector<std::string> soundList;  ///< names in the manager's table; at least two different ones
     std::string currentClip;             ///< the name played last
 

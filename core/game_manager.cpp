@@ -9,19 +9,19 @@
 #include "core/scene_management.h"
 #include "core/vehicle_entry.h"
 #include "core/vehicle_roles.h"
-#include "platform/scene/animator.h"
-#include "platform/scene/camera.h"
-#include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/kits/character_kit.h"
 #include "platform/kits/outline.h"
+#include "platform/kits/tween.h"
+#include "platform/kits/vehicle_kit.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
-#include "platform/kits/tween.h"
 #include "platform/ui/ui.h"
-#include "platform/kits/vehicle_kit.h"
-#include "platform/scene/world.h"
 
 namespace {
 // A transform the officer can be put at: in the city, with a rotation that is a number.
@@ -80,8 +80,9 @@ void SpawnManager::Awake() {
         const bool read = world().saveFile().Load(SaveKeys::PlayerSavedPos, saved);
         if (!read || !Placeable(saved, GM ? GM->cityBounds : CityBounds{})) {
             // A broken or edited save must not put the officer out of the world.
-            Log::Warning("The saved officer position is unreadable or outside the city: "
-                         "the officer starts at the station");
+            Log::Warning(
+                "The saved officer position is unreadable or outside the city: "
+                "the officer starts at the station");
             saved = {spawnPos, spawnRot};
         }
         const std::string officer = PlayerPrefs::GetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
@@ -93,7 +94,8 @@ void SpawnManager::Awake() {
         playerOfficer = world().Instantiate(OfficerTemplate(officer), spawnPos, spawnRot);
         if (GM) GM->SetupPlayer(playerOfficer);
     } else {
-        playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos, spawnRot);
+        playerOfficer = world().Instantiate("Officers Game/" + std::string(SaveKeys::DefaultOfficer), spawnPos,
+                                            spawnRot);
         if (GM) GM->SetupPlayer(playerOfficer);
         PlayerPrefs::SetString(SaveKeys::PlayerOfficer, SaveKeys::DefaultOfficer);
     }
@@ -222,7 +224,8 @@ void GameManager::AfterTeleportPoliceCar() {
     if (!carManagerOptimized || !PoliceCar_) return;
     Transform* lane = carManagerOptimized->GetCloserPath();
     if (!lane) return;
-    PoliceCar_->SetPositionAndRotation(lane->position() + lane->right() * 3.0f + lane->forward() * 2.0f, lane->rotation());
+    PoliceCar_->SetPositionAndRotation(lane->position() + lane->right() * 3.0f + lane->forward() * 2.0f,
+                                       lane->rotation());
     if (auto* body = PoliceCar_->gameObject()->GetComponent<Rigidbody>()) body->SetKinematic(false);
 }
 
@@ -299,7 +302,8 @@ void GameManager::EnterCarPart(bool state) {
     AIDrivenCar* traffic = carObj->GetComponent<AIDrivenCar>();
     if (traffic && !carObj->CompareTag("PoliceCar")) {
         trafficScript = traffic;
-        if (auto* clickable = carObj->GetComponent<ClickableObject>()) clickable->type = ClickableObject::Type::DrivenCar;
+        if (auto* clickable = carObj->GetComponent<ClickableObject>())
+            clickable->type = ClickableObject::Type::DrivenCar;
         trafficScript->StopScript();
         if (auto* outline = carObj->GetComponentInChildren<Outline>(true)) outline->SetEnabled(false);
     } else if (carObj->CompareTag("PoliceCar")) {
@@ -402,7 +406,8 @@ Sequence GameManager::CarExitSequence() {
     }
     co_await WaitSeconds(1.0f);
 
-    if (playerObj && carScript && carScript->doorPosition) tweens.Move(playerObj->transform, carScript->doorPosition->position(), 0.5f);
+    if (playerObj && carScript && carScript->doorPosition)
+        tweens.Move(playerObj->transform, carScript->doorPosition->position(), 0.5f);
     co_await WaitSeconds(1.0f);
 
     SetCameraFollower(FollowType::Player);
@@ -448,7 +453,8 @@ void GameManager::EnterMotorcyclePart(bool state) {
         }
         SetOfficerRiding(false);
     } else {
-        Transform* seat = bikeControlScript && bikeControlScript->seat ? bikeControlScript->seat : &motorcycleObj->transform;
+        Transform* seat = bikeControlScript && bikeControlScript->seat ? bikeControlScript->seat
+                                                                       : &motorcycleObj->transform;
         playerObj->transform.SetParent(seat, false);
         playerObj->transform.SetLocalPosition({});
         playerObj->transform.SetLocalRotation(Quaternion::identity());
@@ -496,7 +502,7 @@ void GameManager::EnterHelicopterPart(bool state) {
     } else {
         SetOfficerRiding(true);
         Transform* seat = helicopterScript && helicopterScript->playerEnterPos ? helicopterScript->playerEnterPos
-                                                                              : &helicopterObj->transform;
+                                                                               : &helicopterObj->transform;
         playerObj->transform.SetParent(seat, false);
         playerObj->transform.SetLocalPosition({});
         playerObj->transform.SetLocalScale(Vector3::one() * 0.2f);  // hidden inside the cabin

@@ -64,7 +64,7 @@ public:
     CarController* carController = nullptr;
     AIDrivenCar* trafficScript = nullptr;  ///< the taken car's AI driver (a TrafficCar)
     bool canEnterCar = false;
-    DrivableCar* carScript = nullptr;      ///< the vehicle driven (a PoliceCar)
+    DrivableCar* carScript = nullptr;  ///< the vehicle driven (a PoliceCar)
     Transform* PoliceCar_ = nullptr;
     bool aroundHelicopter = false;
     SceneObject* helicopterObj = nullptr;
@@ -79,8 +79,8 @@ public:
     Transform* introductoryCar = nullptr;
     FollowCamera* virtualCam = nullptr;
     LaneFinder* carManagerOptimized = nullptr;  ///< the traffic (a CarManagerOptimized)
-    GameUI* uiMNG = nullptr;  ///< the interface (a UIManager)
-    CarHelper* carHelp = nullptr;  ///< bound to the entered car's own CarHelper (see EnterCarPart)
+    GameUI* uiMNG = nullptr;                    ///< the interface (a UIManager)
+    CarHelper* carHelp = nullptr;               ///< bound to the entered car's own CarHelper (see EnterCarPart)
     FollowType currentFollower = FollowType::Player;
     Camera* playerCam = nullptr;
     ThirdPersonCamera* playerCamController = nullptr;
@@ -121,7 +121,7 @@ private:
 
 class SpawnManager : public Component {
 public:
-    std::vector<Transform*> spawnPoints;  ///< scene data; element 0 is used
+    std::vector<Transform*> spawnPoints;   ///< scene data; element 0 is used
     SceneObject* playerOfficer = nullptr;  ///< the officer created last
     GameManager* GM = nullptr;
 

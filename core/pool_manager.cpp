@@ -130,9 +130,8 @@ std::vector<SceneObject*> PoolManager::Queue(std::string_view tag) const {
 int PoolManager::ActiveCount(std::string_view tag) const {
     auto it = poolDictionary.find(tag);
     if (it == poolDictionary.end()) return 0;
-    return static_cast<int>(std::count_if(it->second.objects.begin(), it->second.objects.end(), [](SceneObject* o) {
-        return !o->isDestroyed() && o->activeSelf();
-    }));
+    return static_cast<int>(std::count_if(it->second.objects.begin(), it->second.objects.end(),
+                                          [](SceneObject* o) { return !o->isDestroyed() && o->activeSelf(); }));
 }
 
 int PoolManager::FreeCount(std::string_view tag) const {

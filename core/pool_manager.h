@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/scene/scene.h"
 #include "platform/base/value.h"
+#include "platform/scene/scene.h"
 
 class PoolManager : public Component {
 public:

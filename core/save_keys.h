@@ -49,8 +49,12 @@ public:
     // Per-item keys: uniform asset name + "_Skin", instrument name + "_Unlocked" (ints, default 0).
     static constexpr std::string_view SkinSuffix = "_Skin";
     static constexpr std::string_view UnlockedSuffix = "_Unlocked";
-    static std::string SkinKey(std::string_view uniformAsset) { return std::string(uniformAsset) + std::string(SkinSuffix); }
-    static std::string UnlockedKey(std::string_view instrument) { return std::string(instrument) + std::string(UnlockedSuffix); }
+    static std::string SkinKey(std::string_view uniformAsset) {
+        return std::string(uniformAsset) + std::string(SkinSuffix);
+    }
+    static std::string UnlockedKey(std::string_view instrument) {
+        return std::string(instrument) + std::string(UnlockedSuffix);
+    }
 
     // The officer stored when the city starts and finds no choice.
     static constexpr std::string_view DefaultOfficer = "white_male_uniform01";

@@ -1,10 +1,10 @@
 #include "core/scene_management.h"
 
-#include "platform/kits/loading_screen.h"
+#include "core/save_keys.h"
 #include "platform/base/log.h"
+#include "platform/kits/loading_screen.h"
 #include "platform/scene/world.h"
 #include "platform/storage/save_file.h"
-#include "core/save_keys.h"
 
 void SceneManagement::Awake() {
     world().UnloadUnusedAssets();

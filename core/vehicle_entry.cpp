@@ -3,12 +3,12 @@
 #include "core/game_manager.h"
 #include "core/game_ui.h"
 #include "core/vehicle_roles.h"
-#include "platform/scene/animator.h"
-#include "platform/physics/physics.h"
 #include "platform/kits/tween.h"
-#include "platform/ui/ui.h"
 #include "platform/kits/vehicle_kit.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 // ---------------------------------------------------------------- PlayerController
 
@@ -117,7 +117,8 @@ Sequence EnterExitCar::DriverExitSequence() {
         driverAnim->seated = false;
     }
     if (driverObject && exitPosition) {
-        world().GetOrCreateSystem<Tweens>().Move(driverObject->transform, exitPosition->position() + Vector3{0, 0, 1}, 2.5f);
+        world().GetOrCreateSystem<Tweens>().Move(driverObject->transform, exitPosition->position() + Vector3{0, 0, 1},
+                                                 2.5f);
         driverObject->transform.SetParent(nullptr, true);
     }
     hasExited = true;

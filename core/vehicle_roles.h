@@ -7,8 +7,8 @@
 // A vehicle the officer drives: seat, door and camera anchor. PoliceCar is one.
 class DrivableCar : public Component {
 public:
-    bool hasSiren = false;               ///< scene data
-    bool inCar = false;                  ///< the officer sits in it (set by the vehicle entry)
+    bool hasSiren = false;  ///< scene data
+    bool inCar = false;     ///< the officer sits in it (set by the vehicle entry)
     Transform* playerSeat = nullptr;
     Transform* doorPosition = nullptr;
     SceneObject* cameraBrain = nullptr;  ///< camera anchor while driving

@@ -5,7 +5,8 @@ Key FirstKey(GameAction action) { return BindingOf(action).keys[0]; }
 
 // The movement keys as one word ("WASD") when each is a single letter, else "Up/Left/Down/Right".
 std::string MoveKeys() {
-    const GameAction order[] = {GameAction::MoveForward, GameAction::MoveLeft, GameAction::MoveBack, GameAction::MoveRight};
+    const GameAction order[] = {GameAction::MoveForward, GameAction::MoveLeft, GameAction::MoveBack,
+                                GameAction::MoveRight};
     std::string word, spelled;
     bool letters = true;
     for (GameAction a : order) {
@@ -36,8 +37,10 @@ void Add(std::vector<KeyHint>& out, std::string keys, std::string_view label) {
 
 std::string_view ShortKeyName(Key key) {
     switch (key) {
-        case Key::LeftShift: case Key::RightShift: return "Shift";
-        case Key::LeftControl: case Key::RightControl: return "Ctrl";
+        case Key::LeftShift:
+        case Key::RightShift: return "Shift";
+        case Key::LeftControl:
+        case Key::RightControl: return "Ctrl";
         case Key::LeftAlt: return "Alt";
         case Key::Escape: return "Esc";
         case Key::UpArrow: return "Up";
@@ -51,8 +54,7 @@ std::string_view ShortKeyName(Key key) {
 void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
     out.clear();
     switch (mode) {
-        case HudMode::None:
-            return;
+        case HudMode::None: return;
         case HudMode::OnFoot:
             Add(out, MoveKeys(), "move");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Run))), "run");
@@ -77,8 +79,10 @@ void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
             Add(out, MoveKeys(), "fly");
             Add(out, KeysOf(GameAction::Ascend), "up");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Descend))), "down");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::StrafeLeft))) + "/" +
-                         std::string(ShortKeyName(FirstKey(GameAction::StrafeRight))), "slide");
+            Add(out,
+                std::string(ShortKeyName(FirstKey(GameAction::StrafeLeft))) + "/" +
+                    std::string(ShortKeyName(FirstKey(GameAction::StrafeRight))),
+                "slide");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "exit");
             Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
             return;

@@ -86,8 +86,10 @@ bool PaintIcon(ImDrawList& draw, std::string_view sprite, const Box& box, ImU32 
     if (ContainsNoCase(sprite, "arrow")) {
         ImVec2 dir{0, -1};
         if (ContainsNoCase(sprite, "left")) dir = {-1, 0};
-        else if (ContainsNoCase(sprite, "right")) dir = {1, 0};
-        else if (ContainsNoCase(sprite, "down")) dir = {0, 1};
+        else if (ContainsNoCase(sprite, "right"))
+            dir = {1, 0};
+        else if (ContainsNoCase(sprite, "down"))
+            dir = {0, 1};
         const ImVec2 side{-dir.y, dir.x};
         const float r = s * 0.4f;
         ImVec2 tri[3] = {{c.x + dir.x * r, c.y + dir.y * r},
@@ -111,8 +113,10 @@ bool PaintIcon(ImDrawList& draw, std::string_view sprite, const Box& box, ImU32 
         return true;
     }
     if (ContainsNoCase(sprite, "horn")) {
-        ImVec2 bell[4] = {{c.x - s * 0.25f, c.y - s * 0.08f}, {c.x + s * 0.1f, c.y - s * 0.28f},
-                          {c.x + s * 0.1f, c.y + s * 0.28f}, {c.x - s * 0.25f, c.y + s * 0.08f}};
+        ImVec2 bell[4] = {{c.x - s * 0.25f, c.y - s * 0.08f},
+                          {c.x + s * 0.1f, c.y - s * 0.28f},
+                          {c.x + s * 0.1f, c.y + s * 0.28f},
+                          {c.x - s * 0.25f, c.y + s * 0.08f}};
         FillConvex(draw, bell, 4, col);
         draw.AddRectFilled({c.x - s * 0.38f, c.y - s * 0.08f}, {c.x - s * 0.25f, c.y + s * 0.08f}, col);
         for (int i = 1; i <= 2; ++i) {
@@ -175,7 +179,8 @@ bool ClipSegment(ImVec2& a, ImVec2& b, ImVec2 lo, ImVec2 hi) {
         }
         const float t = q[i] / p[i];
         if (p[i] < 0.0f) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        else
+            t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
     const ImVec2 start = a;
@@ -223,7 +228,8 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
     hovered_ = nullptr;
     if (Widget* hit = UIHitTest(world, world.input.mousePosition()))
         for (const Transform* t = &hit->transform(); t && !hovered_; t = t->parent())
-            if (const Selectable* s = t->gameObject()->GetComponent<Selectable>(); s && s->isActiveAndEnabled()) hovered_ = s;
+            if (const Selectable* s = t->gameObject()->GetComponent<Selectable>(); s && s->isActiveAndEnabled())
+                hovered_ = s;
 
     CollectDrawnWidgets(world, screenW_, screenH_, widgets_);
     // Under the widgets, so an open panel covers the hints.
@@ -246,7 +252,8 @@ void HudPainter::PaintWidget(World& world, ImDrawList& draw, const DrawnWidget& 
     const float scale = ScaleOf(widget);
     if (const auto* image = dynamic_cast<const Image*>(&widget)) {
         PaintImage(draw, *image, drawn.rect, drawn.alpha, scale, screenH);
-        if (IsShownAs(*widget.gameObject(), ScreenRole::Minimap)) PaintMap(world, draw, drawn.rect, drawn.alpha, scale, screenH);
+        if (IsShownAs(*widget.gameObject(), ScreenRole::Minimap))
+            PaintMap(world, draw, drawn.rect, drawn.alpha, scale, screenH);
     } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
         PaintText(draw, *text, drawn.rect, drawn.alpha, scale, screenH);
     }
@@ -299,7 +306,8 @@ void HudPainter::PaintSlider(ImDrawList& draw, const Slider& slider, const Rect&
     const float rounding = std::min(8.0f * scale, 0.5f * box.height());
     const Color fillColor = hovered_ == &slider && live ? Color{0.45f, 0.68f, 1.0f, 1} : Color{0.25f, 0.5f, 0.87f, 1};
     const ImVec2 fillMax{box.min.x + inset + (box.width() - 2 * inset) * t, box.max.y - inset};
-    if (t > 0.0f) draw.AddRectFilled({box.min.x + inset, box.min.y + inset}, fillMax, ToU32(fillColor, alpha), rounding);
+    if (t > 0.0f)
+        draw.AddRectFilled({box.min.x + inset, box.min.y + inset}, fillMax, ToU32(fillColor, alpha), rounding);
     if (live) {
         // Only a slider the player can drag gets a handle; a read-out bar stays a bar.
         const float r = std::max(box.height() * 0.6f, 6.0f * scale);
@@ -325,8 +333,17 @@ void HudPainter::PaintText(ImDrawList& draw, const Text& text, const Rect& rect,
         const float size = runs_[r].size > 0.0f ? runs_[r].size * scale : baseSize;
         size_t i = 0;
         while (i < s.size()) {
-            if (s[i] == ' ' || s[i] == '\t') { pendingSpace = true; ++i; continue; }
-            if (s[i] == '\n') { pendingBreak = true; pendingSpace = false; ++i; continue; }
+            if (s[i] == ' ' || s[i] == '\t') {
+                pendingSpace = true;
+                ++i;
+                continue;
+            }
+            if (s[i] == '\n') {
+                pendingBreak = true;
+                pendingSpace = false;
+                ++i;
+                continue;
+            }
             size_t j = i;
             while (j < s.size() && s[j] != ' ' && s[j] != '\t' && s[j] != '\n') ++j;
             Word w;
@@ -351,7 +368,8 @@ void HudPainter::PaintText(ImDrawList& draw, const Text& text, const Rect& rect,
     lineHeights_.clear();
     float lineWidth = 0.0f;
     for (Word& w : words_) {
-        const float space = w.spaceBefore && lineWidth > 0.0f ? font_->CalcTextSizeA(w.size, FLT_MAX, 0.0f, " ").x : 0.0f;
+        const float space = w.spaceBefore && lineWidth > 0.0f ? font_->CalcTextSizeA(w.size, FLT_MAX, 0.0f, " ").x
+                                                              : 0.0f;
         const bool wrap = lineWidth > 0.0f && w.spaceBefore && lineWidth + space + w.width > maxWidth;
         if (lineWidths_.empty() || w.breakBefore || wrap) {
             if (!lineWidths_.empty()) lineWidths_.back() = lineWidth;
@@ -388,7 +406,8 @@ void HudPainter::PaintText(ImDrawList& draw, const Text& text, const Rect& rect,
         const ImVec2 at{x, y + lineHeights_[static_cast<size_t>(line)] - w.size};
         // A halo against the city behind: dark around light text, light around dark text.
         const float o = std::max(1.0f, w.size * 0.06f);
-        const Color halo = Luminance(run.color) < 0.2f ? Color{1, 1, 1, 0.35f * run.color.a} : Color{0, 0, 0, 0.8f * run.color.a};
+        const Color halo = Luminance(run.color) < 0.2f ? Color{1, 1, 1, 0.35f * run.color.a}
+                                                       : Color{0, 0, 0, 0.8f * run.color.a};
         const ImU32 haloCol = ToU32(halo);
         const ImVec2 offsets[4] = {{-o, -o}, {o, -o}, {-o, o}, {o, o}};
         for (const ImVec2& d : offsets) draw.AddText(font_, w.size, {at.x + d.x, at.y + d.y}, haloCol, begin, end);
@@ -420,7 +439,8 @@ void HudPainter::RefreshLanes(World& world) {
         }
         lane.count = static_cast<int>(lanePoints_.size()) - lane.first;
         if (lane.count >= 2) lanes_.push_back(lane);
-        else lanePoints_.resize(static_cast<size_t>(lane.first));
+        else
+            lanePoints_.resize(static_cast<size_t>(lane.first));
     }
     containers_.clear();
 }
@@ -548,7 +568,8 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
     float x = 0.0f;
     for (const KeyHint& h : hints_) {
         const float keyW = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, h.keys.data(), h.keys.data() + h.keys.size()).x;
-        const float labelW = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, h.label.data(), h.label.data() + h.label.size()).x;
+        const float labelW =
+            font_->CalcTextSizeA(size, FLT_MAX, 0.0f, h.label.data(), h.label.data() + h.label.size()).x;
         const float chip = keyW + 2 * pad + pad + labelW;
         if (x > 0.0f && x + gap + chip > maxWidth && rows < 8) {
             rowWidths[rows - 1] = x;
@@ -582,7 +603,8 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
     for (const KeyHint& h : hints_) {
         const char* keys = h.keys.data();
         const float keyW = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, keys, keys + h.keys.size()).x;
-        const float labelW = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, h.label.data(), h.label.data() + h.label.size()).x;
+        const float labelW =
+            font_->CalcTextSizeA(size, FLT_MAX, 0.0f, h.label.data(), h.label.data() + h.label.size()).x;
         const float chip = keyW + 2 * pad + pad + labelW;
         if (x > 0.0f && x + gap + chip > maxWidth && row < 7) {
             ++row;
@@ -598,7 +620,8 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
         const ImVec2 labelAt{keyMax.x + pad, rowY + pad};
         draw.AddText(font_, size, {labelAt.x + 1, labelAt.y + 1}, IM_COL32(0, 0, 0, 200), h.label.data(),
                      h.label.data() + h.label.size());
-        draw.AddText(font_, size, labelAt, IM_COL32(240, 240, 240, 255), h.label.data(), h.label.data() + h.label.size());
+        draw.AddText(font_, size, labelAt, IM_COL32(240, 240, 240, 255), h.label.data(),
+                     h.label.data() + h.label.size());
         x += chip;
     }
 }

@@ -25,9 +25,9 @@ class World;
 class HudPainter {
 public:
     // The objects the HUD treats specially carry a ShownAs mark (platform/scene/presentation.h).
-    float mapSpan = 160.0f;       ///< metres across the map panel's width
+    float mapSpan = 160.0f;  ///< metres across the map panel's width
     bool showKeyHints = true;
-    ImFont* font = nullptr;       ///< null: ImGui's current font
+    ImFont* font = nullptr;  ///< null: ImGui's current font
 
     // Adds the HUD's font to an atlas that is not built yet: a bold system face when one is installed,
     // else ImGui's default font at a size that stays sharp when scaled. Returns it for `font`.

@@ -15,7 +15,7 @@ struct TextRun {
     Color color;
     bool bold = false;
     bool italic = false;
-    float size = 0.0f;      ///< layout units from a <size> tag; 0: the text's own size
+    float size = 0.0f;  ///< layout units from a <size> tag; 0: the text's own size
 };
 
 // Appends the runs of `text` to `out` (cleared first); untagged parts get `base`. Tag colours keep

@@ -11,7 +11,8 @@ Key KeyFromSdlKeycode(int code) {
     if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
     switch (code) {
         case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
         case SDLK_ESCAPE: return Key::Escape;
         case SDLK_TAB: return Key::Tab;
         case SDLK_BACKSPACE: return Key::Backspace;

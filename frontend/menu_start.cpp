@@ -1,8 +1,8 @@
 #include "frontend/menu_start.h"
 
 #include "platform/base/log.h"
-#include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 bool PressPrimaryAction(World& world) {
     Button* button = FindPrimaryAction(world);

@@ -30,9 +30,21 @@ void Box(Builder& b) {
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0f, 1.0f}) {
             Vector3 n, u, v;
-            if (axis == 0) { n = {side, 0, 0}; u = {0, 1, 0}; v = {0, 0, 1}; }
-            if (axis == 1) { n = {0, side, 0}; u = {1, 0, 0}; v = {0, 0, 1}; }
-            if (axis == 2) { n = {0, 0, side}; u = {1, 0, 0}; v = {0, 1, 0}; }
+            if (axis == 0) {
+                n = {side, 0, 0};
+                u = {0, 1, 0};
+                v = {0, 0, 1};
+            }
+            if (axis == 1) {
+                n = {0, side, 0};
+                u = {1, 0, 0};
+                v = {0, 0, 1};
+            }
+            if (axis == 2) {
+                n = {0, 0, side};
+                u = {1, 0, 0};
+                v = {0, 1, 0};
+            }
             const Vector3 c = n * 0.5f;
             u *= 0.5f;
             v *= 0.5f;

@@ -16,10 +16,10 @@ struct Particle {
     Vector3 velocity;
     Color color;
     float size = 0.1f;
-    float growth = 0.0f;   ///< metres of size per second
+    float growth = 0.0f;  ///< metres of size per second
     float age = 0.0f;
     float life = 1.0f;
-    bool glows = false;    ///< drawn unlit (flashes, sparks)
+    bool glows = false;  ///< drawn unlit (flashes, sparks)
 };
 
 // How a kind of effect looks: colour, speed, life. Unknown kinds get a plain white puff.

@@ -137,7 +137,8 @@ struct Renderer3D::Impl {
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vertices);
         glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
         glEnableVertexAttribArray(1);
@@ -146,7 +147,8 @@ struct Renderer3D::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, m.instances);
         for (GLuint i = 0; i < 6; ++i) {
             glEnableVertexAttribArray(2 + i);
-            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(i * 4 * sizeof(float)));
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(i * 4 * sizeof(float)));
             glVertexAttribDivisor(2 + i, 1);
         }
         glBindVertexArray(0);
@@ -158,15 +160,22 @@ struct Renderer3D::Impl {
         for (const DrawPart& p : parts) {
             Instance in;
             for (size_t i = 0; i < 16; ++i) in.model[i] = p.model.m[i];
-            in.color[0] = p.color.r; in.color[1] = p.color.g; in.color[2] = p.color.b; in.color[3] = p.color.a;
-            in.emission[0] = p.emission.r; in.emission[1] = p.emission.g; in.emission[2] = p.emission.b; in.emission[3] = 1.0f;
+            in.color[0] = p.color.r;
+            in.color[1] = p.color.g;
+            in.color[2] = p.color.b;
+            in.color[3] = p.color.a;
+            in.emission[0] = p.emission.r;
+            in.emission[1] = p.emission.g;
+            in.emission[2] = p.emission.b;
+            in.emission[3] = 1.0f;
             batches[static_cast<size_t>(p.mesh)].push_back(in);
         }
         for (size_t k = 0; k < meshes.size(); ++k) {
             if (batches[k].empty() || !meshes[k].vao) continue;
             glBindVertexArray(meshes[k].vao);
             glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batches[k].size() * sizeof(Instance)), batches[k].data(), GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batches[k].size() * sizeof(Instance)),
+                         batches[k].data(), GL_STREAM_DRAW);
             glDrawArraysInstanced(GL_TRIANGLES, 0, meshes[k].count, static_cast<GLsizei>(batches[k].size()));
         }
         glBindVertexArray(0);

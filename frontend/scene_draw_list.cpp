@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "platform/kits/outline.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
-#include "platform/kits/outline.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 
@@ -20,7 +20,8 @@ Mat4 Scaled(const Mat4& m, float s) {
 
 bool Contains(const Transform& t, Vector3 size, Vector3 point) {
     const Vector3 local = t.InverseTransformPoint(point);
-    return std::fabs(local.x) < size.x * 0.5f && std::fabs(local.y) < size.y * 0.5f && std::fabs(local.z) < size.z * 0.5f;
+    return std::fabs(local.x) < size.x * 0.5f && std::fabs(local.y) < size.y * 0.5f &&
+           std::fabs(local.z) < size.z * 0.5f;
 }
 }  // namespace
 
@@ -88,8 +89,10 @@ void SceneDrawList::AddLines(World& world) {
             // A flat band along the segment, lit by itself so it reads over any ground.
             const Vector3 dir = d / length;
             const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
-            DrawPart p{MeshKind::Box, Mat4::Compose((a + b) * 0.5f, Quaternion::LookRotation(dir, up), {line->width, 0.03f, length}),
-                       {0, 0, 0, glow.a}, {glow.r, glow.g, glow.b, 1}};
+            DrawPart p{MeshKind::Box,
+                       Mat4::Compose((a + b) * 0.5f, Quaternion::LookRotation(dir, up), {line->width, 0.03f, length}),
+                       {0, 0, 0, glow.a},
+                       {glow.r, glow.g, glow.b, 1}};
             (glow.a < 0.99f ? transparent : opaque).push_back(p);
         }
     }
@@ -131,7 +134,8 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
         // A shape the eye is inside (a chase camera backed into a wall) would hide everything behind it.
         if (Contains(t, r->size, view.position)) continue;
         scratch_.clear();
-        AppendLook(*r, ObjectMatrix(t), IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain, scratch_);
+        AppendLook(*r, ObjectMatrix(t), IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain,
+                   scratch_);
         for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
     }
 
@@ -150,7 +154,8 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
             scratch_.clear();
             AppendLook(*r, ObjectMatrix(r->transform()), plain, scratch_);
             // A shell a little larger than each part, its back faces showing round the edges.
-            for (const DrawPart& p : scratch_) outlines.push_back({p.mesh, Scaled(p.model, 1.08f), {0, 0, 0, 1}, {c.r, c.g, c.b, 1}});
+            for (const DrawPart& p : scratch_)
+                outlines.push_back({p.mesh, Scaled(p.model, 1.08f), {0, 0, 0, 1}, {c.r, c.g, c.b, 1}});
         }
     }
     AddLines(world);

@@ -11,7 +11,7 @@
 class World;
 
 struct CameraView {
-    bool valid = false;       ///< false while no camera is shown (loading screens, the menu)
+    bool valid = false;  ///< false while no camera is shown (loading screens, the menu)
     Vector3 position;
     Quaternion rotation;
     float fieldOfView = 60.0f;

@@ -37,7 +37,8 @@ struct Look {
     }
     // A cylinder whose axis runs along x: wheels and axles.
     void Wheel(Vector3 centre, float width, float diameter, Color color) {
-        Part(MeshKind::Cylinder, centre, {diameter, width, diameter}, color, kNoGlow, Quaternion::AngleAxis(90, Vector3::forward()));
+        Part(MeshKind::Cylinder, centre, {diameter, width, diameter}, color, kNoGlow,
+             Quaternion::AngleAxis(90, Vector3::forward()));
     }
     // A limb hanging from a joint, swung about x by `degrees` (positive swings forward).
     void Limb(Vector3 joint, Vector3 size, float degrees, Color color) {
@@ -79,16 +80,18 @@ void Building(Look& look, Vector3 s, Color color, bool station) {
         // A blue band and a lit sign over the door side.
         const Color blue{0.1f, 0.2f, 0.6f, 1};
         look.Box({0, bottom + 4.0f, 0}, {s.x + 0.1f, 0.6f, s.z + 0.1f}, blue);
-        look.Box({0, bottom + 5.2f, -s.z * 0.5f - 0.15f}, {std::min(6.0f, s.x * 0.6f), 0.9f, 0.2f}, blue, {0.2f, 0.35f, 0.9f, 1});
+        look.Box({0, bottom + 5.2f, -s.z * 0.5f - 0.15f}, {std::min(6.0f, s.x * 0.6f), 0.9f, 0.2f}, blue,
+                 {0.2f, 0.35f, 0.9f, 1});
     }
 }
 
 void CarBody(Look& look, Vector3 s, Color paint, bool police) {
     look.Box({0, 0.05f * s.y, 0}, {s.x, s.y * 0.9f, s.z}, paint);
-    look.Box({0, -s.y * 0.3f, s.z * 0.5f}, {s.x * 1.02f, s.y * 0.2f, 0.15f}, kDark);   // bumpers
+    look.Box({0, -s.y * 0.3f, s.z * 0.5f}, {s.x * 1.02f, s.y * 0.2f, 0.15f}, kDark);  // bumpers
     look.Box({0, -s.y * 0.3f, -s.z * 0.5f}, {s.x * 1.02f, s.y * 0.2f, 0.15f}, kDark);
     for (float side : {-1.0f, 1.0f}) {
-        look.Box({side * s.x * 0.35f, s.y * 0.15f, s.z * 0.5f + 0.02f}, {0.3f, 0.15f, 0.05f}, kWhite, {0.9f, 0.9f, 0.7f, 1});
+        look.Box({side * s.x * 0.35f, s.y * 0.15f, s.z * 0.5f + 0.02f}, {0.3f, 0.15f, 0.05f}, kWhite,
+                 {0.9f, 0.9f, 0.7f, 1});
         look.Box({side * s.x * 0.38f, s.y * 0.15f, -s.z * 0.5f - 0.02f}, {0.25f, 0.12f, 0.05f}, {0.6f, 0.05f, 0.05f, 1},
                  {0.5f, 0.02f, 0.02f, 1});
     }
@@ -121,11 +124,11 @@ void Motorcycle(Look& look, Vector3 s, Color paint) {
         look.Wheel({0, bottom + d * 0.5f, z}, 0.14f, d, kDark);
         look.Wheel({0, bottom + d * 0.5f, z}, 0.16f, d * 0.45f, Scaled(kWhite, 0.7f));
     }
-    look.Box({0, bottom + d * 0.75f, 0}, {0.25f, 0.3f, s.z * 0.6f}, Scaled(paint, 0.6f));          // frame
-    look.Box({0, bottom + d + 0.1f, s.z * 0.12f}, {s.x * 0.55f, 0.3f, s.z * 0.3f}, paint);          // tank
-    look.Box({0, bottom + d + 0.02f, -s.z * 0.18f}, {s.x * 0.45f, 0.12f, s.z * 0.32f}, kDark);      // seat
-    look.Box({0, bottom + d + 0.35f, s.z * 0.34f}, {s.x, 0.05f, 0.05f}, kDark);                    // handlebar
-    look.Box({0, bottom + d + 0.5f, s.z * 0.38f}, {s.x * 0.6f, 0.35f, 0.03f}, kGlass);               // screen
+    look.Box({0, bottom + d * 0.75f, 0}, {0.25f, 0.3f, s.z * 0.6f}, Scaled(paint, 0.6f));       // frame
+    look.Box({0, bottom + d + 0.1f, s.z * 0.12f}, {s.x * 0.55f, 0.3f, s.z * 0.3f}, paint);      // tank
+    look.Box({0, bottom + d + 0.02f, -s.z * 0.18f}, {s.x * 0.45f, 0.12f, s.z * 0.32f}, kDark);  // seat
+    look.Box({0, bottom + d + 0.35f, s.z * 0.34f}, {s.x, 0.05f, 0.05f}, kDark);                 // handlebar
+    look.Box({0, bottom + d + 0.5f, s.z * 0.38f}, {s.x * 0.6f, 0.35f, 0.03f}, kGlass);          // screen
     look.Box({0, bottom + d + 0.1f, s.z * 0.5f - 0.05f}, {0.15f, 0.15f, 0.05f}, kWhite, {0.9f, 0.9f, 0.7f, 1});
 }
 
@@ -133,10 +136,10 @@ void Helicopter(Look& look, Vector3 s, Color paint) {
     const float bottom = -s.y * 0.5f;
     look.Part(MeshKind::Sphere, {0, bottom + s.y * 0.5f, s.z * 0.15f}, {s.x, s.y * 0.75f, s.z * 0.5f}, paint);
     look.Part(MeshKind::Sphere, {0, bottom + s.y * 0.55f, s.z * 0.3f}, {s.x * 0.8f, s.y * 0.5f, s.z * 0.3f}, kGlass);
-    look.Box({0, bottom + s.y * 0.6f, -s.z * 0.3f}, {0.35f, 0.4f, s.z * 0.45f}, paint);              // tail boom
-    look.Box({0, bottom + s.y * 0.8f, -s.z * 0.5f + 0.3f}, {0.1f, 1.0f, 0.6f}, paint);              // fin
+    look.Box({0, bottom + s.y * 0.6f, -s.z * 0.3f}, {0.35f, 0.4f, s.z * 0.45f}, paint);  // tail boom
+    look.Box({0, bottom + s.y * 0.8f, -s.z * 0.5f + 0.3f}, {0.1f, 1.0f, 0.6f}, paint);   // fin
     for (float side : {-1.0f, 1.0f}) {
-        look.Box({side * s.x * 0.4f, bottom + 0.05f, 0.2f}, {0.1f, 0.1f, s.z * 0.45f}, kDark);         // skids
+        look.Box({side * s.x * 0.4f, bottom + 0.05f, 0.2f}, {0.1f, 0.1f, s.z * 0.45f}, kDark);  // skids
         look.Box({side * s.x * 0.4f, bottom + 0.3f, 0.2f}, {0.06f, 0.5f, 0.06f}, kDark);
     }
 }
@@ -146,7 +149,8 @@ void Rotor(Look& look, Vector3 s, Color color, double time) {
     const float angle = static_cast<float>(std::fmod(time * 900.0, 360.0));
     look.Part(MeshKind::Cylinder, {}, {0.4f, s.y * 2.0f, 0.4f}, kDark);
     for (float offset : {0.0f, 90.0f})
-        look.Part(MeshKind::Box, {}, {s.x, s.y, s.z}, color, kNoGlow, Quaternion::AngleAxis(angle + offset, Vector3::up()));
+        look.Part(MeshKind::Box, {}, {s.x, s.y, s.z}, color, kNoGlow,
+                  Quaternion::AngleAxis(angle + offset, Vector3::up()));
 }
 
 void Lamp(Look& look, const Renderer& r, Vector3 s) {
@@ -154,8 +158,8 @@ void Lamp(Look& look, const Renderer& r, Vector3 s) {
     if (r.materials.size() < 2) return;
     const Material& glass = r.materials[1];
     // The glass faces the head's forward, where the drivers come from.
-    look.Part(MeshKind::Cylinder, {0, 0, s.z * 0.5f + 0.02f}, {s.x * 0.8f, 0.04f, s.y * 0.8f}, glass.color, GlowOf(glass),
-              Quaternion::AngleAxis(90, Vector3::right()));
+    look.Part(MeshKind::Cylinder, {0, 0, s.z * 0.5f + 0.02f}, {s.x * 0.8f, 0.04f, s.y * 0.8f}, glass.color,
+              GlowOf(glass), Quaternion::AngleAxis(90, Vector3::right()));
 }
 
 void Figure(Look& look, const Renderer& r, Vector3 s, const LookState& state, bool officer, bool female) {
@@ -182,14 +186,18 @@ void Figure(Look& look, const Renderer& r, Vector3 s, const LookState& state, bo
     for (float side : {-1.0f, 1.0f}) {
         // Aiming raises the right arm straight ahead.
         const float swing = state.aiming && side > 0 ? 90.0f : (state.seated ? 40.0f : -side * stride);
-        look.Limb({side * (s.x * 0.375f + armW * 0.6f), shoulder, 0}, {armW, h * 0.36f, armW}, swing, Scaled(clothes, 0.85f));
+        look.Limb({side * (s.x * 0.375f + armW * 0.6f), shoulder, 0}, {armW, h * 0.36f, armW}, swing,
+                  Scaled(clothes, 0.85f));
     }
     const float headD = h * 0.13f;
     look.Part(MeshKind::Sphere, {0, shoulder + headD * 0.62f, 0}, {headD, headD * 1.15f, headD}, skin);
     if (officer) {
-        look.Part(MeshKind::Cylinder, {0, shoulder + headD * 1.1f, 0}, {headD * 1.1f, headD * 0.3f, headD * 1.1f}, kDark);
-        look.Box({0, shoulder - h * 0.06f, s.z * 0.5f + 0.01f}, {0.08f, 0.08f, 0.02f}, {0.85f, 0.7f, 0.2f, 1});  // badge
-        if (female) look.Box({0, shoulder + headD * 0.3f, -headD * 0.55f}, {headD * 0.5f, headD * 0.6f, headD * 0.3f}, kDark);
+        look.Part(MeshKind::Cylinder, {0, shoulder + headD * 1.1f, 0}, {headD * 1.1f, headD * 0.3f, headD * 1.1f},
+                  kDark);
+        look.Box({0, shoulder - h * 0.06f, s.z * 0.5f + 0.01f}, {0.08f, 0.08f, 0.02f},
+                 {0.85f, 0.7f, 0.2f, 1});  // badge
+        if (female)
+            look.Box({0, shoulder + headD * 0.3f, -headD * 0.55f}, {headD * 0.5f, headD * 0.6f, headD * 0.3f}, kDark);
     }
 }
 }  // namespace

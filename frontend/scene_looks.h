@@ -18,9 +18,9 @@ struct DrawPart {
 
 // What a look needs beyond the renderer: presentation time and, for figures, how they move.
 struct LookState {
-    double time = 0.0;          ///< real seconds; turns rotors and swings legs
-    float walkSpeed = 0.0f;     ///< metres per second the figure moves
-    float walkPhase = 0.0f;     ///< radians of the stride
+    double time = 0.0;       ///< real seconds; turns rotors and swings legs
+    float walkSpeed = 0.0f;  ///< metres per second the figure moves
+    float walkPhase = 0.0f;  ///< radians of the stride
     bool seated = false;
     bool aiming = false;
 };

@@ -108,7 +108,8 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const long long id = static_cast<long long>(e.tfinger.fingerId);
-            const Vector2 at{e.tfinger.x * static_cast<float>(width), (1.0f - e.tfinger.y) * static_cast<float>(height)};
+            const Vector2 at{e.tfinger.x * static_cast<float>(width),
+                             (1.0f - e.tfinger.y) * static_cast<float>(height)};
             Touch& t = touches_[id];
             if (e.type == SDL_FINGERDOWN) {
                 t = Touch{};
@@ -117,23 +118,17 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
             } else {
                 t.deltaPosition = t.deltaPosition + (at - t.position);
                 if (e.type == SDL_FINGERUP) t.phase = TouchPhase::Ended;
-                else if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
+                else if (t.phase != TouchPhase::Began)
+                    t.phase = TouchPhase::Moved;
             }
             t.position = at;
             return;
         }
-        case SDL_CONTROLLERDEVICEADDED:
-            SDL_GameControllerOpen(e.cdevice.which);
-            return;
-        case SDL_CONTROLLERAXISMOTION:
-            OnAxis(input, e.caxis.axis, e.caxis.value);
-            return;
+        case SDL_CONTROLLERDEVICEADDED: SDL_GameControllerOpen(e.cdevice.which); return;
+        case SDL_CONTROLLERAXISMOTION: OnAxis(input, e.caxis.axis, e.caxis.value); return;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            OnButton(input, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
-            return;
-        default:
-            return;
+        case SDL_CONTROLLERBUTTONUP: OnButton(input, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN); return;
+        default: return;
     }
 }
 

@@ -25,7 +25,7 @@ private:
 
     std::array<bool, kKeys> keyboard_{}, pad_{};
     std::map<long long, Touch> touches_;
-    bool looking_ = false;  // right button held: mouse motion turns the view
-    int settleFrames_ = 0;  // frames after a switch of the relative mode, whose pointer warp is dropped
+    bool looking_ = false;                // right button held: mouse motion turns the view
+    int settleFrames_ = 0;                // frames after a switch of the relative mode, whose pointer warp is dropped
     static constexpr int kWarpJump = 60;  // pixels in one event: more is the warp, not a hand
 };

@@ -109,9 +109,7 @@ struct SoundMixer::Impl {
     void RenderVoice(VoiceState& v, float* out, int frames);
 };
 
-SoundMixer::SoundMixer(SoundBank& bank) : impl_(std::make_unique<Impl>(bank)) {
-    impl_->building.reserve(kMaxVoices);
-}
+SoundMixer::SoundMixer(SoundBank& bank) : impl_(std::make_unique<Impl>(bank)) { impl_->building.reserve(kMaxVoices); }
 
 SoundMixer::~SoundMixer() = default;
 
@@ -122,7 +120,8 @@ void SoundMixer::SetVoices(const std::vector<AudioVoice>& voices, float masterGa
     for (const AudioVoice& v : voices) {
         if (static_cast<int>(m.building.size()) == kMaxVoices) {
             if (!m.warnedFull)
-                Log::Warning("More than " + std::to_string(kMaxVoices) + " sounds at once; the later ones are not heard");
+                Log::Warning("More than " + std::to_string(kMaxVoices) +
+                             " sounds at once; the later ones are not heard");
             m.warnedFull = true;
             break;
         }

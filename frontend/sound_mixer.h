@@ -30,9 +30,9 @@ StereoGain PositionalGain(const SoundListener& listener, const Vector3& source);
 
 class SoundMixer {
 public:
-    static constexpr int kMaxVoices = 64;      ///< heard at once; further voices are left out
-    static constexpr int kFadeFrames = 128;    ///< a stopped voice fades over this many frames
-    static constexpr int kRampFrames = 64;     ///< a change of gain is spread over this many frames
+    static constexpr int kMaxVoices = 64;          ///< heard at once; further voices are left out
+    static constexpr int kFadeFrames = 128;        ///< a stopped voice fades over this many frames
+    static constexpr int kRampFrames = 64;         ///< a change of gain is spread over this many frames
     static constexpr float kNearDistance = 18.0f;  ///< metres at which distance starts to soften a source
 
     // The bank must outlive the mixer: voices read its samples from the audio thread.

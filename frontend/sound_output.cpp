@@ -9,8 +9,8 @@
 #include "frontend/sound_mixer.h"
 #include "frontend/sound_synth.h"
 #include "platform/audio/audio.h"
-#include "platform/scene/camera.h"
 #include "platform/base/log.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/world.h"
 
 namespace {

@@ -220,7 +220,8 @@ void PistolShot(Canvas& c) {
         const float t = Seconds(static_cast<int>(i));
         const float n = c.noise.White();
         const float echo = 0.25f * Hit(t, 0.09f, 0.01f, 0.18f);
-        c.out[i] = crack(n) * Hit(t, 0.0f, 0.001f, 0.025f) + 0.7f * thump.Sine(110.0f - 40.0f * t) * Hit(t, 0.0f, 0.002f, 0.07f) +
+        c.out[i] = crack(n) * Hit(t, 0.0f, 0.001f, 0.025f) +
+                   0.7f * thump.Sine(110.0f - 40.0f * t) * Hit(t, 0.0f, 0.002f, 0.07f) +
                    tail(n) * (0.6f * Hit(t, 0.0f, 0.002f, 0.12f) + echo);
     }
 }
@@ -247,7 +248,9 @@ void RadioVoice(Canvas& c, float talkShare, bool startBeeps) {
     BandPass formant1(600.0f, 4.0f), formant2(1500.0f, 5.0f), radio(1500.0f, 0.8f), hiss(2200.0f, 0.7f);
     const float talkStart = startBeeps ? 0.55f : 0.0f;
     // Syllables: start, length, pitch, two formants.
-    struct Syllable { float start, length, pitch, f1, f2; };
+    struct Syllable {
+        float start, length, pitch, f1, f2;
+    };
     std::vector<Syllable> syllables;
     float t = talkStart + 0.1f;
     const float talkEnd = c.length - 0.25f;
@@ -304,7 +307,9 @@ void CityAmbience(Canvas& c) {
     Oscillator hum1, hum2, hum3;
     const float f1 = FitCycles(55.0f, c.length), f2 = FitCycles(82.5f, c.length), f3 = FitCycles(110.0f, c.length);
     const float sway = FitCycles(0.1f, c.length);
-    struct Pass { float start, length, level; };
+    struct Pass {
+        float start, length, level;
+    };
     std::vector<Pass> passes;
     for (float t = c.noise.Range(0.5f, 3.0f); t < c.length; t += c.noise.Range(2.0f, 6.0f))
         passes.push_back({t, c.noise.Range(2.5f, 5.0f), c.noise.Range(0.3f, 0.8f)});
@@ -324,8 +329,7 @@ void CityAmbience(Canvas& c) {
 // A short chord progression (Am, F, C, G twice) as a soft pad, a bass and a plucked arpeggio.
 void MenuTheme(Canvas& c) {
     static constexpr float kChords[8][3] = {
-        {57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62},
-        {57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62},
+        {57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62},
     };
     const auto midi = [](float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); };
     const float chordLength = c.length / 8.0f;

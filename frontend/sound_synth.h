@@ -11,7 +11,7 @@
 
 #include "platform/audio/audio.h"
 
-inline constexpr int kSoundSampleRate = 44100;   ///< samples per second of every clip and of the output
+inline constexpr int kSoundSampleRate = 44100;    ///< samples per second of every clip and of the output
 inline constexpr float kMaxSoundLength = 120.0f;  ///< seconds; longer requests are cut to this
 
 // A sound the synthesiser knows by name.

@@ -34,7 +34,8 @@ void TouchJoystick::Drive(World& world, const Rect& ring) {
         if (finger_ < 0 && t.phase == TouchPhase::Began && Inside(ring, t.position)) finger_ = t.fingerId;
         if (t.fingerId != finger_) continue;
         if (ended) finger_ = -1;
-        else held = t.position;
+        else
+            held = t.position;
     }
     if (finger_ >= 0 && !held) finger_ = -1;  // the finger is gone without an end
     if (!held) {

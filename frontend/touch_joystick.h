@@ -11,6 +11,6 @@ public:
     void Drive(World& world, const Rect& ring);
 
 private:
-    int finger_ = -1;      // the finger holding the stick
-    bool mouse_ = false;   // the left button holding it
+    int finger_ = -1;     // the finger holding the stick
+    bool mouse_ = false;  // the left button holding it
 };

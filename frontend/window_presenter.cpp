@@ -1,10 +1,10 @@
 #include "frontend/window_presenter.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -23,13 +23,13 @@
 #include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/scene/presentation.h"
-#include "platform/ui/ui.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace {
-constexpr double kMaxFrameSeconds = 0.1;       // a stall (a drag of the window, a breakpoint) is not a leap
+constexpr double kMaxFrameSeconds = 0.1;        // a stall (a drag of the window, a breakpoint) is not a leap
 constexpr double kScreenshotStep = 1.0 / 60.0;  // screenshots step a fixed time so they repeat exactly
-constexpr int kMaxFramesToCity = 900;          // start-up and menu before a screenshot gives up waiting
+constexpr int kMaxFramesToCity = 900;           // start-up and menu before a screenshot gives up waiting
 
 // The SDL window with its GL context and ImGui; torn down in reverse.
 struct Display {
@@ -57,7 +57,8 @@ struct Display {
         // Without a display SDL falls back to drivers that show nothing: fine for a screenshot, not for play.
         const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (!hidden && (driver == "offscreen" || driver == "dummy")) {
-            std::cerr << "police-patrol: no display to open a window on; run it on a desktop, under xvfb-run, or with --headless\n";
+            std::cerr << "police-patrol: no display to open a window on; run it on a desktop, under xvfb-run, or with "
+                         "--headless\n";
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -68,7 +69,8 @@ struct Display {
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // drawable pixels equal pointer pixels
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (hidden) flags |= SDL_WINDOW_HIDDEN;  // a screenshot needs no window on the desktop
-        window = SDL_CreateWindow("Police Patrol", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        window = SDL_CreateWindow("Police Patrol", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                                  flags);
         if (!window) {
             std::cerr << "police-patrol: cannot open a window (" << SDL_GetError() << ")\n";
             return false;
@@ -127,7 +129,8 @@ public:
     // (a virtual display would otherwise spin at a thousand frames a second).
     void Pace(int framesPerSecond) const {
         const double budget = 1.0 / framesPerSecond;
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
         if (spent + 0.001 < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
 
@@ -173,7 +176,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
             if (e.type == SDL_QUIT) running = false;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feeder.ReleaseAll(world.input);
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                feeder.ReleaseAll(world.input);
             if (!screenshot) feeder.Handle(e, world.input, width, height);
         }
         feeder.Flush(world.input);
@@ -186,7 +190,8 @@ int RunWindow(World& world, const WindowOptions& options) {
 
         // A screenshot leaves the menu the way Enter does, once its button is up.
         // (Once per scene: a first start passes the garage on the way to the city.)
-        if (screenshot && pressedInScene != world.sceneLoadCount() && FindPrimaryAction(world) && PressPrimaryAction(world))
+        if (screenshot && pressedInScene != world.sceneLoadCount() && FindPrimaryAction(world) &&
+            PressPrimaryAction(world))
             pressedInScene = world.sceneLoadCount();
 
         const CameraView view = MainCameraView(world);
@@ -204,9 +209,11 @@ int RunWindow(World& world, const WindowOptions& options) {
         if (screenshot) {
             // The frames count from the city on, so the picture shows traffic under way.
             if (FindShown(world, ScreenRole::PlayScreen)) ++cityFrames;
-            else ++framesToCity;
+            else
+                ++framesToCity;
             if (cityFrames >= options.frames || framesToCity >= kMaxFramesToCity) {
-                if (cityFrames < options.frames) Log::Warning("Screenshot: the city never loaded; taking the picture anyway");
+                if (cityFrames < options.frames)
+                    Log::Warning("Screenshot: the city never loaded; taking the picture anyway");
                 if (!WriteScreenshot(options.screenshotPath, width, height)) {
                     std::cerr << "police-patrol: cannot write " << options.screenshotPath << "\n";
                     return 1;

@@ -8,8 +8,8 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    bool showFps = false;          ///< print the frame time once a second
-    std::string screenshotPath;    ///< when set: render `frames` frames, write a PNG and return
+    bool showFps = false;        ///< print the frame time once a second
+    std::string screenshotPath;  ///< when set: render `frames` frames, write a PNG and return
     int frames = 120;
 };
 

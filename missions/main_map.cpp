@@ -4,11 +4,11 @@
 
 #include "core/game_manager.h"
 #include "core/save_keys.h"
-#include "platform/storage/player_prefs.h"
 #include "missions/mission_manager.h"
 #include "platform/base/log.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/world.h"
+#include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -102,7 +102,8 @@ void MainMap::SetRandomMissions() {
         missionList[0] = catalogue[static_cast<size_t>(tutorial)];
         missionsId[0] = tutorial;
     }
-    if (missionMNG->testMode && !missionsId.empty() && missionMNG->testMission >= 0 && missionMNG->testMission < count) {
+    if (missionMNG->testMode && !missionsId.empty() && missionMNG->testMission >= 0 &&
+        missionMNG->testMission < count) {
         missionList[0] = catalogue[static_cast<size_t>(missionMNG->testMission)];
         missionsId[0] = missionMNG->testMission;
     }

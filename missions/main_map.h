@@ -19,9 +19,9 @@ class Widget;
 class MissionMapPoint : public Component {
 public:
     MainMap* mainMap = nullptr;
-    int id = 0;          ///< index of the point
-    int missionID = 0;   ///< no behaviour
-    SceneObject* firstAnim = nullptr;     ///< idle looks, looping
+    int id = 0;                        ///< index of the point
+    int missionID = 0;                 ///< no behaviour
+    SceneObject* firstAnim = nullptr;  ///< idle looks, looping
     SceneObject* secondAnim = nullptr;
     SceneObject* selectedAnim = nullptr;  ///< the selected look, looping
 
@@ -38,10 +38,10 @@ private:
 
 class MainMap : public Component {
 public:
-    Widget* mapBox = nullptr;               ///< no behaviour
+    Widget* mapBox = nullptr;  ///< no behaviour
     SceneObject* rightPanel = nullptr;
     MissionManager* missionMNG = nullptr;
-    GameManager* GM = nullptr;              ///< whether the officer rides the motorcycle
+    GameManager* GM = nullptr;  ///< whether the officer rides the motorcycle
     SceneObject* startMissionButton = nullptr;
     SceneObject* cancelMissionButton = nullptr;
     std::vector<MissionMapPoint*> missionMapPoints;
@@ -52,8 +52,8 @@ public:
     Text* rewardAmount = nullptr;
     Text* expAmount = nullptr;
     Animator* anim = nullptr;
-    std::vector<Mission> missionList;       ///< the entries on the points, by point id
-    std::vector<int> missionsId;            ///< their catalogue indices
+    std::vector<Mission> missionList;  ///< the entries on the points, by point id
+    std::vector<int> missionsId;       ///< their catalogue indices
     bool missionIsStarted = false;
 
     void SelectPoint(MissionMapPoint* point);

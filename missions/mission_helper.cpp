@@ -51,11 +51,15 @@ void MissionHelper::OnDisable() {
 std::string MissionHelper::FollowVerdict(float d, std::string* why) const {
     if (d < minCarFollowDistance + carFollowTolerance) {
         if (d >= minCarFollowDistance) return {};
-        if (why) *why = "The suspect was " + Metres(d) + " away, nearer than the " + Metres(minCarFollowDistance) + " allowed";
+        if (why)
+            *why = "The suspect was " + Metres(d) + " away, nearer than the " + Metres(minCarFollowDistance) +
+                   " allowed";
         return kTooClose;
     }
     if (d > maxCarFollowDistance && d > maxCarFollowDistance - carFollowTolerance) {
-        if (why) *why = "The suspect was " + Metres(d) + " away, farther than the " + Metres(maxCarFollowDistance) + " allowed";
+        if (why)
+            *why = "The suspect was " + Metres(d) + " away, farther than the " + Metres(maxCarFollowDistance) +
+                   " allowed";
         return kTooFar;
     }
     return {};
@@ -136,9 +140,11 @@ void MissionHelper::CheckAndAssignCar(int id) {
     if (followingCarTransform) {
         SceneObject* assigned = followingCarTransform->gameObject();
         if (Vector3::Distance(officer, followingCarTransform->position()) >= maxCarFollowDistance) chosen = assigned;
-        else chosen = assigned == pair.carObj1 ? pair.carObj2 : pair.carObj1;
+        else
+            chosen = assigned == pair.carObj1 ? pair.carObj2 : pair.carObj1;
     } else if (pair.carObj1) {
-        chosen = Vector3::Distance(officer, pair.carObj1->transform.position()) < maxCarFollowDistance ? pair.carObj2 : pair.carObj1;
+        chosen = Vector3::Distance(officer, pair.carObj1->transform.position()) < maxCarFollowDistance ? pair.carObj2
+                                                                                                       : pair.carObj1;
     } else {
         chosen = pair.carObj2;
     }
@@ -207,8 +213,10 @@ Sequence MissionHelper::FollowSequence(int id) {
     DestroyAttachedArrow();
     if (missionMNG) {
         if (id == 0) missionMNG->FollowCarMission1();
-        else if (id == 1) missionMNG->FollowCarMission2();
-        else missionMNG->FollowCarMission3();
+        else if (id == 1)
+            missionMNG->FollowCarMission2();
+        else
+            missionMNG->FollowCarMission3();
     }
 }
 

@@ -20,7 +20,13 @@ class TrafficCar;
 
 class MissionHelper : public Component {
 public:
-    enum class MissionState : std::int32_t { None = 0, MissionComplete = 1, MissionFailed = 2, FollowingCar = 3, FollowingCitizen = 4 };
+    enum class MissionState : std::int32_t {
+        None = 0,
+        MissionComplete = 1,
+        MissionFailed = 2,
+        FollowingCar = 3,
+        FollowingCitizen = 4
+    };
     struct CriminalCars {
         SceneObject* carObj1 = nullptr;
         SceneObject* carObj2 = nullptr;
@@ -28,13 +34,13 @@ public:
 
     MissionState currentState = MissionState::None;
     Transform* playerTransform = nullptr;
-    std::string arrowObject;              ///< template path of the floating arrow
-    Slider* followSlider = nullptr;       ///< the follow distance gauge
+    std::string arrowObject;                       ///< template path of the floating arrow
+    Slider* followSlider = nullptr;                ///< the follow distance gauge
     std::vector<CriminalCars> followCriminalCars;  ///< one pair per follow mission, by "CarFollowID"
     Transform* followingCarTransform = nullptr;
-    float maxCarFollowDistance = 80.0f;   ///< m
-    float minCarFollowDistance = 10.0f;   ///< m
-    float carFollowTolerance = 5.0f;      ///< m
+    float maxCarFollowDistance = 80.0f;              ///< m
+    float minCarFollowDistance = 10.0f;              ///< m
+    float carFollowTolerance = 5.0f;                 ///< m
     Transform* followingCitizenTransform = nullptr;  ///< reserved; no behaviour
     float maxCitizenFollowDistance = 0.0f, minCitizenFollowDistance = 0.0f, citizenFollowTolerance = 0.0f;
     float currentDistance = 0.0f;

@@ -16,9 +16,9 @@
 #include "platform/scene/game_time.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
 #include "progression/rank_manager.h"
 #include "progression/reward_credit.h"
-#include "platform/ui/ui.h"
 #include "progression/stat_manager.h"
 #include "services/ads_manager.h"
 
@@ -181,7 +181,8 @@ void MissionManager::DriveCivilianCar() {
     Count({4}, [this] { ShowCustomMissionText("Drive a civilian car"); });
 }
 void MissionManager::CheckDriverInfo() {
-    Count({5}, [this] { ShowCustomMissionText("Check " + std::to_string(actionUses) + " drivers info and take measures"); });
+    Count({5},
+          [this] { ShowCustomMissionText("Check " + std::to_string(actionUses) + " drivers info and take measures"); });
 }
 void MissionManager::FollowCarMission1() {
     Count({6}, [this] { ShowCustomMissionText("Get a simple citizen car"); });
@@ -204,7 +205,9 @@ void MissionManager::PoliceCarStolen() {
     });
 }
 void MissionManager::StopCriminalCar() {
-    Count({8}, [this] { ShowCustomMissionText("Check map and pull over " + std::to_string(actionUses) + " reported cars"); });
+    Count({8}, [this] {
+        ShowCustomMissionText("Check map and pull over " + std::to_string(actionUses) + " reported cars");
+    });
 }
 void MissionManager::ArrestPedestrian() {
     Count({11}, [this] { ShowCustomMissionText("Arrest " + std::to_string(actionUses) + " pedestrians"); });
@@ -221,7 +224,8 @@ void MissionManager::MassShooting() {
 void MissionManager::StolenBagMission() {
     Count({20}, [this] {
         if (actionUses == 2) ShowCustomMissionText("Get to the indicated destination");
-        else if (actionUses == 1) ShowCustomMissionText("Stop the thief!");
+        else if (actionUses == 1)
+            ShowCustomMissionText("Stop the thief!");
     });
 }
 void MissionManager::HelicopterRings() {
@@ -273,21 +277,29 @@ void MissionManager::StartMission() {
     Slide(startMissionPanel, kAnnounceHidden);
     CheckMissionTextUI();
     switch (currentMission) {
-        case 6: case 9: case 12:
+        case 6:
+        case 9:
+        case 12:
             PlayerPrefs::SetInt(SaveKeys::CarFollowID, currentMission == 6 ? 0 : currentMission == 9 ? 1 : 2);
             if (missionHelper) missionHelper->FollowMission();
             break;
-        case 7: case 10: case 13:
+        case 7:
+        case 10:
+        case 13:
             if (missionHelper) missionHelper->StolenMission();
             if (uiManager) {
                 uiManager->canTeleportCar = false;
                 uiManager->SeteleportButton(false);
             }
             break;
-        case 14: case 15: case 16:
+        case 14:
+        case 15:
+        case 16:
             if (missionHelper) missionHelper->SaveHostageMission();
             break;
-        case 17: case 18: case 19:
+        case 17:
+        case 18:
+        case 19:
             if (missionHelper) missionHelper->MassShootingMission();
             break;
         case 20:
@@ -466,10 +478,14 @@ void MissionManager::StartNewMission() {
 
 void MissionManager::CancelMission() {
     switch (currentMission) {
-        case 6: case 9: case 12:
+        case 6:
+        case 9:
+        case 12:
             if (missionHelper) missionHelper->CancelFollowMissionCar();
             break;
-        case 7: case 10: case 13:
+        case 7:
+        case 10:
+        case 13:
             if (missionHelper) missionHelper->CancelPoliceStolenMission();
             if (uiManager) {
                 uiManager->canTeleportCar = true;

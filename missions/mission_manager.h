@@ -37,15 +37,15 @@ public:
     std::vector<Mission> missionsList;  ///< scene data; the last entry is the idle entry
     bool testMode = false;              ///< keeps the scene's currentMission and forces testMission on the map
     std::int32_t testMission = 0;
-    std::int32_t actionUses = 0;        ///< actions still to count
+    std::int32_t actionUses = 0;  ///< actions still to count
     float expBonus = 1.0f, moneyBonus = 1.0f;
     bool missionAnounced = false;
     bool doubleMoneyRewardWatched = false, doubleExpirienceRewardWatched = false;
 
     // Widgets (scene data; each may be unset).
-    Widget* missionScreen = nullptr;     ///< the HUD objective panel
+    Widget* missionScreen = nullptr;  ///< the HUD objective panel
     Text* messageText = nullptr;
-    Widget* startMissionPanel = nullptr; ///< the announcement panel
+    Widget* startMissionPanel = nullptr;  ///< the announcement panel
     SceneObject* missionCompletePanel = nullptr;
     Text* missionNameText = nullptr;
     Text* moneyText = nullptr;
@@ -56,7 +56,7 @@ public:
     Text* totalExperienceText = nullptr;
     Text* ExpirienceSecondDoubleRewardText = nullptr;
     Text* waitText = nullptr;
-    Text* rewardReasonText = nullptr;    ///< one line saying how the amounts came about
+    Text* rewardReasonText = nullptr;  ///< one line saying how the amounts came about
     SceneObject* continueButton = nullptr;
     SceneObject* continueToWait = nullptr;
     SceneObject* doubleRewardButton = nullptr;
@@ -70,7 +70,7 @@ public:
     SceneObject* missionFailedPanel = nullptr;
     Text* missionFiledNameText = nullptr;
     Text* failedMessage = nullptr;
-    Text* failedReasonText = nullptr;    ///< one line saying which rule failed the mission
+    Text* failedReasonText = nullptr;  ///< one line saying which rule failed the mission
     CanvasGroup* controlPanel = nullptr;
     SceneObject* advertisingIsNotReady = nullptr;
 

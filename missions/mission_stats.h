@@ -3,8 +3,8 @@
 // wait for it to grow by one; the counters live as long as the scene and are never stored.
 #include <cstdint>
 
-#include "platform/scene/scene.h"
 #include "platform/base/value.h"
+#include "platform/scene/scene.h"
 
 class MissionStats : public Component {
 public:

@@ -44,7 +44,8 @@ void PathScript::SetDestination(Vector3 destinationPoint) {
     }
     // The mesh is built in the background: until it is there the agent cannot plan, and the line
     // waits; the request is made again each frame until one is accepted.
-    state_ = routeAgent && routeAgent->SetDestination(destinationPoint) ? RouteState::Planning : RouteState::WaitingForMesh;
+    state_ = routeAgent && routeAgent->SetDestination(destinationPoint) ? RouteState::Planning
+                                                                        : RouteState::WaitingForMesh;
     ShowLine(true);
 }
 
@@ -59,7 +60,8 @@ void PathScript::CancelDestination() {
 
 void PathScript::LateUpdate() {
     if (hasDestination_ && routeAgent) {
-        if (state_ == RouteState::WaitingForMesh && routeAgent->SetDestination(destination_)) state_ = RouteState::Planning;
+        if (state_ == RouteState::WaitingForMesh && routeAgent->SetDestination(destination_))
+            state_ = RouteState::Planning;
         // The agent stands with the officer; it only plans, so re-plan from where the officer is now.
         if (state_ != RouteState::WaitingForMesh && !routeAgent->pathPending()) {
             const Vector3 here = transform().position();

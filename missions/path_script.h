@@ -16,9 +16,9 @@ public:
     enum class RouteState { None, WaitingForMesh, Planning, Shown, Arrived, NoPath };
 
     Transform* playerTransform = nullptr;
-    Transform* target = nullptr;          ///< no behaviour
-    Vector3 offset{0, 0.3f, 0};           ///< added to every point of the line
-    float reachDistance = 0.0f;           ///< no behaviour
+    Transform* target = nullptr;  ///< no behaviour
+    Vector3 offset{0, 0.3f, 0};   ///< added to every point of the line
+    float reachDistance = 0.0f;   ///< no behaviour
     NavMeshAgent* routeAgent = nullptr;
     LineRenderer* routeLine = nullptr;
     MapMarker* destinationMarker = nullptr;  ///< scene data; shown at the destination while a route is set

@@ -99,7 +99,7 @@ Value SaveCodec<CarsUpgrades>::Write(const CarsUpgrades& c) { return WriteFields
 
 bool SaveCodec<CarsUpgrades>::Read(const Value& v, CarsUpgrades& out) {
     if (!v.isObject()) return false;
-    CarsUpgrades read;  // fresh defaults, not what out held
+    CarsUpgrades read;    // fresh defaults, not what out held
     FieldIssues ignored;  // a save is read as far as it goes; a wrong property is as good as a missing one
     ReadFields(v, read, ignored, FieldMode::KeepDefaults);
     out = read;

@@ -18,19 +18,19 @@ struct CarsScriptebleObject {
 
     struct Vehicles {
         std::string car_Name;
-        int countOfUpgrades = 0;           ///< highest level of each property, 0..4
-        float offsetOfSpawnPoint = 0.0f;   ///< metres added above the turntable point
-        int car_Coast = 0;                 ///< price in game money
+        int countOfUpgrades = 0;          ///< highest level of each property, 0..4
+        float offsetOfSpawnPoint = 0.0f;  ///< metres added above the turntable point
+        int car_Coast = 0;                ///< price in game money
         int car_ID = 0;
-        std::string car_Model;             ///< asset path of the garage model
-        std::string car_GameplayCar;       ///< asset path of the drivable vehicle in the city
-        bool car_For_Buy = false;          ///< can be bought with game money
-        bool car_Purchasing = false;       ///< premium: owned from the first garage visit
+        std::string car_Model;                       ///< asset path of the garage model
+        std::string car_GameplayCar;                 ///< asset path of the drivable vehicle in the city
+        bool car_For_Buy = false;                    ///< can be bought with game money
+        bool car_Purchasing = false;                 ///< premium: owned from the first garage visit
         std::vector<float> car_CoinIncrease_Values;  ///< index = level; reward money multiplier
         std::vector<float> car_Torque_Values;
         std::vector<float> car_MaxSpeed_Values;
         std::vector<float> car_HorsePower_Values;
-        std::vector<int> car_UpGrade_Costs;          ///< price of reaching level n is entry n; entry 0 never charged
+        std::vector<int> car_UpGrade_Costs;  ///< price of reaching level n is entry n; entry 0 never charged
 
         bool isMotorcycle() const { return car_ID == kMotorcycleID; }
     };
@@ -76,11 +76,11 @@ struct CarsUpgrades {
     int car_Index_Torque = 0;
     int car_Index_MaxSpeed = 0;
     int car_Index_HorsePower = 0;
-    bool byed = false;                ///< owned
-    int crashEngine = 100;            ///< condition in percent, 100 = intact
+    bool byed = false;      ///< owned
+    int crashEngine = 100;  ///< condition in percent, 100 = intact
     int crashSuspension = 100;
     int crashBody = 100;
-    int carID = 0;                    ///< the catalogue car_ID
+    int carID = 0;  ///< the catalogue car_ID
 
     // The level of one property.
     int& Level(UpgradeKind kind);

@@ -47,7 +47,10 @@ float ValueAt(const std::vector<float>& values, int level) {
 }
 
 int* ConditionOf(CarsUpgrades& record, int part) {
-    return part == 1 ? &record.crashEngine : part == 2 ? &record.crashSuspension : part == 3 ? &record.crashBody : nullptr;
+    return part == 1   ? &record.crashEngine
+           : part == 2 ? &record.crashSuspension
+           : part == 3 ? &record.crashBody
+                       : nullptr;
 }
 
 void Show(Button* b, bool shown) {
@@ -141,7 +144,8 @@ void GarageUI::ApplyAction() {
 void GarageUI::GoBack() {
     Log::Info(std::string("Garage UI : GO BACK FROM = ") + StateName(currentState));
     if (currentState == static_cast<int>(MenuState::Garage)) GoTo(static_cast<int>(MenuState::Menu));
-    else if (currentState == static_cast<int>(MenuState::Rank)) GoTo(static_cast<int>(MenuState::Garage));
+    else if (currentState == static_cast<int>(MenuState::Rank))
+        GoTo(static_cast<int>(MenuState::Garage));
 }
 
 void GarageUI::ShowRefusal(const std::string& why) {
@@ -157,7 +161,8 @@ void GarageUI::UpdateCarValues(int id) {
     for (int kind = 0; kind < 4; ++kind) {
         const int level = record.Level(static_cast<UpgradeKind>(kind));
         for (int box = 0; box < 4; ++box)
-            if (Image* img = levelBoxes[static_cast<size_t>(kind)][static_cast<size_t>(box)]) img->gameObject()->SetActive(box < level);
+            if (Image* img = levelBoxes[static_cast<size_t>(kind)][static_cast<size_t>(box)])
+                img->gameObject()->SetActive(box < level);
         Show(freeUpgradeButtons[static_cast<size_t>(kind)], level == 0 && record.byed);
     }
 }

@@ -26,11 +26,12 @@ public:
         int state = 0;
     };
 
-    static constexpr int kRoadworthy = 30;      ///< every condition must exceed this to go on patrol
-    static constexpr int kWornOut = 30;         ///< at or below: the dear repair
-    static constexpr int kWorn = 70;            ///< at or below: the cheap repair; above: nothing to repair
+    static constexpr int kRoadworthy = 30;  ///< every condition must exceed this to go on patrol
+    static constexpr int kWornOut = 30;     ///< at or below: the dear repair
+    static constexpr int kWorn = 70;        ///< at or below: the cheap repair; above: nothing to repair
     static constexpr int kDearRepair = 400, kCheapRepair = 200;
-    static constexpr Color kRed{0.85f, 0.15f, 0.15f, 1}, kYellow{0.95f, 0.8f, 0.15f, 1}, kBlue{0.251f, 0.498f, 0.867f, 1};
+    static constexpr Color kRed{0.85f, 0.15f, 0.15f, 1}, kYellow{0.95f, 0.8f, 0.15f, 1},
+        kBlue{0.251f, 0.498f, 0.867f, 1};
 
     std::vector<MenuPanel> menuPanels;  ///< index = state value
     int currentState = static_cast<int>(MenuState::Garage);

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "core/save_keys.h"
 #include "platform/base/device.h"
+#include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "platform/scene/world.h"
-#include "core/save_keys.h"
 
 void MoneyManager::UpdateMoneyUI() {
     totalMoney = PlayerPrefs::GetInt(SaveKeys::TotalMoney);

@@ -6,11 +6,11 @@ class Text;
 
 class MoneyManager : public Component {
 public:
-    Text* moneyText = nullptr;          ///< scene data; may be unset, then nothing is shown
-    int totalMoney = 0;                 ///< the balance as last read or written here
-    SceneObject* loadPanel = nullptr;   ///< scene data, not used by the wallet
-    SceneObject* garageUI = nullptr;    ///< scene data, not used by the wallet
-    SceneObject* menuManager = nullptr; ///< scene data, not used by the wallet
+    Text* moneyText = nullptr;           ///< scene data; may be unset, then nothing is shown
+    int totalMoney = 0;                  ///< the balance as last read or written here
+    SceneObject* loadPanel = nullptr;    ///< scene data, not used by the wallet
+    SceneObject* garageUI = nullptr;     ///< scene data, not used by the wallet
+    SceneObject* menuManager = nullptr;  ///< scene data, not used by the wallet
 
     void UpdateMoneyUI();
     void AddCoins(int amount);

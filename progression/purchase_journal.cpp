@@ -20,7 +20,8 @@ Value SaveCodec<PendingPurchase>::Write(const PendingPurchase& p) {
 bool SaveCodec<PendingPurchase>::Read(const Value& v, PendingPurchase& out) {
     if (!v.isObject()) return false;
     PendingPurchase p;
-    const bool ok = SaveCodec<int>::Read(v["moneyBefore"], p.moneyBefore) && SaveCodec<int>::Read(v["moneyAfter"], p.moneyAfter) &&
+    const bool ok = SaveCodec<int>::Read(v["moneyBefore"], p.moneyBefore) &&
+                    SaveCodec<int>::Read(v["moneyAfter"], p.moneyAfter) &&
                     SaveCodec<std::vector<CarsUpgrades>>::Read(v["carsBefore"], p.carsBefore) &&
                     SaveCodec<std::vector<CarsUpgrades>>::Read(v["carsAfter"], p.carsAfter) &&
                     SaveCodec<bool>::Read(v["hadCurrentBefore"], p.hadCurrentBefore) &&
@@ -32,7 +33,8 @@ bool SaveCodec<PendingPurchase>::Read(const Value& v, PendingPurchase& out) {
 }
 
 namespace {
-bool WriteRecords(SaveFile& save, const std::vector<CarsUpgrades>& cars, bool withCurrent, const CarsUpgrades& current) {
+bool WriteRecords(SaveFile& save, const std::vector<CarsUpgrades>& cars, bool withCurrent,
+                  const CarsUpgrades& current) {
     if (!save.Save(SaveKeys::CarUpgrades, cars)) return false;
     if (withCurrent) return save.Save(SaveKeys::CurrentCar, current);
     if (save.HasKey(SaveKeys::CurrentCar)) return save.Remove(SaveKeys::CurrentCar);
@@ -69,6 +71,7 @@ bool RecoverPendingPurchase(SaveFile& save) {
         WriteRecords(save, change.carsBefore, change.hadCurrentBefore, change.currentBefore);
     }
     save.Remove(SaveKeys::PendingPurchase);
-    Log::Info("Garage: an interrupted purchase was " + std::string(balance == change.moneyAfter ? "finished" : "undone"));
+    Log::Info("Garage: an interrupted purchase was " +
+              std::string(balance == change.moneyAfter ? "finished" : "undone"));
     return true;
 }

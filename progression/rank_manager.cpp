@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/save_keys.h"
 #include "platform/base/log.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "core/save_keys.h"
 
 std::vector<RankManager::Rank> MakeRankSystem(const RankScriptebleObject& table) {
     std::vector<RankManager::Rank> ranks;
@@ -112,5 +112,6 @@ ExperienceBonuses ReadExperienceBonuses(const RankScriptebleObject* ladder) {
     if (ladder) {
         for (const auto& r : ladder->ranks) highestRank = std::max(highestRank, StoredRankBonus(r.rankIncreaseEXP));
     }
-    return {ReadBonus(SaveKeys::RankEXPBonus, highestRank), ReadBonus(SaveKeys::SetEXPBonus, RankManager::kPremiumSetBonus)};
+    return {ReadBonus(SaveKeys::RankEXPBonus, highestRank),
+            ReadBonus(SaveKeys::SetEXPBonus, RankManager::kPremiumSetBonus)};
 }

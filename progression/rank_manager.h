@@ -19,10 +19,10 @@ public:
     struct Rank {
         std::string rankName;
         int rankExperience = 0;
-        std::string rankIcon;           ///< picture of the insignia
-        SceneObject* outline = nullptr; ///< highlight shown around the current rank; may be unset
+        std::string rankIcon;            ///< picture of the insignia
+        SceneObject* outline = nullptr;  ///< highlight shown around the current rank; may be unset
         int rankId = 0;
-        float rankIncreaseEXP = 1.0f;   ///< shown as "x" and the number
+        float rankIncreaseEXP = 1.0f;  ///< shown as "x" and the number
     };
 
     // The bonus stored for ranks whose own multiplier is below kBonusFloor.
@@ -31,12 +31,12 @@ public:
     // The uniform's bonus ("setEXPBonus") of a premium set; the others store 1.
     static constexpr float kPremiumSetBonus = 2.4f;
 
-    std::vector<Rank> rankSystem;          ///< scene data, ascending; not changed once the screen is up
-    const Rank* currentRank = nullptr;     ///< points into rankSystem; null until a rank qualifies
-    const Rank* nextRank = nullptr;        ///< the following entry, or currentRank itself at the top
-    int totalExperience = 0;               ///< the stored total as last read
+    std::vector<Rank> rankSystem;       ///< scene data, ascending; not changed once the screen is up
+    const Rank* currentRank = nullptr;  ///< points into rankSystem; null until a rank qualifies
+    const Rank* nextRank = nullptr;     ///< the following entry, or currentRank itself at the top
+    int totalExperience = 0;            ///< the stored total as last read
 
-    Text* experienceText = nullptr;        ///< scene data; each widget may be unset
+    Text* experienceText = nullptr;  ///< scene data; each widget may be unset
     Text* currentExperience = nullptr;
     Text* experienceRequired = nullptr;
     Text* rankText = nullptr;

@@ -9,11 +9,11 @@
 struct RankScriptebleObject {
     struct Rank {
         std::string rankName;
-        int rankExperience = 0;       ///< experience total needed to hold the rank
-        std::string rankIcon;         ///< picture of the insignia
-        std::string outline;          ///< picture of the highlight around the current rank
-        int rankId = 0;               ///< position + 1; also the number of uniform sets unlocked
-        float rankIncreaseEXP = 1.0f; ///< the experience multiplier of the rank
+        int rankExperience = 0;        ///< experience total needed to hold the rank
+        std::string rankIcon;          ///< picture of the insignia
+        std::string outline;           ///< picture of the highlight around the current rank
+        int rankId = 0;                ///< position + 1; also the number of uniform sets unlocked
+        float rankIncreaseEXP = 1.0f;  ///< the experience multiplier of the rank
     };
 
     std::vector<Rank> ranks;

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "core/save_keys.h"
 #include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
 #include "platform/ui/ui.h"
-#include "platform/scene/world.h"
 #include "progression/reward_credit.h"
-#include "core/save_keys.h"
 
 StatManager::~StatManager() { ExperienceCredited().Remove(this, &StatManager::DoCheckRank); }
 

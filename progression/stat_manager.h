@@ -15,12 +15,12 @@ public:
     const CarsScriptebleObject* carsSO = nullptr;  ///< scene data, the vehicle catalogue
     bool isWhite = true;
     bool isMale = true;
-    int rankID = 0;         ///< the rank position the total holds now
-    int currentRankID = 0;  ///< the rank position last acknowledged
-    CarsUpgrades currentCar;                       ///< the record last loaded from "currentCar"
-    SceneObject* uiManager = nullptr;              ///< scene data, not used here
-    SceneObject* rankUpPanel = nullptr;            ///< shown on a rank-up; may be unset
-    Image* unlockedUniformSprite = nullptr;        ///< the full-body picture on that panel; may be unset
+    int rankID = 0;                          ///< the rank position the total holds now
+    int currentRankID = 0;                   ///< the rank position last acknowledged
+    CarsUpgrades currentCar;                 ///< the record last loaded from "currentCar"
+    SceneObject* uiManager = nullptr;        ///< scene data, not used here
+    SceneObject* rankUpPanel = nullptr;      ///< shown on a rank-up; may be unset
+    Image* unlockedUniformSprite = nullptr;  ///< the full-body picture on that panel; may be unset
 
     // Raised with the new rank position each time the rank-up panel opens, for the interface.
     Event<int> rankUp;

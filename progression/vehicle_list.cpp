@@ -9,7 +9,8 @@
 #include "progression/money_manager.h"
 #include "progression/purchase_journal.h"
 
-std::vector<CarsUpgrades> MergeCarUpgrades(const std::vector<CarsUpgrades>& defaults, const std::vector<CarsUpgrades>& saved) {
+std::vector<CarsUpgrades> MergeCarUpgrades(const std::vector<CarsUpgrades>& defaults,
+                                           const std::vector<CarsUpgrades>& saved) {
     std::vector<CarsUpgrades> merged = defaults;
     for (CarsUpgrades& record : merged)
         for (const CarsUpgrades& kept : saved)
@@ -23,7 +24,8 @@ void VehicleList::Awake() {
     RecoverPendingPurchase(world().saveFile());
     if (carsMainUpgrades.empty() && carsSO) carsMainUpgrades = DefaultCarsUpgrades(*carsSO);
     if (world().saveFile().HasKey(SaveKeys::CarUpgrades)) LoadCarUpgrades();
-    else SaveCarUpgrades();
+    else
+        SaveCarUpgrades();
 }
 
 void VehicleList::Start() {
@@ -48,7 +50,8 @@ void VehicleList::Start() {
 void VehicleList::LoadCarUpgrades() {
     std::vector<CarsUpgrades> saved;
     if (!world().saveFile().Load(SaveKeys::CarUpgrades, saved))
-        Log::Warning("Garage: the saved vehicle records cannot be read; every vehicle starts from its first-start record");
+        Log::Warning(
+            "Garage: the saved vehicle records cannot be read; every vehicle starts from its first-start record");
     carsUpgrades = MergeCarUpgrades(carsMainUpgrades, saved);
 }
 
@@ -216,7 +219,10 @@ void VehicleList::UpgradeCarSettingsForFree(int kind) {
 bool VehicleList::RepairPart(int part, int price) {
     CarsUpgrades* record = shownRecord();
     if (!record) return false;
-    int* condition = part == 1 ? &record->crashEngine : part == 2 ? &record->crashSuspension : part == 3 ? &record->crashBody : nullptr;
+    int* condition = part == 1   ? &record->crashEngine
+                     : part == 2 ? &record->crashSuspension
+                     : part == 3 ? &record->crashBody
+                                 : nullptr;
     if (!condition) return false;
     if (price > 0 && PlayerPrefs::GetInt(SaveKeys::TotalMoney) < price) {
         lastRefusal = GarageRefusal::NotEnoughMoney;

@@ -12,7 +12,8 @@ class MoneyManager;
 
 // The live array: one record per default record, in its order; a saved record with the same carID
 // replaces it (the last one when several match). Saved records of vehicles no longer listed are dropped.
-std::vector<CarsUpgrades> MergeCarUpgrades(const std::vector<CarsUpgrades>& defaults, const std::vector<CarsUpgrades>& saved);
+std::vector<CarsUpgrades> MergeCarUpgrades(const std::vector<CarsUpgrades>& defaults,
+                                           const std::vector<CarsUpgrades>& saved);
 
 // Why an upgrade or a purchase did nothing.
 enum class GarageRefusal { None, NotEnoughMoney, AtMaximum, NotOwned, NotForSale, Busy };
@@ -21,14 +22,14 @@ class VehicleList : public Component {
 public:
     std::vector<CarsUpgrades> carsUpgrades;      ///< the live records, in catalogue order
     std::vector<CarsUpgrades> carsMainUpgrades;  ///< scene data: the first-start records; from the catalogue when empty
-    const CarsScriptebleObject* carsSO = nullptr;  ///< scene data
-    Transform* spawnPoint = nullptr;             ///< scene data: the turntable point
-    GarageUI* garageUI = nullptr;                ///< found when created
-    MoneyManager* moneyManager = nullptr;        ///< found when created
-    std::vector<SceneObject*> cars;              ///< the models now on the turntable
-    CarsUpgrades currentCar;                     ///< the record of the vehicle in use
-    int selectedCarID = 0;                       ///< catalogue index on the turntable
-    bool canSwitchCar = false;                   ///< false while a model is being created
+    const CarsScriptebleObject* carsSO = nullptr;     ///< scene data
+    Transform* spawnPoint = nullptr;                  ///< scene data: the turntable point
+    GarageUI* garageUI = nullptr;                     ///< found when created
+    MoneyManager* moneyManager = nullptr;             ///< found when created
+    std::vector<SceneObject*> cars;                   ///< the models now on the turntable
+    CarsUpgrades currentCar;                          ///< the record of the vehicle in use
+    int selectedCarID = 0;                            ///< catalogue index on the turntable
+    bool canSwitchCar = false;                        ///< false while a model is being created
     GarageRefusal lastRefusal = GarageRefusal::None;  ///< what the last refused action ran into
 
     void LoadCarUpgrades();

@@ -8,53 +8,52 @@
 #include <sstream>
 #include <vector>
 
-#include "core/game_manager.h"
-#include "tools/player_hands.h"
-#include "platform/kits/character_kit.h"
-#include "platform/input/input.h"
-#include "tools/replay.h"
-#include "platform/base/log.h"
-#include "platform/storage/preference_store.h"
-#include "platform/ui/ui.h"
-#include "platform/scene/world.h"
-#include "progression/rank_table.h"
-#include "core/save_keys.h"
-#include "progression/stat_manager.h"
-#include "traffic/car_manager_optimized.h"
-#include "traffic/citizen_script.h"
-#include "traffic/radar_script.h"
 #include "core/clickable_object.h"
-#include "traffic/interaction_manager.h"
-#include "traffic/parked_car.h"
-#include "traffic/traffic_car.h"
-#include "ui/ui_manager.h"
+#include "core/game_manager.h"
+#include "core/save_keys.h"
 #include "missions/main_map.h"
 #include "missions/mission_manager.h"
+#include "platform/base/log.h"
+#include "platform/input/input.h"
+#include "platform/kits/character_kit.h"
+#include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
+#include "platform/ui/ui.h"
+#include "progression/rank_table.h"
+#include "progression/stat_manager.h"
+#include "tools/player_hands.h"
+#include "tools/replay.h"
+#include "traffic/car_manager_optimized.h"
+#include "traffic/citizen_script.h"
+#include "traffic/interaction_manager.h"
+#include "traffic/parked_car.h"
+#include "traffic/radar_script.h"
+#include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
 
 namespace {
-constexpr double kWalkBudget = 20.0;     // seconds of walking before the officer jumps to the target
+constexpr double kWalkBudget = 20.0;  // seconds of walking before the officer jumps to the target
 constexpr double kApproachTimeout = 45.0;
 constexpr double kPullOverTimeout = 60.0;
 constexpr double kPanelTimeout = 20.0;
-constexpr double kRetryAfter = 90.0;     // a target tried once is left alone this long
+constexpr double kRetryAfter = 90.0;  // a target tried once is left alone this long
 // Taps reach 40 m, but a far tap often runs through a second car too and then means nothing.
 constexpr float kCarReach = 20.0f;
 constexpr float kParkedReach = 12.0f;
 constexpr float kPersonReach = 5.0f;
 constexpr int kMaxTaps = 6;
-constexpr int kTowEvery = 2;             // every other job looks at parked cars
-constexpr int kParkedLooks = 4;          // legally parked ones looked at before traffic again
+constexpr int kTowEvery = 2;     // every other job looks at parked cars
+constexpr int kParkedLooks = 4;  // legally parked ones looked at before traffic again
 
 using Type = InteractionManager::InteractionType;
 
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 
-
 // The buttons that move a result, loss, respawn or rank-up panel on, in the order a player who wants
 // to keep patrolling presses them (never the rewarded-video offers).
-constexpr const char* kPanelButtons[] = {"NoThanksButton", "ContinueButton", "AcceptLossButton", "RespawnButton",
-                                         "RankUpOkButton", "OkButton",       "ResumeButton",
-                                         "MissionNoThanksButton", "MissionContinueButton", "BackToPatrolButton"};
+constexpr const char* kPanelButtons[] = {
+    "NoThanksButton", "ContinueButton", "AcceptLossButton",      "RespawnButton",         "RankUpOkButton",
+    "OkButton",       "ResumeButton",   "MissionNoThanksButton", "MissionContinueButton", "BackToPatrolButton"};
 // Game minutes a mission may take before the officer gives it up from the map.
 constexpr double kMissionBudget = 240.0;
 }  // namespace
@@ -178,7 +177,8 @@ void Autopilot::Abandon(const std::string& why) {
         target = " (" + o->name + " #" + std::to_string(o->id()) + " at " +
                  std::to_string(static_cast<int>(DistanceToOfficer(*o))) + " m";
         if (auto* car = o->GetComponent<TrafficCar>())
-            target += ", speed " + std::to_string(static_cast<int>(car->speed)) + (car->isPullingNow ? ", pulling in" : "");
+            target += ", speed " + std::to_string(static_cast<int>(car->speed)) +
+                      (car->isPullingNow ? ", pulling in" : "");
         target += ")";
     }
     Log::Warning("autopilot: " + why + target + "; trying another target");
@@ -267,8 +267,13 @@ void Autopilot::BeforeFrame() {
         Go(Step::Map, kPanelTimeout);
     }
     if (step_ != Step::Choose && world_.time.realTime > stepDeadline_) {
-        static constexpr const char* kStepNames[] = {"entering the city", "choosing", "the approach", "waiting for the options",
-                                                     "waiting for the car to pull over", "reading the record", "a panel",
+        static constexpr const char* kStepNames[] = {"entering the city",
+                                                     "choosing",
+                                                     "the approach",
+                                                     "waiting for the options",
+                                                     "waiting for the car to pull over",
+                                                     "reading the record",
+                                                     "a panel",
                                                      "the mission map"};
         Abandon(std::string(kStepNames[static_cast<int>(step_)]) + " timed out");
         return;
@@ -288,7 +293,14 @@ void Autopilot::BeforeFrame() {
 bool Autopilot::CanPlay(int mission) {
     // Missions played by the stops, tows and arrests it makes anyway; the tutorial among them.
     switch (mission) {
-        case 0: case 1: case 2: case 3: case 5: case 8: case 11: case 25: return true;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 8:
+        case 11:
+        case 25: return true;
         default: return false;
     }
 }
@@ -567,7 +579,8 @@ void Autopilot::ActOnOptions() {
             if (!towardsPerson_) {
                 if (returning_) {
                     if (PlayerHands::ClickOption(world_, "ReturnCar") == C::Done) ++tally_.returned;
-                    else world_.input.PressKey(Key::Escape);
+                    else
+                        world_.input.PressKey(Key::Escape);
                     Done();
                 } else if (PlayerHands::ClickOption(world_, "PullOver") == C::Done) {
                     Go(Step::AwaitPullOver, kPullOverTimeout);
@@ -586,7 +599,8 @@ void Autopilot::ActOnOptions() {
             }
             if (!infoChecked_) {
                 if (PlayerHands::ClickOption(world_, "CheckInfo") == C::Done) Go(Step::ReadInfo, 3.0);
-                else Abandon("the papers could not be checked");
+                else
+                    Abandon("the papers could not be checked");
                 return;
             }
             const Verdict verdict = Decide(violations_, PlayerHands::OptionUsable(world_, "Arrest"));
@@ -631,8 +645,10 @@ void Autopilot::StepAwaitPullOver() {
     // Follow the car to the kerb, keeping out of its way.
     const float distance = DistanceToOfficer(*target);
     if (distance > 12.0f) Walk(target->transform.position());
-    else if (distance < 6.0f) Walk(target->transform.position(), true);
-    else ReleaseKeys();
+    else if (distance < 6.0f)
+        Walk(target->transform.position(), true);
+    else
+        ReleaseKeys();
 }
 
 void Autopilot::StepReadInfo() {
@@ -651,9 +667,7 @@ void Autopilot::StepReadInfo() {
     Go(Step::Approach, kApproachTimeout);
 }
 
-int Autopilot::moneyGained() const {
-    return started_ ? world_.prefs().GetInt(SaveKeys::TotalMoney) - startMoney_ : 0;
-}
+int Autopilot::moneyGained() const { return started_ ? world_.prefs().GetInt(SaveKeys::TotalMoney) - startMoney_ : 0; }
 
 int Autopilot::experienceGained() const {
     return started_ ? world_.prefs().GetInt(SaveKeys::TotalExperience) - startExp_ : 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input/input.h"
 #include "platform/base/math.h"
+#include "platform/input/input.h"
 
 class GameManager;
 class InteractionManager;
@@ -25,14 +25,14 @@ class Autopilot {
 public:
     enum class Verdict { Release, Ticket, Arrest };
     struct Tally {
-        int stops = 0;       ///< cars that stood at the kerb for the officer
+        int stops = 0;  ///< cars that stood at the kerb for the officer
         int tickets = 0;
-        int arrests = 0;     ///< drivers and pedestrians
-        int returned = 0;    ///< cars sent back into traffic after a stop
+        int arrests = 0;   ///< drivers and pedestrians
+        int returned = 0;  ///< cars sent back into traffic after a stop
         int tows = 0;
-        int radar = 0;       ///< speed measurements
-        int teleports = 0;   ///< jumps next to a target the walk did not reach in time
-        int warnings = 0;    ///< steps abandoned after their timeout
+        int radar = 0;              ///< speed measurements
+        int teleports = 0;          ///< jumps next to a target the walk did not reach in time
+        int warnings = 0;           ///< steps abandoned after their timeout
         int missionsDone = 0;       ///< result panels of missions taken from the map
         int missionsFailed = 0;     ///< failed panels
         int missionsCancelled = 0;  ///< given up from the map
@@ -97,10 +97,10 @@ private:
     Step step_ = Step::EnterCity;
     Job job_ = Job::None;
     double stepStart_ = 0, stepDeadline_ = 0;  // real seconds: panels stop game time
-    std::uint64_t target_ = 0;  // the car, parked car or pedestrian of the job
-    bool towardsPerson_ = false;  // approaching the driver rather than the car
+    std::uint64_t target_ = 0;                 // the car, parked car or pedestrian of the job
+    bool towardsPerson_ = false;               // approaching the driver rather than the car
     bool infoChecked_ = false;
-    bool returning_ = false;      // the verdict is out: back to the car to send it on
+    bool returning_ = false;  // the verdict is out: back to the car to send it on
     int violations_ = 0;
     int taps_ = 0;
     bool walking_ = false;
@@ -108,9 +108,9 @@ private:
     int startMoney_ = 0, startExp_ = 0;
     bool started_ = false;
     int jobsDone_ = 0;
-    int mapLookedAt_ = -1;          // jobsDone_ when the map was last looked at
-    double missionStart_ = 0;       // real seconds when the running mission was taken
-    int missionTaken_ = -1;         // the catalogue index taken, -1 during free patrol
+    int mapLookedAt_ = -1;     // jobsDone_ when the map was last looked at
+    double missionStart_ = 0;  // real seconds when the running mission was taken
+    int missionTaken_ = -1;    // the catalogue index taken, -1 during free patrol
     bool resultSeen_ = false, failedSeen_ = false;
     int legalInARow_ = 0;
     std::map<std::uint64_t, double> tried_;  // object id -> when it was last a target
@@ -125,9 +125,9 @@ private:
     RadarScript* radar_ = nullptr;
     ThirdPersonCamera* orbit_ = nullptr;
     CarManagerOptimized* cars_ = nullptr;
-    std::uint64_t radarTarget_ = 0;   // the last car measured
-    std::uint64_t radarAiming_ = 0;   // the car the camera was turned to
-    std::string radarBefore_;         // the reading before the press; a new one counts
+    std::uint64_t radarTarget_ = 0;  // the last car measured
+    std::uint64_t radarAiming_ = 0;  // the car the camera was turned to
+    std::string radarBefore_;        // the reading before the press; a new one counts
     bool radarPending_ = false;
     double radarPressed_ = 0;
 };

@@ -1,19 +1,19 @@
 #include "tools/city_report.h"
 
-#include "platform/ui/ui.h"
 #include "platform/base/field_table.h"
+#include "platform/ui/ui.h"
 
 #include <algorithm>
 
-#include "tools/traffic_watch.h"
 #include "core/game_manager.h"
-#include "tools/state_report.h"
 #include "core/vehicle_entry.h"
-#include "platform/scene/game_time.h"
-#include "platform/kits/vehicle_kit.h"
-#include "platform/scene/world.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
+#include "platform/kits/vehicle_kit.h"
+#include "platform/scene/game_time.h"
+#include "platform/scene/world.h"
+#include "tools/state_report.h"
+#include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
@@ -58,26 +58,29 @@ constexpr FieldRow<SceneObject> kPlayerBodyFields[] = {
     Field<&SceneObject::name>("name"),
     Derived<SceneObject>("position", [](const SceneObject& o) -> Value { return o.transform.position(); }),
     Derived<SceneObject>("scale", [](const SceneObject& o) -> Value { return o.transform.lossyScale().x; }),
-    Derived<SceneObject>("parent", [](const SceneObject& o) -> Value {
-        return o.transform.parent() ? Value(o.transform.parent()->gameObject()->name) : Value();
-    }),
+    Derived<SceneObject>("parent",
+                         [](const SceneObject& o) -> Value {
+                             return o.transform.parent() ? Value(o.transform.parent()->gameObject()->name) : Value();
+                         }),
 };
 
 constexpr FieldRow<GameManager> kPlayerVehicleFields[] = {
-    Derived<GameManager>("nearVehicle", [](const GameManager& gm) -> Value {
-        const SceneObject* near = gm.aroundHelicopter   ? gm.helicopterObj
-                                  : gm.aroundMotorcycle ? gm.motorcycleObj
-                                  : gm.aroundCar        ? gm.carObj
-                                                        : nullptr;
-        return ObjectRef(near);
-    }),
+    Derived<GameManager>("nearVehicle",
+                         [](const GameManager& gm) -> Value {
+                             const SceneObject* near = gm.aroundHelicopter   ? gm.helicopterObj
+                                                       : gm.aroundMotorcycle ? gm.motorcycleObj
+                                                       : gm.aroundCar        ? gm.carObj
+                                                                             : nullptr;
+                             return ObjectRef(near);
+                         }),
     Derived<GameManager>("carObj", [](const GameManager& gm) -> Value { return ObjectRef(gm.carObj); }),
-    Derived<GameManager>("vehicleSpeed", [](const GameManager& gm) -> Value {
-        float speed = 0.0f;
-        if (gm.inCar && gm.carController) speed = gm.carController->speed;
-        if (gm.inMotorcycle && gm.bikeControlScript) speed = gm.bikeControlScript->speed;
-        return speed;
-    }),
+    Derived<GameManager>("vehicleSpeed",
+                         [](const GameManager& gm) -> Value {
+                             float speed = 0.0f;
+                             if (gm.inCar && gm.carController) speed = gm.carController->speed;
+                             if (gm.inMotorcycle && gm.bikeControlScript) speed = gm.bikeControlScript->speed;
+                             return speed;
+                         }),
 };
 
 Value Player(World& w) {
@@ -88,10 +91,14 @@ Value Player(World& w) {
     if (gm->playerObj && !gm->playerObj->isDestroyed()) WriteFieldsInto(*gm->playerObj, v, kPlayerBodyFields);
     WriteFieldsInto(*gm, v, kPlayerVehicleFields);
     // Where the vehicle in use stands, the helicopter too (it is no police car of the vehicles list).
-    SceneObject* riding = gm->inHelicopter ? gm->helicopterObj : gm->inMotorcycle ? gm->motorcycleObj : gm->inCar ? gm->carObj : nullptr;
+    SceneObject* riding = gm->inHelicopter   ? gm->helicopterObj
+                          : gm->inMotorcycle ? gm->motorcycleObj
+                          : gm->inCar        ? gm->carObj
+                                             : nullptr;
     if (riding && !riding->isDestroyed()) v.Set("vehiclePosition", riding->transform.position());
     if (gm->inHelicopter && gm->helicopterObj)
-        if (auto* flight = gm->helicopterObj->GetComponent<HelicopterController>()) v.Set("altitude", flight->altitude());
+        if (auto* flight = gm->helicopterObj->GetComponent<HelicopterController>())
+            v.Set("altitude", flight->altitude());
     return v;
 }
 
@@ -104,12 +111,13 @@ constexpr FieldRow<PoliceCar> kPoliceCarFields[] = {
     Field<&PoliceCar::hornActive>("horn"),
     Field<&PoliceCar::openDoor>("door"),
     Derived<PoliceCar>("inCar", [](const PoliceCar& c) -> Value { return c.inCar; }),
-    Derived<PoliceCar>("speed", [](const PoliceCar& c) -> Value {
-        float speed = 0.0f;
-        if (auto* car = c.GetComponent<CarController>()) speed = car->speed;
-        if (auto* bike = c.GetComponent<BikeController>()) speed = bike->speed;
-        return speed;
-    }),
+    Derived<PoliceCar>("speed",
+                       [](const PoliceCar& c) -> Value {
+                           float speed = 0.0f;
+                           if (auto* car = c.GetComponent<CarController>()) speed = car->speed;
+                           if (auto* bike = c.GetComponent<BikeController>()) speed = bike->speed;
+                           return speed;
+                       }),
 };
 
 Value Vehicles(World& w) {
@@ -142,7 +150,8 @@ const char* StateName(TrafficCar::CarState s) {
 
 // One car of the pooled fleet: its place, reading and flags.
 constexpr FieldRow<TrafficCar> kTrafficCarFields[] = {
-    Derived<TrafficCar>("id", [](const TrafficCar& c) -> Value { return static_cast<long long>(c.gameObject()->id()); }),
+    Derived<TrafficCar>("id",
+                        [](const TrafficCar& c) -> Value { return static_cast<long long>(c.gameObject()->id()); }),
     Derived<TrafficCar>("position", [](const TrafficCar& c) -> Value { return c.gameObject()->transform.position(); }),
     Field<&TrafficCar::speed>("speed"),
     Field<&TrafficCar::enemyCar>("enemyCar"),
@@ -156,11 +165,15 @@ constexpr FieldRow<TrafficCar> kTrafficCarFields[] = {
     Field<&TrafficCar::brake>("brake"),
     Field<&TrafficCar::moveCar>("moveCar"),
     Field<&TrafficCar::blockedSeconds>("blockedSeconds"),
-    Derived<TrafficCar>("lane", [](const TrafficCar& c) -> Value { return c.atualWay ? Value(c.atualWay->name) : Value(); }),
-    Derived<TrafficCar>("boxClaim", [](const TrafficCar& c) -> Value { return c.boxClaim ? Value(c.boxClaim->gameObject()->name) : Value(); }),
+    Derived<TrafficCar>("lane",
+                        [](const TrafficCar& c) -> Value { return c.atualWay ? Value(c.atualWay->name) : Value(); }),
+    Derived<TrafficCar>(
+        "boxClaim",
+        [](const TrafficCar& c) -> Value { return c.boxClaim ? Value(c.boxClaim->gameObject()->name) : Value(); }),
     Derived<TrafficCar>("currentState", [](const TrafficCar& c) -> Value { return StateName(c.currentState); }),
     Derived<TrafficCar>("driving", [](const TrafficCar& c) -> Value { return c.enabled(); }),
-    Derived<TrafficCar>("pinShown", [](const TrafficCar& c) -> Value { return c.followPin && c.followPin->activeInHierarchy(); }),
+    Derived<TrafficCar>("pinShown",
+                        [](const TrafficCar& c) -> Value { return c.followPin && c.followPin->activeInHierarchy(); }),
 };
 
 // The last lane the fleet refilled, while one has been.
@@ -288,13 +301,15 @@ Value Ui(World& w) {
     lose.Set("shown", Shown(ui->loseMoneyPanel));
     lose.Set("money", TextOf(ui->moneyToLose));
     lose.Set("exp", TextOf(ui->expToLose));
-    lose.Set("wait", ui->waitText_ToLose && Shown(ui->waitText_ToLose->gameObject()) ? TextOf(ui->waitText_ToLose) : Value());
+    lose.Set("wait",
+             ui->waitText_ToLose && Shown(ui->waitText_ToLose->gameObject()) ? TextOf(ui->waitText_ToLose) : Value());
     lose.Set("saveMoneyOffered", Shown(ui->saveMoneyButton));
     lose.Set("saveExpOffered", Shown(ui->saveExpButton));
     v.Set("lose", std::move(lose));
     Value respawn = Value::MakeObject();
     respawn.Set("shown", Shown(ui->respawnPanel));
-    respawn.Set("wait", ui->waitText_Respawn && Shown(ui->waitText_Respawn->gameObject()) ? TextOf(ui->waitText_Respawn) : Value());
+    respawn.Set("wait", ui->waitText_Respawn && Shown(ui->waitText_Respawn->gameObject()) ? TextOf(ui->waitText_Respawn)
+                                                                                          : Value());
     respawn.Set("continueShown", Shown(ui->continueButton_Respawn));
     v.Set("respawn", std::move(respawn));
     v.Set("noVideoShown", Shown(ui->adsIsNotRdyInLose));

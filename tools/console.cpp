@@ -1,8 +1,8 @@
 #include "tools/console.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <limits>
@@ -11,14 +11,14 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/save_keys.h"
+#include "platform/base/log.h"
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
 #include "tools/player_hands.h"
 #include "tools/replay.h"
 #include "tools/state_report.h"
-#include "platform/input/input.h"
-#include "platform/base/log.h"
-#include "platform/storage/preference_store.h"
-#include "platform/scene/world.h"
-#include "core/save_keys.h"
 
 namespace {
 // A short fingerprint of a report value: 64-bit FNV-1a of its compact JSON, as 16 hex digits. Reals print
@@ -100,11 +100,21 @@ size_t FirstNonUtf8(std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[i]);
         size_t length = 0;
         std::uint32_t code = 0;
-        if (lead < 0x80) { ++i; continue; }
-        if (lead >= 0xc2 && lead <= 0xdf) { length = 2; code = lead & 0x1fu; }
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; code = lead & 0x0fu; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; code = lead & 0x07u; }
-        else return i;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            code = lead & 0x1fu;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            code = lead & 0x0fu;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            code = lead & 0x07u;
+        } else
+            return i;
         if (i + length > text.size()) return i;
         for (size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
@@ -196,12 +206,16 @@ Result Pref(Console::Context& c, const Args& a) {
     const std::string& verb = a[0];
     if ((verb == "get" || verb == "has") && a.size() == 2) {
         const std::string& key = a[1];
-        if (verb == "has") { c.out << (prefs.HasKey(key) ? "true" : "false") << "\n"; return Result::Ok; }
+        if (verb == "has") {
+            c.out << (prefs.HasKey(key) ? "true" : "false") << "\n";
+            return Result::Ok;
+        }
         PrefType type = PrefType::String;
         if (auto known = SaveKeys::Find(key)) type = known->type;
         else if (auto stored = prefs.TypeOf(key))
-            type = *stored == PreferenceType::Int ? PrefType::Int
-                 : *stored == PreferenceType::Float ? PrefType::Float : PrefType::String;
+            type = *stored == PreferenceType::Int     ? PrefType::Int
+                   : *stored == PreferenceType::Float ? PrefType::Float
+                                                      : PrefType::String;
         switch (type) {
             case PrefType::Int: c.out << prefs.GetInt(key) << "\n"; break;
             case PrefType::Float: c.out << prefs.GetFloat(key) << "\n"; break;
@@ -222,11 +236,13 @@ Result Pref(Console::Context& c, const Args& a) {
         } else if (ParseInt(raw, i) && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) {
             prefs.SetInt(key, static_cast<int>(i));
             RunRecorder::NotePref(c.world, key, static_cast<int>(i));
-        } else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) && std::fabs(r) <= std::numeric_limits<float>::max()) {
+        } else if (raw.find('.') != std::string::npos && ParseDouble(raw, r) &&
+                   std::fabs(r) <= std::numeric_limits<float>::max()) {
             prefs.SetFloat(key, static_cast<float>(r));
             RunRecorder::NotePref(c.world, key, static_cast<float>(r));
         } else {
-            return c.console.Error(c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
+            return c.console.Error(
+                c, "pref set takes an integer, a real with a point (a float) or a quoted string, got " + raw);
         }
         return Result::Ok;
     }
@@ -235,7 +251,10 @@ Result Pref(Console::Context& c, const Args& a) {
 
 Result State(Console::Context& c, const Args& a) {
     if (a.size() > 1) return c.console.Error(c, "usage: state [PATH]");
-    if (a.empty()) { c.out << StateReport::Build(c.world).ToJson(2) << "\n"; return Result::Ok; }
+    if (a.empty()) {
+        c.out << StateReport::Build(c.world).ToJson(2) << "\n";
+        return Result::Ok;
+    }
     Value v;
     if (!c.console.ReadPath(a[0], v)) return c.console.Error(c, "no value at '" + a[0] + "'");
     c.out << v.ToJson(2) << "\n";
@@ -287,7 +306,8 @@ Result KeyCommand(Console::Context& c, const Args& a) {
     if (a.size() != 2 || !ParseKey(a[0], key) || (a[1] != "down" && a[1] != "up" && a[1] != "press"))
         return c.console.Error(c, "usage: key NAME down|up|press (NAME like W, Escape, LeftShift, Space)");
     if (a[1] == "press") c.world.input.PressKey(key);
-    else c.world.input.SetKey(key, a[1] == "down");
+    else
+        c.world.input.SetKey(key, a[1] == "down");
     return Result::Ok;
 }
 
@@ -314,13 +334,16 @@ Result Teleport(Console::Context& c, const Args& a) {
     if (!a.empty() && a[0] == "near") {
         size_t used = 0;
         SceneObject* target = c.console.ResolveObject(a, 1, &used);
-        if (!target || a.size() != 1 + used) return c.console.Error(c, "usage: teleport near OBJECT (an id, a name or nearest TAG)");
+        if (!target || a.size() != 1 + used)
+            return c.console.Error(c, "usage: teleport near OBJECT (an id, a name or nearest TAG)");
         PlayerHands::TeleportNear(c.world, *target);
         return Result::Ok;
     }
     // Beyond 100 km floats lose the centimetres physics needs; beyond their range they turn infinite.
     constexpr double kFarthest = 100000.0;
-    auto coordinate = [](const std::string& text, double& v) { return ParseDouble(text, v) && std::fabs(v) <= kFarthest; };
+    auto coordinate = [](const std::string& text, double& v) {
+        return ParseDouble(text, v) && std::fabs(v) <= kFarthest;
+    };
     double x = 0, y = 0, z = 0;
     if (a.size() != 3 || !coordinate(a[0], x) || !coordinate(a[1], y) || !coordinate(a[2], z))
         return c.console.Error(c, "usage: teleport X Y Z (metres, each at most 100000 from 0) | teleport near OBJECT");
@@ -335,7 +358,8 @@ struct BuiltIns {
         Console::AddCommand("load", "load SCENE", "loads a scene directly (FirstScene, Menu, garage, GameScene)", Load);
         Console::AddCommand("wait", "wait SECONDS | wait until PATH OP VALUE within SECONDS",
                             "runs frames for that many seconds of the frame clock (at most a day); the second form "
-                            "runs until the condition holds and fails like expect when it does not in time", Wait);
+                            "runs until the condition holds and fails like expect when it does not in time",
+                            Wait);
         Console::AddCommand("frames", "frames N", "runs N frames (at most a day of them)", Frames);
         Console::AddCommand("pref", "pref get KEY | pref set KEY VALUE | pref has KEY",
                             "reads or writes the preference store; VALUE is 5 (int), 5.0 (float) or \"text\"", Pref);
@@ -343,14 +367,17 @@ struct BuiltIns {
         Console::AddCommand("log", "log", "prints the log lines written since the last log command", LogCommand);
         Console::AddCommand("expect", "expect PATH OP VALUE",
                             "checks a value of the state report; OP is == != < <= > >= contains; "
-                            "count(PATH) is the length of an array; digest(PATH) a 16-digit fingerprint of the value", Expect);
+                            "count(PATH) is the length of an array; digest(PATH) a 16-digit fingerprint of the value",
+                            Expect);
         Console::AddCommand("print", "print TEXT", "prints the text", Print);
         Console::AddCommand("remember", "remember NAME PATH",
                             "keeps the value at PATH; expect and wait take $NAME, or sums like $NAME+$OTHER or "
-                            "$NAME+1, where they take a VALUE", Remember);
+                            "$NAME+1, where they take a VALUE",
+                            Remember);
         Console::AddCommand("key", "key NAME down|up|press",
                             "holds, releases or taps a key (a tap lasts one frame) from the next frame on", KeyCommand);
-        Console::AddCommand("find", "find TAG|NAME", "lists the active objects with that tag or name: id, name, position", Find);
+        Console::AddCommand("find", "find TAG|NAME",
+                            "lists the active objects with that tag or name: id, name, position", Find);
         Console::AddCommand("teleport", "teleport X Y Z | teleport near OBJECT",
                             "moves the officer; near puts it 2 m beside the object, facing it", Teleport);
     }
@@ -362,7 +389,9 @@ Console::Console(World& world) : world_(world) {
     ConsoleLog();
 }
 
-void Console::AddObjectSelector(std::string word, ObjectSelector selector) { Selectors()[std::move(word)] = std::move(selector); }
+void Console::AddObjectSelector(std::string word, ObjectSelector selector) {
+    Selectors()[std::move(word)] = std::move(selector);
+}
 
 void Console::AddCommand(std::string name, std::string usage, std::string help, Handler handler) {
     Commands()[std::move(name)] = Command{std::move(usage), std::move(help), std::move(handler)};
@@ -399,7 +428,10 @@ std::vector<std::string> Console::SplitWords(std::string_view line, bool& ok) {
         if (line[i] == '"') {
             // Quoted words keep their quotes so literals stay strings.
             size_t end = line.find('"', i + 1);
-            if (end == std::string_view::npos) { ok = false; return words; }
+            if (end == std::string_view::npos) {
+                ok = false;
+                return words;
+            }
             word = std::string(line.substr(i, end - i + 1));
             i = end + 1;
         } else {
@@ -505,9 +537,9 @@ bool Console::ReadPath(std::string_view path, Value& out) {
     const Value* v = report.AtPath(path);
     if (!v) return false;
     switch (fold) {
-    case Fold::None: out = *v; break;
-    case Fold::Count: out = Value(static_cast<long long>(v->size())); break;
-    case Fold::Digest: out = Value(Digest(*v)); break;
+        case Fold::None: out = *v; break;
+        case Fold::Count: out = Value(static_cast<long long>(v->size())); break;
+        case Fold::Digest: out = Value(Digest(*v)); break;
     }
     return true;
 }
@@ -515,7 +547,8 @@ bool Console::ReadPath(std::string_view path, Value& out) {
 bool Console::Compare(const Value& actual, std::string_view op, const Value& expected, bool& valid) {
     valid = true;
     if (op == "contains") {
-        if (actual.isString() && expected.isString()) return actual.AsString().find(expected.AsString()) != std::string::npos;
+        if (actual.isString() && expected.isString())
+            return actual.AsString().find(expected.AsString()) != std::string::npos;
         if (actual.isArray()) {
             for (const Value& item : actual.items())
                 if (item == expected) return true;
@@ -565,7 +598,10 @@ SceneObject* Console::ResolveObject(const std::vector<std::string>& args, size_t
         float bestDistance = std::numeric_limits<float>::max();
         for (SceneObject* o : tagged) {
             float d = Vector3::Distance(o->transform.position(), from);
-            if (d < bestDistance) { bestDistance = d; best = o; }
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = o;
+            }
         }
         return best;
     }
@@ -638,7 +674,10 @@ int Console::RunScript(std::istream& script, std::ostream& out, std::ostream& er
         int ch = 0;
         bool tooLong = false;
         while ((ch = in->sbumpc()) != std::char_traits<char>::eof() && ch != '\n') {
-            if (line.size() == kLongestLine) { tooLong = true; break; }
+            if (line.size() == kLongestLine) {
+                tooLong = true;
+                break;
+            }
             line.push_back(static_cast<char>(ch));
         }
         if (ch == std::char_traits<char>::eof() && line.empty()) break;

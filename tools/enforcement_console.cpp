@@ -7,6 +7,8 @@
 
 #include "city/character_navigation_controller.h"
 #include "core/clickable_object.h"
+#include "missions/main_map.h"
+#include "missions/mission_manager.h"
 #include "platform/base/field_table.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/world.h"
@@ -19,8 +21,6 @@
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
-#include "missions/main_map.h"
-#include "missions/mission_manager.h"
 
 // ---------------------------------------------------------------- tap and click
 
@@ -66,9 +66,11 @@ Result Click(Console::Context& c, const Args& a) {
         switch (PlayerHands::ClickOption(c.world, a[1])) {
             case PlayerHands::Click::Done: c.world.Frame(); return Result::Ok;
             case PlayerHands::Click::UnknownAction:
-                return c.console.Error(c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
+                return c.console.Error(
+                    c, "usage: click option ACTION (PullOver, ReturnCar, CheckInfo, Ticket, Arrest, ...)");
             case PlayerHands::Click::NothingShown: return c.console.Fail(c, "click option: no options are shown");
-            case PlayerHands::Click::NotUsable: return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
+            case PlayerHands::Click::NotUsable:
+                return c.console.Fail(c, "click option: " + a[1] + " is shown but not usable");
             case PlayerHands::Click::NotAmongOptions:
                 return c.console.Fail(c, "click option: " + a[1] + " is not among the options shown");
         }
@@ -86,7 +88,8 @@ Result Click(Console::Context& c, const Args& a) {
             if (point < 0) return c.console.Fail(c, "click map-mission: no map point offers mission " + a[1]);
         }
         const std::string name = "MapPoint" + std::to_string(point);
-        if (!PlayerHands::ClickButton(c.world, name)) return c.console.Fail(c, "click map-point: " + name + " is not shown");
+        if (!PlayerHands::ClickButton(c.world, name))
+            return c.console.Fail(c, "click map-point: " + name + " is not shown");
         c.world.Frame();
         return Result::Ok;
     }
@@ -105,9 +108,8 @@ struct ShownOption {
 
 constexpr FieldRow<ShownOption> kShownOptionFields[] = {
     Derived<ShownOption>("name", [](const ShownOption& o) -> Value { return o.option->optionName; }),
-    Derived<ShownOption>("action", [](const ShownOption& o) -> Value {
-        return InteractionManager::ActionName(o.option->optionAction);
-    }),
+    Derived<ShownOption>(
+        "action", [](const ShownOption& o) -> Value { return InteractionManager::ActionName(o.option->optionAction); }),
     Derived<ShownOption>("usable", [](const ShownOption& o) -> Value { return o.button->IsInteractable(); }),
 };
 
@@ -116,43 +118,49 @@ Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
 
 // What the officer is dealing with and the options on screen for it.
 constexpr FieldRow<InteractionManager> kInteractionFields[] = {
-    Derived<InteractionManager>("target", [](const InteractionManager& m) -> Value {
-        return InteractionManager::TypeName(m.interactsWith);
-    }),
-    Derived<InteractionManager>("selected", [](const InteractionManager& m) -> Value {
-        const SceneObject* selected = m.selectedClickable ? m.selectedClickable->gameObject() : nullptr;
-        return selected ? Value(static_cast<long long>(selected->id())) : Value();
-    }),
+    Derived<InteractionManager>(
+        "target", [](const InteractionManager& m) -> Value { return InteractionManager::TypeName(m.interactsWith); }),
+    Derived<InteractionManager>("selected",
+                                [](const InteractionManager& m) -> Value {
+                                    const SceneObject* selected = m.selectedClickable
+                                                                      ? m.selectedClickable->gameObject()
+                                                                      : nullptr;
+                                    return selected ? Value(static_cast<long long>(selected->id())) : Value();
+                                }),
     Derived<InteractionManager>("optionsShown", [](const InteractionManager& m) -> Value { return m.optionsShown(); }),
-    Derived<InteractionManager>("options", [](const InteractionManager& m) -> Value {
-        Value options = Value::MakeArray();
-        if (const auto* list = m.CurrentOptions(); list && m.optionsShown()) {
-            for (size_t i = 0; i < list->size() && i < m.optionButtons.size(); ++i) {
-                const Button* b = m.optionButtons[i];
-                if (!b->isActiveAndEnabled()) continue;
-                options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
+    Derived<InteractionManager>(
+        "options",
+        [](const InteractionManager& m) -> Value {
+            Value options = Value::MakeArray();
+            if (const auto* list = m.CurrentOptions(); list && m.optionsShown()) {
+                for (size_t i = 0; i < list->size() && i < m.optionButtons.size(); ++i) {
+                    const Button* b = m.optionButtons[i];
+                    if (!b->isActiveAndEnabled()) continue;
+                    options.Append(WriteFields(ShownOption{&(*list)[i], b}, kShownOptionFields));
+                }
             }
-        }
-        return options;
-    }),
+            return options;
+        }),
 };
 
 // The radar gun's panel: the reading a player sees, as a number while it is one.
 constexpr FieldRow<InteractionManager> kRadarFields[] = {
     Derived<InteractionManager>("shown", [](const InteractionManager& m) -> Value { return Shown(m.radarPanel); }),
-    Derived<InteractionManager>("reading", [](const InteractionManager& m) -> Value {
-        const std::string shown = m.radarScript->numbersText ? m.radarScript->numbersText->text : std::string();
-        long long reading = 0;
-        const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
-        return ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown);
-    }),
-    Derived<InteractionManager>("unit", [](const InteractionManager& m) -> Value {
-        return m.radarScript->KM_Mode ? "km/h" : "mph";
-    }),
-    Derived<InteractionManager>("lit", [](const InteractionManager& m) -> Value {
-        const Text* numbers = m.radarScript->numbersText;
-        return numbers && !(numbers->color == Color{1, 1, 1, 1});
-    }),
+    Derived<InteractionManager>(
+        "reading",
+        [](const InteractionManager& m) -> Value {
+            const std::string shown = m.radarScript->numbersText ? m.radarScript->numbersText->text : std::string();
+            long long reading = 0;
+            const auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), reading);
+            return ec == std::errc() && end == shown.data() + shown.size() ? Value(reading) : Value(shown);
+        }),
+    Derived<InteractionManager>(
+        "unit", [](const InteractionManager& m) -> Value { return m.radarScript->KM_Mode ? "km/h" : "mph"; }),
+    Derived<InteractionManager>("lit",
+                                [](const InteractionManager& m) -> Value {
+                                    const Text* numbers = m.radarScript->numbersText;
+                                    return numbers && !(numbers->color == Color{1, 1, 1, 1});
+                                }),
 };
 
 // The driver's papers, as the info panel shows them.
@@ -180,12 +188,14 @@ void RegisterScriptSelectors();
 void RegisterEnforcementConsole() {
     Console::AddCommand("tap", "tap OBJECT",
                         "taps an object through the camera and the pointer, as a player would (the camera turns to "
-                        "it first when it is off screen)", Tap);
+                        "it first when it is off screen)",
+                        Tap);
     Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
     Console::AddCommand("click", "click WIDGET | click option ACTION | click map-point N | click map-mission INDEX",
                         "clicks a shown, usable button by its object name or label, the option button that now "
                         "shows that action, the mission map's point N (from 0), or the point offering that "
-                        "catalogue entry", Click);
+                        "catalogue entry",
+                        Click);
     StateReport::AddSection("interaction", DescribeInteraction);
     RegisterScriptSelectors();
 }
@@ -204,7 +214,10 @@ TrafficCar* NearestCar(World& w, Pick&& pick) {
     for (TrafficCar* car : cars) {
         if (!pick(*car)) continue;
         const float d = Vector3::Distance(car->transform().position(), from);
-        if (d < bestDistance) { bestDistance = d; best = car; }
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = car;
+        }
     }
     return best;
 }
@@ -221,7 +234,10 @@ SceneObject* NearestPedestrian(World& w, Pick pick) {
     for (CitizenScript* p : people) {
         if (!p->isCitizen || !pick(*p)) continue;
         const float d = Vector3::Distance(p->transform().position(), from);
-        if (d < bestDistance) { bestDistance = d; best = p->gameObject(); }
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p->gameObject();
+        }
     }
     return best;
 }
@@ -238,7 +254,8 @@ void RegisterScriptSelectors() {
         return NearestPedestrian(w, [](const CitizenScript& p) { return p.isCriminal && !p.isStopped && Walking(p); });
     });
     Console::AddObjectSelector("arrestable-pedestrian", [](World& w) {
-        return NearestPedestrian(w, [](const CitizenScript& p) { return p.lawViolations >= 3 && !p.isStopped && Walking(p); });
+        return NearestPedestrian(
+            w, [](const CitizenScript& p) { return p.lawViolations >= 3 && !p.isStopped && Walking(p); });
     });
     Console::AddObjectSelector("stopped-pedestrian", [](World& w) {
         return NearestPedestrian(w, [](const CitizenScript& p) { return p.isStopped; });

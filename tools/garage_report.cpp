@@ -78,7 +78,9 @@ Value DescribeGarage(World& w) {
         Value repairs = Value::MakeArray();
         for (const Text* t : ui->repairCostTexts) repairs.Append(Text_(t));
         screen.Set("repairCosts", std::move(repairs));
-        screen.Set("refusal", ui->refusalText && ui->refusalText->gameObject()->activeInHierarchy() ? Value(ui->refusalText->text) : Value(""));
+        screen.Set("refusal", ui->refusalText && ui->refusalText->gameObject()->activeInHierarchy()
+                                  ? Value(ui->refusalText->text)
+                                  : Value(""));
         screen.Set("needToRepairShown", ui->needToRepairCarPanel && ui->needToRepairCarPanel->activeInHierarchy());
         v.Set("screen", std::move(screen));
     }

@@ -58,7 +58,8 @@ Value DescribeMissions(World& w) {
     result.Set("continueShown", Shown(m->continueButton));
     result.Set("noThanksShown", Shown(m->continueToWait));
     result.Set("doubleMoneyOffer", Shown(m->doubleRewardButton) ? TextOf(m->doubleFinalMoneyText) : Value());
-    result.Set("doubleExperienceOffer", Shown(m->doubleRewardSecondButton) ? TextOf(m->ExpirienceSecondDoubleRewardText) : Value());
+    result.Set("doubleExperienceOffer",
+               Shown(m->doubleRewardSecondButton) ? TextOf(m->ExpirienceSecondDoubleRewardText) : Value());
     result.Set("moneyDoubled", m->doubleMoneyRewardWatched);
     result.Set("experienceDoubled", m->doubleExpirienceRewardWatched);
     v.Set("result", std::move(result));
@@ -191,7 +192,8 @@ protected:
         }
         Vector3 facing = now - at;
         facing.y = 0;
-        const Quaternion turn = facing.sqrMagnitude() > 1e-4f ? Quaternion::LookRotation(facing.normalized()) : mover->transform.rotation();
+        const Quaternion turn = facing.sqrMagnitude() > 1e-4f ? Quaternion::LookRotation(facing.normalized())
+                                                              : mover->transform.rotation();
         mover->transform.SetPositionAndRotation({at.x, now.y, at.z}, turn);
         if (auto* body = mover->GetComponent<Rigidbody>()) {
             body->SetVelocity({});
@@ -225,7 +227,8 @@ void RegisterMissionConsole() {
     StateReport::AddSection("missions", DescribeMissions);
     Console::AddCommand("follow", "follow OBJECT METRES | follow off",
                         "keeps the officer's vehicle (or the officer) that far behind the object each physics step, "
-                        "as a player driving after it; off stops", Follow);
+                        "as a player driving after it; off stops",
+                        Follow);
     // The back of the nearest car standing pulled over: a tap there is the car's, never its driver's
     // (the driver sits by the open window, in the middle of the car).
     Console::AddObjectSelector("pulled-over-back", [](World& w) -> SceneObject* {

@@ -3,8 +3,8 @@
 #include "city/character_navigation_controller.h"
 #include "city/crosswalk.h"
 #include "city/pedestrian_spawner.h"
-#include "city/waypoint.h"
 #include "city/traffic_light_view.h"
+#include "city/waypoint.h"
 #include "content/city_lights.h"
 #include "core/pool_manager.h"
 #include "platform/base/field_table.h"
@@ -41,18 +41,22 @@ Value RecordOf(const CitizenScript* r) {
 }
 
 constexpr FieldRow<Walker> kWalkerFields[] = {
-    Derived<Walker>("id", [](const Walker& w) -> Value { return static_cast<long long>(w.controller->gameObject()->id()); }),
+    Derived<Walker>("id",
+                    [](const Walker& w) -> Value { return static_cast<long long>(w.controller->gameObject()->id()); }),
     Derived<Walker>("position", [](const Walker& w) -> Value { return w.controller->transform().position(); }),
     Derived<Walker>("state", [](const Walker& w) -> Value { return StateOf(w); }),
-    Derived<Walker>("controllerState", [](const Walker& w) -> Value {
-        return CharacterNavigationController::StateName(w.controller->currentState);
-    }),
-    Derived<Walker>("waypoint", [](const Walker& w) -> Value {
-        return w.navigator && w.navigator->currentWaypoint ? Value(w.navigator->currentWaypoint->name()) : Value();
-    }),
+    Derived<Walker>(
+        "controllerState",
+        [](const Walker& w) -> Value { return CharacterNavigationController::StateName(w.controller->currentState); }),
+    Derived<Walker>("waypoint",
+                    [](const Walker& w) -> Value {
+                        return w.navigator && w.navigator->currentWaypoint ? Value(w.navigator->currentWaypoint->name())
+                                                                           : Value();
+                    }),
     Derived<Walker>("speed", [](const Walker& w) -> Value { return w.agent ? w.agent->curMoveSpeed() : 0.0f; }),
     Derived<Walker>("onMesh", [](const Walker& w) -> Value { return w.agent && w.agent->onMesh(); }),
-    Derived<Walker>("waitingAt", [](const Walker& w) -> Value { return w.waitingAt ? Value(w.waitingAt->name()) : Value(); }),
+    Derived<Walker>("waitingAt",
+                    [](const Walker& w) -> Value { return w.waitingAt ? Value(w.waitingAt->name()) : Value(); }),
     Derived<Walker>("onCrosswalk", [](const Walker& w) -> Value { return w.agent && w.agent->crossing() >= 0; }),
     Derived<Walker>("insideSemaphore", [](const Walker& w) -> Value { return w.agent && w.agent->insideSemaphore; }),
     Derived<Walker>("redSemaphore", [](const Walker& w) -> Value { return w.agent && w.agent->redSemaphore; }),

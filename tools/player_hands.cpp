@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/scene/camera.h"
-#include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
 #include "platform/input/input.h"
+#include "platform/kits/character_kit.h"
 #include "platform/physics/physics.h"
-#include "platform/ui/ui.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "tools/replay.h"
 #include "traffic/interaction_manager.h"
 

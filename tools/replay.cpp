@@ -31,15 +31,15 @@ bool SameTouches(const std::vector<Touch>& a, const std::vector<Touch>& b) {
 
 bool IsHand(Kind k) {
     switch (k) {
-    case Kind::Load:
-    case Kind::Press:
-    case Kind::Turn:
-    case Kind::Place:
-    case Kind::Face:
-    case Kind::PrefInt:
-    case Kind::PrefFloat:
-    case Kind::PrefText: return true;
-    default: return false;
+        case Kind::Load:
+        case Kind::Press:
+        case Kind::Turn:
+        case Kind::Place:
+        case Kind::Face:
+        case Kind::PrefInt:
+        case Kind::PrefFloat:
+        case Kind::PrefText: return true;
+        default: return false;
     }
 }
 
@@ -106,7 +106,8 @@ void RunRecorder::Note(RecordedEvent event) {
     // Between frames: the next frame is the first to see it.
     event.frame = world_.time.frameCount + 1;
     if (!headerWritten_) early_.push_back(std::move(event));
-    else WriteRecordedEvent(out_, event);
+    else
+        WriteRecordedEvent(out_, event);
 }
 
 bool RunRecorder::Finish(std::string& error) {
@@ -304,67 +305,69 @@ bool RunReplayer::BeforeFrame(std::string& error) {
 
 bool RunReplayer::ApplyHand(const RecordedEvent& e, std::string& error) {
     switch (e.kind) {
-    case Kind::Load:
-        if (!world_.HasScene(e.text)) {
-            error = FrameText(e.frame) + "the recording loads scene \"" + e.text + "\", which this game does not have";
-            return false;
-        }
-        world_.LoadScene(e.text);
-        return true;
-    case Kind::Press: {
-        std::vector<Button*> buttons;
-        ShownButtons(world_, buttons);
-        int seen = 0;
-        for (Button* b : buttons) {
-            if (b->gameObject()->name != e.text) continue;
-            if (seen++ == e.number) {
-                b->Click();
-                return true;
+        case Kind::Load:
+            if (!world_.HasScene(e.text)) {
+                error = FrameText(e.frame) + "the recording loads scene \"" + e.text +
+                        "\", which this game does not have";
+                return false;
             }
-        }
-        error = FrameText(e.frame) + "no button \"" + e.text + "\" (#" + std::to_string(e.number) +
-                ") is shown to press: the game has left the recorded run";
-        return false;
-    }
-    case Kind::Turn: {
-        auto* orbit = world_.FindObjectOfType<ThirdPersonCamera>();
-        if (!orbit) {
-            error = FrameText(e.frame) + "there is no officer's camera to turn: the game has left the recorded run";
+            world_.LoadScene(e.text);
+            return true;
+        case Kind::Press: {
+            std::vector<Button*> buttons;
+            ShownButtons(world_, buttons);
+            int seen = 0;
+            for (Button* b : buttons) {
+                if (b->gameObject()->name != e.text) continue;
+                if (seen++ == e.number) {
+                    b->Click();
+                    return true;
+                }
+            }
+            error = FrameText(e.frame) + "no button \"" + e.text + "\" (#" + std::to_string(e.number) +
+                    ") is shown to press: the game has left the recorded run";
             return false;
         }
-        orbit->yaw = e.at.x;
-        orbit->pitch = e.at.y;
-        return true;
-    }
-    case Kind::Place:
-    case Kind::Face: {
-        SceneObject* player = world_.FindWithTag("Player");
-        if (!player) {
-            error = FrameText(e.frame) + "there is no officer to move: the game has left the recorded run";
-            return false;
+        case Kind::Turn: {
+            auto* orbit = world_.FindObjectOfType<ThirdPersonCamera>();
+            if (!orbit) {
+                error = FrameText(e.frame) + "there is no officer's camera to turn: the game has left the recorded run";
+                return false;
+            }
+            orbit->yaw = e.at.x;
+            orbit->pitch = e.at.y;
+            return true;
         }
-        if (e.kind == Kind::Place) player->transform.SetPosition(e.at);
-        else player->transform.SetRotation(e.rotation);
-        return true;
-    }
-    case Kind::PrefInt: world_.prefs().SetInt(e.text, e.number); return true;
-    case Kind::PrefFloat: world_.prefs().SetFloat(e.text, e.real); return true;
-    case Kind::PrefText: world_.prefs().SetString(e.text, e.text2); return true;
-    default: return true;
+        case Kind::Place:
+        case Kind::Face: {
+            SceneObject* player = world_.FindWithTag("Player");
+            if (!player) {
+                error = FrameText(e.frame) + "there is no officer to move: the game has left the recorded run";
+                return false;
+            }
+            if (e.kind == Kind::Place) player->transform.SetPosition(e.at);
+            else
+                player->transform.SetRotation(e.rotation);
+            return true;
+        }
+        case Kind::PrefInt: world_.prefs().SetInt(e.text, e.number); return true;
+        case Kind::PrefFloat: world_.prefs().SetFloat(e.text, e.real); return true;
+        case Kind::PrefText: world_.prefs().SetString(e.text, e.text2); return true;
+        default: return true;
     }
 }
 
 void RunReplayer::ApplyInput(const RecordedEvent& e) {
     switch (e.kind) {
-    case Kind::Key: input_.keys[static_cast<size_t>(e.key)] = e.held; break;
-    case Kind::Button: input_.buttons[static_cast<size_t>(e.number)] = e.held; break;
-    case Kind::Pointer: input_.pointer = {e.at.x, e.at.y}; break;
-    case Kind::Motion: input_.motion = {e.at.x, e.at.y}; break;
-    case Kind::Stick: input_.stick = {e.at.x, e.at.y}; break;
-    case Kind::Touches: input_.touches = e.touches; break;
-    case Kind::FrameLength: frameSeconds_ = e.seconds; break;
-    case Kind::Screen: world_.device().SetScreenSize(e.number, e.number2); break;
-    default: break;
+        case Kind::Key: input_.keys[static_cast<size_t>(e.key)] = e.held; break;
+        case Kind::Button: input_.buttons[static_cast<size_t>(e.number)] = e.held; break;
+        case Kind::Pointer: input_.pointer = {e.at.x, e.at.y}; break;
+        case Kind::Motion: input_.motion = {e.at.x, e.at.y}; break;
+        case Kind::Stick: input_.stick = {e.at.x, e.at.y}; break;
+        case Kind::Touches: input_.touches = e.touches; break;
+        case Kind::FrameLength: frameSeconds_ = e.seconds; break;
+        case Kind::Screen: world_.device().SetScreenSize(e.number, e.number2); break;
+        default: break;
     }
 }
 

@@ -57,7 +57,7 @@ private:
     std::vector<RecordedEvent> early_;  // noted before the first frame, written after the header
     SettledInput last_;
     int screenW_ = -1, screenH_ = -1;
-    RecordedEvent line_;                // reused for each frame's input lines
+    RecordedEvent line_;  // reused for each frame's input lines
 };
 
 class RunReplayer : public InputTap {

@@ -5,12 +5,12 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
-#include "platform/scene/game_time.h"
-#include "platform/kits/lane_network.h"
-#include "platform/storage/preference_store.h"
-#include "platform/scene/world.h"
 #include "core/save_keys.h"
 #include "missions/mission_manager.h"
+#include "platform/kits/lane_network.h"
+#include "platform/scene/game_time.h"
+#include "platform/scene/world.h"
+#include "platform/storage/preference_store.h"
 #include "platform/storage/save_file.h"
 #include "progression/cars_upgrades.h"
 #include "traffic/car_stats.h"
@@ -18,10 +18,10 @@
 
 namespace {
 // Totals and bonuses: no path of the game may take them below zero.
-constexpr std::string_view kNeverNegative[] = {SaveKeys::TotalMoney, SaveKeys::TotalExperience, SaveKeys::TempReward,
-                                               SaveKeys::TempExp,    SaveKeys::RankEXPBonus,    SaveKeys::SetEXPBonus,
-                                               SaveKeys::CurrentMission, SaveKeys::TempMissionReward,
-                                               SaveKeys::TempMissionExp};
+constexpr std::string_view kNeverNegative[] = {
+    SaveKeys::TotalMoney,     SaveKeys::TotalExperience,   SaveKeys::TempReward,
+    SaveKeys::TempExp,        SaveKeys::RankEXPBonus,      SaveKeys::SetEXPBonus,
+    SaveKeys::CurrentMission, SaveKeys::TempMissionReward, SaveKeys::TempMissionExp};
 
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 
@@ -68,13 +68,15 @@ std::string SoakCheck::Check() {
         if (gm->isDestroyed()) continue;
         const int modes = int(gm->inCar) + int(gm->inMotorcycle) + int(gm->inHelicopter);
         if (modes > 1)
-            return std::string("player mode: more than one of in car, on the motorcycle, in the helicopter is set (car ") +
+            return std::string(
+                       "player mode: more than one of in car, on the motorcycle, in the helicopter is set (car ") +
                    (gm->inCar ? "yes" : "no") + ", motorcycle " + (gm->inMotorcycle ? "yes" : "no") + ", helicopter " +
                    (gm->inHelicopter ? "yes" : "no") + ")";
     }
     for (const WaypointContainer* c : containers_)
         if (!c->isDestroyed() && c->carCount < 0)
-            return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) + " is negative";
+            return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) +
+                   " is negative";
     if (std::string broken = CheckPools(); !broken.empty()) return broken;
     if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
     // Reading the save file's records costs a parse: as often as the look-up, not every frame.
@@ -140,8 +142,9 @@ std::string SoakCheck::CheckVehicles(bool readSave) {
     auto outside = [](int c) { return c < CarStats::kMinCondition || c > 100; };
     for (const CarStats* stats : carStats_) {
         if (stats->isDestroyed()) continue;
-        for (const auto& [name, value] : {std::pair{"engine", stats->carEngineHp}, std::pair{"suspension", stats->carSuspensionHp},
-                                          std::pair{"body", stats->carBodyHp}})
+        for (const auto& [name, value] :
+             {std::pair{"engine", stats->carEngineHp}, std::pair{"suspension", stats->carSuspensionHp},
+              std::pair{"body", stats->carBodyHp}})
             if (outside(value))
                 return "vehicle " + stats->gameObject()->name + ": " + name + " condition " + std::to_string(value) +
                        " is outside 5..100";
@@ -150,7 +153,8 @@ std::string SoakCheck::CheckVehicles(bool readSave) {
     SaveFile& save = world_.saveFile();
     if (save.HasKey(SaveKeys::CarUpgrades)) {
         std::vector<CarsUpgrades> cars;
-        if (!save.Load(SaveKeys::CarUpgrades, cars)) return "save file: the vehicle records \"carUpgrades\" cannot be read";
+        if (!save.Load(SaveKeys::CarUpgrades, cars))
+            return "save file: the vehicle records \"carUpgrades\" cannot be read";
     }
     return {};
 }

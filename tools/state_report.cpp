@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "core/save_keys.h"
 #include "platform/base/field_table.h"
 #include "platform/base/log.h"
-#include "platform/storage/preference_store.h"
 #include "platform/scene/world.h"
-#include "core/save_keys.h"
+#include "platform/storage/preference_store.h"
 
 namespace {
 struct NamedSection {
@@ -52,7 +52,10 @@ Value PrefValue(const PreferenceStore& prefs, const PrefKey& key) {
 
 void StateReport::AddSection(std::string name, Section section) {
     for (NamedSection& s : Sections()) {
-        if (s.name == name) { s.section = std::move(section); return; }
+        if (s.name == name) {
+            s.section = std::move(section);
+            return;
+        }
     }
     Sections().push_back({std::move(name), std::move(section)});
 }

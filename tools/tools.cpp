@@ -17,8 +17,8 @@
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
-#include "tools/mission_console.h"
 #include "tools/garage_report.h"
+#include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
@@ -37,8 +37,10 @@ constexpr FieldRow<LoadingScreen> kLoadingFields[] = {
 constexpr FieldRow<TimerManager> kTimerFields[] = {
     Field<&TimerManager::timerOn>("timerOn"),
     Field<&TimerManager::currentTime>("currentTime"),
-    Derived<TimerManager>("text", [](const TimerManager& t) -> Value { return t.timerText ? Value(t.timerText->text) : Value(); }),
-    Derived<TimerManager>("shown", [](const TimerManager& t) -> Value { return t.timerUI && t.timerUI->activeInHierarchy(); }),
+    Derived<TimerManager>(
+        "text", [](const TimerManager& t) -> Value { return t.timerText ? Value(t.timerText->text) : Value(); }),
+    Derived<TimerManager>("shown",
+                          [](const TimerManager& t) -> Value { return t.timerUI && t.timerUI->activeInHierarchy(); }),
 };
 
 // Counts the frames in which the player's view stood inside a wall, a car or a person since the city
@@ -49,8 +51,8 @@ public:
     int insideFrames = 0;
     std::string lastInside;  ///< the collider's object, the last time
     static bool InsideSolid(Vector3 at, std::string* what) {
-        const uint32_t mask = LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) | LayerMaskOf(CityLayers::Player) |
-                              LayerMaskOf(CityLayers::People);
+        const uint32_t mask = LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) |
+                              LayerMaskOf(CityLayers::Player) | LayerMaskOf(CityLayers::People);
         static std::vector<Collider*> found;  // kept, so the steady frames do not allocate
         if (Physics::OverlapSphere(at, kProbe, found, mask, false) == 0) return false;
         if (what) *what = found.front()->gameObject()->name;
@@ -119,5 +121,6 @@ void RegisterTools() {
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });
-    SetTrafficHook("camera watch", [](CarManagerOptimized& traffic) { traffic.gameObject()->AddComponent<CameraWatch>(); });
+    SetTrafficHook("camera watch",
+                   [](CarManagerOptimized& traffic) { traffic.gameObject()->AddComponent<CameraWatch>(); });
 }

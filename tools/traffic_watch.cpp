@@ -39,7 +39,8 @@ bool TrafficWatch::GoodReasonToStand(const TrafficCar& driver, const Transform& 
     if (!lane || lane->pointCount() < 2) return false;
     if (ClosedStopLineNear(lane->PointPosition(lane->pointCount() - 1), 1.5f)) return true;
     const Vector3 start = lane->PointPosition(0);
-    return Vector3::Dot(car.position() - start, lane->PointPosition(1) - start) < 0.0f && ClosedStopLineNear(start, 1.0f);
+    return Vector3::Dot(car.position() - start, lane->PointPosition(1) - start) < 0.0f &&
+           ClosedStopLineNear(start, 1.0f);
 }
 
 void TrafficWatch::WatchStand(Track& t, const TrafficCar& driver, const Transform& car, bool active) {

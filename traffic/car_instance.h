@@ -24,9 +24,9 @@ public:
     const CarsScriptebleObject* carsSO = nullptr;  ///< scene data, the vehicle catalogue
     Transform* spawnPoint = nullptr;               ///< scene data
     CarsUpgrades currentCar;
-    GameManager* GM = nullptr;                     ///< found when created
-    bool isBike = false;                           ///< the current vehicle is the motorcycle
-    std::vector<SceneObject*> cars;                ///< the vehicles created here
+    GameManager* GM = nullptr;       ///< found when created
+    bool isBike = false;             ///< the current vehicle is the motorcycle
+    std::vector<SceneObject*> cars;  ///< the vehicles created here
 
     // True when the save file holds "currentCar" (read into currentCar).
     bool LoadCurrentCar();
@@ -43,10 +43,10 @@ private:
 
 class IntroductoryCar : public Component {
 public:
-    std::vector<int> carID;                 ///< scene data: candidate catalogue indices, by preference
+    std::vector<int> carID;                   ///< scene data: candidate catalogue indices, by preference
     Transform* introCarSpawnPoint = nullptr;  ///< scene data
-    CarInstance* carInstance = nullptr;     ///< on the same object
-    std::vector<CarsUpgrades> carsArray;    ///< "carUpgrades", indexed like the catalogue
+    CarInstance* carInstance = nullptr;       ///< on the same object
+    std::vector<CarsUpgrades> carsArray;      ///< "carUpgrades", indexed like the catalogue
 
     void LoadCars();
     void SpawnIntroductoryCar();

@@ -31,8 +31,7 @@ void CarManager::OnDestroy() {
 
 void CarManager::Start() {
     if (!mainPlayer) {
-        if (auto* player = world().FindObjectOfType<PlayerController>())
-            mainPlayer = &player->transform();
+        if (auto* player = world().FindObjectOfType<PlayerController>()) mainPlayer = &player->transform();
         else if (SceneObject* tagged = world().FindWithTag("Player"))
             mainPlayer = &tagged->transform;
     }

@@ -13,18 +13,18 @@ class CarManager : public Component {
 public:
     static CarManager* instance;  ///< the one manager; a second one removes its own object
 
-    bool hideMesh = true;          ///< far cars render nothing
-    bool optimizePhysics = false;  ///< far cars cast one probe only
-    float maxDistance = 250.0f;    ///< metres from the player
-    bool changeLanes = false;      ///< cars near the player yield, siren or not
-    float changeLaneDistance = 100.0f;  ///< metres
-    std::vector<Transform*> cars;       ///< filled from carScripts, index-aligned
+    bool hideMesh = true;                 ///< far cars render nothing
+    bool optimizePhysics = false;         ///< far cars cast one probe only
+    float maxDistance = 250.0f;           ///< metres from the player
+    bool changeLanes = false;             ///< cars near the player yield, siren or not
+    float changeLaneDistance = 100.0f;    ///< metres
+    std::vector<Transform*> cars;         ///< filled from carScripts, index-aligned
     std::vector<TrafficCar*> carScripts;  ///< scene data
     std::vector<MapMarker*> enemyPins;
     std::string enemyPinTemplate;  ///< template path of the marker; unset: "Other/IconEnemy" if registered
     Transform* mapCanvas = nullptr;
-    float reportedRate = 5.0f;     ///< a car is reported when a draw of 0..99 is at most this
-    int maxCarsNumber = 0;         ///< the fleet's size when created
+    float reportedRate = 5.0f;  ///< a car is reported when a draw of 0..99 is at most this
+    int maxCarsNumber = 0;      ///< the fleet's size when created
     Transform* mainPlayer = nullptr;
 
     // Per car: renderers and probes by distance from the player, and yielding when asked (every 1 s).

@@ -5,12 +5,12 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
-#include "platform/scene/game_time.h"
-#include "platform/kits/lane_network.h"
 #include "platform/base/log.h"
+#include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/game_time.h"
 #include "platform/scene/world.h"
 #include "traffic/fleet_lists.h"
 #include "traffic/traffic_car.h"
@@ -35,10 +35,10 @@ bool HasRoomForSecondCar(const WaypointContainer* c) {
 void CarManagerOptimized::Awake() {
     if (ts.empty()) world().FindObjectsOfType(ts);
     if (enemyPinTemplate.empty()) {
-        if (world().HasTemplate(kEnemyPinPath))
-            enemyPinTemplate = kEnemyPinPath;
+        if (world().HasTemplate(kEnemyPinPath)) enemyPinTemplate = kEnemyPinPath;
         else
-            Log::Warning(std::string("Map marker template ") + kEnemyPinPath + " is missing; reported cars get no marker");
+            Log::Warning(std::string("Map marker template ") + kEnemyPinPath +
+                         " is missing; reported cars get no marker");
     }
 }
 
@@ -160,7 +160,8 @@ void CarManagerOptimized::CheckCarsState() {
         TrafficCar* car = carScripts[i];
         const float away = Vector3::Distance(carInstances[i]->position(), officer);
         // Out of sight is where no spawn may happen either.
-        const bool locked = car->enabled() && car->moveCar && car->blockedSeconds >= recycleBlockedSeconds && away > noSpawnRadius;
+        const bool locked = car->enabled() && car->moveCar && car->blockedSeconds >= recycleBlockedSeconds &&
+                            away > noSpawnRadius;
         if (locked) ++recycledBlocked;
         if (away <= carSpawnRadius && !locked) continue;
         if (!car->enabled()) {

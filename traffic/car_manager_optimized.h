@@ -17,17 +17,17 @@ class WaypointContainer;
 
 class CarManagerOptimized : public LaneFinder {
 public:
-    bool intenseTraffic = false;        ///< a second car may spawn on a lane segment
-    PoolManager* carPool = nullptr;     ///< holds the fleet under "Car"; none: the one on this object
-    std::vector<WaypointContainer*> ts; ///< every waypoint container, in scene order
+    bool intenseTraffic = false;         ///< a second car may spawn on a lane segment
+    PoolManager* carPool = nullptr;      ///< holds the fleet under "Car"; none: the one on this object
+    std::vector<WaypointContainer*> ts;  ///< every waypoint container, in scene order
     Transform* playerTransform = nullptr;
-    float carSpawnRadius = 200.0f;      ///< metres; spawns inside it, cars beyond it are recycled
-    float noSpawnRadius = 65.0f;        ///< metres; no spawn on a segment starting this close to the officer
-    std::string enemyPinTemplate;       ///< template path of the reported cars' marker, set when created
-    bool enableChangeLanes = false;     ///< cars yield while true: exactly while a police siren sounds
-    float changeLaneDistance = 100.0f;  ///< metres from the police car
-    Transform* mapCanvas = nullptr;     ///< parent of the map markers
-    float reportedRate = 5.0f;          ///< a car is reported when a draw of 0..99 is at most this
+    float carSpawnRadius = 200.0f;        ///< metres; spawns inside it, cars beyond it are recycled
+    float noSpawnRadius = 65.0f;          ///< metres; no spawn on a segment starting this close to the officer
+    std::string enemyPinTemplate;         ///< template path of the reported cars' marker, set when created
+    bool enableChangeLanes = false;       ///< cars yield while true: exactly while a police siren sounds
+    float changeLaneDistance = 100.0f;    ///< metres from the police car
+    Transform* mapCanvas = nullptr;       ///< parent of the map markers
+    float reportedRate = 5.0f;            ///< a car is reported when a draw of 0..99 is at most this
     std::vector<TrafficCar*> carScripts;  ///< index-aligned with carInstances
     std::vector<MapMarker*> enemyPins;
     std::vector<Transform*> carInstances;  ///< the fleet: this object's children, in child order
@@ -44,9 +44,9 @@ public:
     struct Refill {
         const TrafficCar* car = nullptr;
         std::string lane;
-        int carsBefore = 0;     ///< cars the lane counted before
-        float clearance = 0.0f; ///< metres from its spawn point to the nearest other car then
-        double time = -1.0;     ///< game seconds; negative before the first refill
+        int carsBefore = 0;      ///< cars the lane counted before
+        float clearance = 0.0f;  ///< metres from its spawn point to the nearest other car then
+        double time = -1.0;      ///< game seconds; negative before the first refill
     };
     Refill lastRefill;
 
@@ -89,6 +89,6 @@ private:
     Vector3 OfficerPosition() const;
 
     bool startupDone_ = false;
-    Refill pendingRefill_;  // the latest spawn on a lane, whichever call made it
+    Refill pendingRefill_;                           // the latest spawn on a lane, whichever call made it
     mutable std::vector<class Collider*> overlaps_;  // reused by the free-space test
 };

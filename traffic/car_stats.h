@@ -15,8 +15,8 @@ class WheelCollider;
 
 class CarStats : public OwnedVehicle {
 public:
-    static constexpr int kMinCondition = 5;     ///< no condition falls below this
-    static constexpr float kWearPeriod = 60.0f;  ///< seconds of game time between time-wear steps
+    static constexpr int kMinCondition = 5;            ///< no condition falls below this
+    static constexpr float kWearPeriod = 60.0f;        ///< seconds of game time between time-wear steps
     static constexpr int kWearMin = 7, kWearMax = 10;  ///< a step draws from 7 up to, not including, 10
 
     Transform* manPosition = nullptr;  ///< the thief's seat in the stolen-car mission; its first child is the thief
@@ -24,11 +24,11 @@ public:
     float carMaxHP = 100.0f;           ///< hit points in the stolen-car mission
     float carHP = 0.0f;
     bool carIsDead = false;
-    bool missionStarted = false;       ///< the stolen-car mission runs with this car
-    bool nonDamage = false;            ///< the body takes no collision damage
-    CarsUpgrades currentCar;           ///< the record loaded from "currentCar"
+    bool missionStarted = false;  ///< the stolen-car mission runs with this car
+    bool nonDamage = false;       ///< the body takes no collision damage
+    CarsUpgrades currentCar;      ///< the record loaded from "currentCar"
     int carEngineHp = 100, carSuspensionHp = 100, carBodyHp = 100;
-    GameUI* uiMNG = nullptr;           ///< found when created
+    GameUI* uiMNG = nullptr;  ///< found when created
     // False on the introductory car: it only borrows the current car's record, so what happens to it must
     // not be written into the car the player owns.
     bool savesRecord = true;
@@ -63,11 +63,11 @@ private:
 // Blows a car apart: an upward kick, then its doors and wheels come off.
 class CarDamage : public Component {
 public:
-    float explosionForce = 8000.0f;      ///< N·s of the upward impulse
+    float explosionForce = 8000.0f;  ///< N·s of the upward impulse
     std::array<SceneObject*, 4> wheels{};
     SceneObject* leftDoor = nullptr;
     SceneObject* rightDoor = nullptr;
-    Rigidbody* body = nullptr;           ///< found when created
+    Rigidbody* body = nullptr;  ///< found when created
 
     void ExplodeCar();
     // Takes the details off whatever the state given (so a restore shows nothing).

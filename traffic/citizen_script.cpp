@@ -5,8 +5,8 @@
 #include "city/character_navigation_controller.h"
 #include "platform/kits/crowd_kit.h"
 
-#include "platform/physics/physics.h"
 #include "platform/base/random.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/world.h"
 
 std::string CitizenScript::defaultMaleName = "Thomas Brook";

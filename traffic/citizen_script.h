@@ -11,7 +11,7 @@
 #include "platform/base/math.h"
 #include "platform/scene/scene.h"
 
-class TrafficCar;                      // the AI car a driver sits in
+class TrafficCar;                     // the AI car a driver sits in
 class CharacterNavigationController;  // the pedestrian's walker
 
 // A list of first-and-last names a record draws from (content/data/names.json).
@@ -28,19 +28,19 @@ public:
     // sets this; while it is empty the head has nobody to follow.
     static std::function<Transform*(World&)> findOfficer;
 
-    bool isMale = true;      ///< scene data: which name list to draw from
-    bool isCriminal = false; ///< wanted
-    bool isCitizen = false;  ///< scene data: a pedestrian; false for a driver
-    bool isChecked = false;  ///< the officer has looked at this pedestrian's papers
-    Transform* head = nullptr;   ///< scene data: the head bone that turns towards the officer
+    bool isMale = true;         ///< scene data: which name list to draw from
+    bool isCriminal = false;    ///< wanted
+    bool isCitizen = false;     ///< scene data: a pedestrian; false for a driver
+    bool isChecked = false;     ///< the officer has looked at this pedestrian's papers
+    Transform* head = nullptr;  ///< scene data: the head bone that turns towards the officer
     std::string citizenName;
     std::int32_t lawViolations = 0;  ///< open violations, 0 to 5
     std::int32_t tickets = 0;        ///< tickets received so far
     bool isStopped = false;
     bool isLooking = false;
-    Vector3 startRot;            ///< the head's local Euler angles at rest, degrees
-    bool violationsSet = false;  ///< the record is rolled at most once
-    Transform* target = nullptr; ///< whom the head follows
+    Vector3 startRot;             ///< the head's local Euler angles at rest, degrees
+    bool violationsSet = false;   ///< the record is rolled at most once
+    Transform* target = nullptr;  ///< whom the head follows
     Collider* citizenCol = nullptr;
     TrafficCar* drivenCar = nullptr;
     const Names* nameListMale = nullptr;    ///< scene data, may be missing

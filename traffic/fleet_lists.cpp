@@ -29,9 +29,9 @@ void RemoveFleetCar(World& world, Transform* car, std::vector<Transform*>& cars,
     TrafficCar* script = index < drivers.size() ? drivers[index] : nullptr;
     if (script && script->enemyCar && script->followPin) {
         SceneObject* pin = script->followPin;
-        enemyPins.erase(std::remove_if(enemyPins.begin(), enemyPins.end(),
-                                       [pin](MapMarker* m) { return m->gameObject() == pin; }),
-                        enemyPins.end());
+        enemyPins.erase(
+            std::remove_if(enemyPins.begin(), enemyPins.end(), [pin](MapMarker* m) { return m->gameObject() == pin; }),
+            enemyPins.end());
         world.Destroy(pin);
         script->followPin = nullptr;
     }

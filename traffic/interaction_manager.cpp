@@ -19,7 +19,6 @@
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 
-
 namespace {
 // A parked car on a legal place is a regular one: towing it costs the officer.
 bool IsRegularParkedCar(const SceneObject& car) {
@@ -339,11 +338,20 @@ void InteractionManager::CheckAction() {
             if (!car) return;
             if (!car->hasInteracted && missions) {
                 switch (missions->currentMission) {
-                    case 0: missions->PullOverFirstTime(); car->hasInteracted = true; break;
-                    case 3: missions->PullOver(); car->hasInteracted = true; break;
+                    case 0:
+                        missions->PullOverFirstTime();
+                        car->hasInteracted = true;
+                        break;
+                    case 3:
+                        missions->PullOver();
+                        car->hasInteracted = true;
+                        break;
                     case 8:
                         // Only the wanted car counts, and any other stays open for a later mission.
-                        if (car->enemyCar) { missions->StopCriminalCar(); car->hasInteracted = true; }
+                        if (car->enemyCar) {
+                            missions->StopCriminalCar();
+                            car->hasInteracted = true;
+                        }
                         break;
                     default: break;
                 }
@@ -367,8 +375,9 @@ void InteractionManager::CheckAction() {
         case Actions::CheckInfo: {
             if (!citizenScript) return;
             if (onDriver) {
-                if (uiMNG) uiMNG->UpdateDriverInfoUI(citizenScript->citizenName, citizenScript->lawViolations,
-                                                     citizenScript->tickets);
+                if (uiMNG)
+                    uiMNG->UpdateDriverInfoUI(citizenScript->citizenName, citizenScript->lawViolations,
+                                              citizenScript->tickets);
                 TrafficCar* car = CarOfSelection();
                 if (car && !car->hasChecked) {
                     if (missions) {
@@ -379,8 +388,9 @@ void InteractionManager::CheckAction() {
                 }
             } else if (onCitizen) {
                 citizenScript->isChecked = true;
-                if (uiMNG) uiMNG->UpdateCitizenInfoUI(citizenScript->citizenName, citizenScript->lawViolations,
-                                                      citizenScript->tickets);
+                if (uiMNG)
+                    uiMNG->UpdateCitizenInfoUI(citizenScript->citizenName, citizenScript->lawViolations,
+                                               citizenScript->tickets);
             }
             break;
         }
@@ -467,7 +477,8 @@ void InteractionManager::UseRadar(const RaycastHit& hit) {
         return;
     }
     if (radarScript->KM_Mode) radarScript->UseRadarKMH(static_cast<int>(clickedCar->speed * 2.0f));
-    else radarScript->UseRadarMPH(static_cast<int>(clickedCar->speed * 1.6f));
+    else
+        radarScript->UseRadarMPH(static_cast<int>(clickedCar->speed * 1.6f));
     if (!clickedCar->speedTested) {
         clickedCar->speedTested = true;
         if (MissionHooks::listener) MissionHooks::listener->UseRadar();

@@ -25,13 +25,22 @@ class InteractionManager : public Component {
 public:
     enum class InteractionType : std::int32_t { Nothing = 0, Car = 1, Citizen = 2, Driver = 3, ParkedCar = 4 };
     enum class Actions : std::int32_t {
-        Nothing = 0, PullOver = 1, ReturnCar = 2, Radar = 3, CheckInfo = 4, Ticket = 5, Arrest = 6, Detent = 7,
-        StopPedestrian = 8, ReturnPedestrian = 9, Evacuate = 10
+        Nothing = 0,
+        PullOver = 1,
+        ReturnCar = 2,
+        Radar = 3,
+        CheckInfo = 4,
+        Ticket = 5,
+        Arrest = 6,
+        Detent = 7,
+        StopPedestrian = 8,
+        ReturnPedestrian = 9,
+        Evacuate = 10
     };
     struct Option {
         std::string optionName;  ///< the button's label
         Actions optionAction = Actions::Nothing;
-        int id = 0;              ///< its index in its list, set on creation
+        int id = 0;  ///< its index in its list, set on creation
     };
 
     static constexpr int kArrestReward = 15;    ///< money and experience of an arrest
@@ -42,8 +51,8 @@ public:
     SceneObject* optionsPanel = nullptr;
     SceneObject* radarPanel = nullptr;
     std::vector<Button*> optionButtons;
-    std::vector<Text*> optionTexts;  ///< each button's label, found when first active
-    float maxInteractDist = 40.0f;   ///< metres, reach of taps and of the radar aim
+    std::vector<Text*> optionTexts;         ///< each button's label, found when first active
+    float maxInteractDist = 40.0f;          ///< metres, reach of taps and of the radar aim
     std::uint32_t radarAimLayer = 1u << 8;  ///< what the radar aim sees: the traffic cars' layer (scene data)
     std::vector<Option> optionsCar, optionsDriver, optionsCitizen, optionsParkedCar;
     int maxAdmissibleViolations = 3;  ///< from this many an arrest is allowed
@@ -57,7 +66,7 @@ public:
     Outline* currentOutline = nullptr;
     ClickableObject* clickedObj = nullptr;
     CitizenScript* citizenScript = nullptr;  ///< the selected person, driver or pedestrian
-    bool isUsingRadar = false;  ///< taps on cars measure speed; only scene data sets it
+    bool isUsingRadar = false;               ///< taps on cars measure speed; only scene data sets it
     bool isTargeting = false;
     bool canTicket = false;
     bool canArrest = false;

@@ -21,9 +21,7 @@ void ParkedCarOptimize::Start() {
     StartSequence(StartUp());
 }
 
-Vector3 ParkedCarOptimize::OfficerPosition() const {
-    return playerTransform ? playerTransform->position() : Vector3{};
-}
+Vector3 ParkedCarOptimize::OfficerPosition() const { return playerTransform ? playerTransform->position() : Vector3{}; }
 
 Sequence ParkedCarOptimize::StartUp() {
     // The opening fill ignores the no-spawn radius: the scene opens with cars already at the kerb,
@@ -48,8 +46,7 @@ bool ParkedCarOptimize::PlaceCar(ParkedPoint* place) {
     if (poolManager->FreeCount(kParkedCarTag) == 0) return false;
     SceneObject* car = poolManager->SpawnFromPoolInParent(kParkedCarTag, &place->transform());
     if (!car) return false;
-    if (auto* marker = car->GetComponent<ParkedCar>())
-        marker->regularCar = place->legal;
+    if (auto* marker = car->GetComponent<ParkedCar>()) marker->regularCar = place->legal;
     else
         Log::Warning("Pooled object " + car->name + " has no parked-car marker; its legality is unknown");
     place->car = car;

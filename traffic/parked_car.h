@@ -26,13 +26,13 @@ public:
 
 class ParkedCarOptimize : public Component {
 public:
-    float carSpawnRadius = 120.0f;              ///< metres; cars are placed within it and taken back beyond it
-    float noCarSpawnRadius = 60.0f;             ///< metres; during play no car is placed this close to the officer
-    Transform* playerTransform = nullptr;       ///< the officer, found when first active
-    std::vector<ParkedPoint*> parkedPoints;     ///< every parking place; none given: all in the scene, in creation order
-    std::vector<Transform*> carList;            ///< the pool's cars: the pool object's children, in child order
-    std::vector<ParkedPoint*> busyPoints;       ///< occupied places, in the order they were filled
-    PoolManager* poolManager = nullptr;         ///< holds the cars under "ParkedCar"; none: the one on this object
+    float carSpawnRadius = 120.0f;           ///< metres; cars are placed within it and taken back beyond it
+    float noCarSpawnRadius = 60.0f;          ///< metres; during play no car is placed this close to the officer
+    Transform* playerTransform = nullptr;    ///< the officer, found when first active
+    std::vector<ParkedPoint*> parkedPoints;  ///< every parking place; none given: all in the scene, in creation order
+    std::vector<Transform*> carList;         ///< the pool's cars: the pool object's children, in child order
+    std::vector<ParkedPoint*> busyPoints;    ///< occupied places, in the order they were filled
+    PoolManager* poolManager = nullptr;      ///< holds the cars under "ParkedCar"; none: the one on this object
 
     static constexpr const char* kParkedCarTag = "ParkedCar";
 

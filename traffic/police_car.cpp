@@ -4,8 +4,8 @@
 
 #include "core/audio_manager.h"
 #include "platform/audio/audio.h"
-#include "platform/scene/render.h"
 #include "platform/kits/tween.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
 
@@ -26,7 +26,9 @@ void PoliceCar::Awake() {
     if (usingTextures) {
         emissionMaterial = &mats.front();
     } else if (!sirenRedMat || !sirenBlueMat) {
-        const auto at = [&](int id) { return id >= 0 && id < static_cast<int>(mats.size()) ? &mats[static_cast<size_t>(id)] : nullptr; };
+        const auto at = [&](int id) {
+            return id >= 0 && id < static_cast<int>(mats.size()) ? &mats[static_cast<size_t>(id)] : nullptr;
+        };
         sirenRedMat = at(redMatID);
         sirenBlueMat = at(blueMatID);
     }
@@ -101,12 +103,14 @@ void PoliceCar::HornState(bool state) {
     hornActive = state;
     if (!AudioManager::instance) return;
     if (state) AudioManager::instance->PlayOnLoop("Horn");
-    else AudioManager::instance->StopSound("Horn");
+    else
+        AudioManager::instance->StopSound("Horn");
 }
 
 void PoliceCar::DoorState() {
     if (doorObject) {
-        world().GetOrCreateSystem<Tweens>().RotateLocal(*doorObject, openDoor ? doorAngleClosed : doorAngleOpened, 0.7f);
+        world().GetOrCreateSystem<Tweens>().RotateLocal(*doorObject, openDoor ? doorAngleClosed : doorAngleOpened,
+                                                        0.7f);
     }
     openDoor = !openDoor;
 }

@@ -16,16 +16,16 @@ struct Material;
 // The seat, door, camera anchor and siren flag the game core uses are DrivableCar's.
 class PoliceCar : public DrivableCar {
 public:
-    int driveMode = 0;               ///< driving preset of the vehicle kit applied when created
+    int driveMode = 0;  ///< driving preset of the vehicle kit applied when created
     bool sirenActive = false;
     bool hornActive = false;
     float lightsIntensity = 1.0f;
-    float sirenDuration = 1.0f;      ///< seconds each colour stays lit
+    float sirenDuration = 1.0f;         ///< seconds each colour stays lit
     Renderer* sirenRenderer = nullptr;  ///< the light bar
     int redMatID = 0, blueMatID = 1;
     Material* sirenRedMat = nullptr;
     Material* sirenBlueMat = nullptr;
-    bool usingTextures = false;      ///< one material whose emission map is swapped
+    bool usingTextures = false;  ///< one material whose emission map is swapped
     Material* emissionMaterial = nullptr;
     std::string blueEmission = "siren_blue", redEmission = "siren_red";
     Transform* doorObject = nullptr;

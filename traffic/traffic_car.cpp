@@ -5,24 +5,24 @@
 #include <string>
 
 #include "core/vehicle_entry.h"
-#include "platform/scene/animator.h"
-#include "platform/scene/game_time.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/vehicle_drive.h"
-#include "platform/base/log.h"
 #include "platform/physics/physics.h"
-#include "platform/base/random.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/game_time.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
 
 namespace {
-constexpr float kProbeLength = 6.0f;     // metres
-constexpr float kStopBrake = 1800.0f;    // brake value of every hard stop
-constexpr float kPointReach = 5.0f;      // metres: close enough to head for the next point
-constexpr float kSpotReach = 1.5f;       // metres: close enough to the pull-over spot
-constexpr float kYieldOffset = 3.5f;     // metres to the right while yielding or rolling in
-constexpr int kStepsPerScan = 6;         // physics steps between probe scans
+constexpr float kProbeLength = 6.0f;   // metres
+constexpr float kStopBrake = 1800.0f;  // brake value of every hard stop
+constexpr float kPointReach = 5.0f;    // metres: close enough to head for the next point
+constexpr float kSpotReach = 1.5f;     // metres: close enough to the pull-over spot
+constexpr float kYieldOffset = 3.5f;   // metres to the right while yielding or rolling in
+constexpr int kStepsPerScan = 6;       // physics steps between probe scans
 // Junction boxes. A stop volume covers this much lane before its stop line; the gate holds a car at
 // the same place. The street after a move must have this much room per car that will enter it.
 constexpr float kLineDepth = 1.5f;
@@ -109,7 +109,9 @@ void TrafficCar::Init(SceneObject* container) {
     ++atualWayScript->carCount;
     // The car stands on the first point, where it was spawned.
     currentNode = countWays > 1 ? 1 : 0;
-    distance = nodes.empty() ? 0.0f : Vector3::Distance(transform().position(), nodes[static_cast<size_t>(currentNode)]->position());
+    distance = nodes.empty()
+                   ? 0.0f
+                   : Vector3::Distance(transform().position(), nodes[static_cast<size_t>(currentNode)]->position());
 }
 
 void TrafficCar::DefineNewPath() {
@@ -173,8 +175,7 @@ void TrafficCar::MoveCar() {
         }
     }
 
-    if (canBePulledOver)
-        relativeVector = self.InverseTransformPoint(pulledPosition);
+    if (canBePulledOver) relativeVector = self.InverseTransformPoint(pulledPosition);
     else if (!nodes.empty())
         relativeVector = self.InverseTransformPoint(nodes[static_cast<size_t>(currentNode)]->position()) + laneFactor;
 
@@ -193,12 +194,12 @@ void TrafficCar::MoveCar() {
     const float over = speed > limit ? Mathf::Lerp(100.0f, 1000.0f, (speed - limit) / 10.0f) : 0.0f;
     if (over > brake) brake = over;
     // A wait at a red light, at the line or in its queue, holds the count.
-    if (speed >= kBlockedSpeed || brake == 0.0f)
-        blockedSeconds = 0.0f;
+    if (speed >= kBlockedSpeed || brake == 0.0f) blockedSeconds = 0.0f;
     else if (!queuedAtRed)
         blockedSeconds += Time::fixedDeltaTime();
 
-    if (drive_ && std::any_of(wCollider.begin(), wCollider.end(), [](const WheelCollider* w) { return w != nullptr; })) {
+    if (drive_ &&
+        std::any_of(wCollider.begin(), wCollider.end(), [](const WheelCollider* w) { return w != nullptr; })) {
         currentState = brake != 0.0f ? CarState::Stop : CarState::Moving;
         // The front wheels pull even while braking; the law fades the torque out at the limit.
         motorTorque = Mathf::Lerp(carSetting.carPower * 30.0f, 0.0f, limit > 0.0f ? speed / limit : 1.0f);
@@ -237,7 +238,10 @@ float TrafficCar::FixedRaycasts() {
     const Vector3 origin = mRayC->position();
     const Vector3 ahead = turn * Vector3::forward();
     const Transform& self = transform();
-    struct Probe { float k; bool yieldExempt; };
+    struct Probe {
+        float k;
+        bool yieldExempt;
+    };
     // Outer probes reach past the lane edge, so a car yielding to the right must still stop for them.
     constexpr Probe probes[4] = {{1.0f, true}, {3.7f, false}, {-1.0f, true}, {-3.7f, false}};
     WaypointContainer* move = BoxMoveAhead();
@@ -271,7 +275,8 @@ float TrafficCar::FixedRaycasts() {
             !(insideBox_ && hit.collider && GivesWayInBox(*hit.collider))) {
             result = 6000.0f / std::max(hit.distance, 0.001f);
             const bool stop = hit.collider && hit.collider->CompareTag("Stop");
-            const TrafficCar* before = stop || !hit.collider ? nullptr : hit.collider->GetComponentInParent<TrafficCar>();
+            const TrafficCar* before = stop || !hit.collider ? nullptr
+                                                             : hit.collider->GetComponentInParent<TrafficCar>();
             queuedAtRed = stop || (before && before != this && before->queuedAtRed);
             const bool exempt = isPullingNow || (p.yieldExempt && moveRight) || enemyCar;
             if (exempt && stop) {
@@ -339,7 +344,8 @@ bool TrafficCar::MayEnterBox(const WaypointContainer& move) const {
     const Vector3 along = (exit->PointPosition(1) - start).normalized();
     const float needed = kCarRoom * static_cast<float>(1 + move.claims);
     for (float s = 0.0f; s <= needed; s += kRoomProbeStep) {
-        Physics::OverlapSphere(start + along * s + Vector3{0, kKerbHeight, 0}, kRoomProbeRadius, kerbHits_, detectLayer);
+        Physics::OverlapSphere(start + along * s + Vector3{0, kKerbHeight, 0}, kRoomProbeRadius, kerbHits_,
+                               detectLayer);
         for (const Collider* c : kerbHits_) {
             if (c->CompareTag("Stop") || c->GetComponentInParent<TrafficCar>() == this) continue;
             const Rigidbody* body = c->attachedRigidbody();
@@ -614,7 +620,10 @@ void TrafficCar::Configure() {
         if (slot) return;
         for (SceneObject* o : world().objects()) {
             Transform* parent = o->transform.parent();
-            if (o->name == name && parent && parent->root() == &car) { slot = &o->transform; return; }
+            if (o->name == name && parent && parent->root() == &car) {
+                slot = &o->transform;
+                return;
+            }
         }
     };
     findWheel(wheelsTransforms.frontRight, "FR");

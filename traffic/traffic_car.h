@@ -52,8 +52,8 @@ public:
     SceneObject* path = nullptr;  ///< the container to start on
     bool initAtStart = false;
     Transform* leftWindow = nullptr;
-    Vector3 windowOffset;         ///< the window's local position when lowered
-    float windowSpeed = 1.0f;     ///< per second of the window animation
+    Vector3 windowOffset;                   ///< the window's local position when lowered
+    float windowSpeed = 1.0f;               ///< per second of the window animation
     CitizenScript* driverScript = nullptr;  ///< unset: the first CitizenScript among the children
     SceneObject* followPin = nullptr;       ///< map marker following the car
     Transform* playerTransform = nullptr;   ///< the officer, for the escape check only
@@ -84,10 +84,10 @@ public:
     float speed = 0.0f;  ///< body speed × speedFactor
     float brake = 0.0f;
     float motorTorque = 0.0f;
-    Vector3 relativeVector;  ///< steering target in the car's frame
-    Vector3 laneFactor;      ///< added to the steering target: zero, or 3.5 m right
-    int iRC = 0;             ///< physics steps since the last probe scan
-    Transform* mRayC = nullptr;  ///< probe origin, the child "RayC"
+    Vector3 relativeVector;                     ///< steering target in the car's frame
+    Vector3 laneFactor;                         ///< added to the steering target: zero, or 3.5 m right
+    int iRC = 0;                                ///< physics steps since the last probe scan
+    Transform* mRayC = nullptr;                 ///< probe origin, the child "RayC"
     std::array<Transform*, 4> wheel{};          ///< front right, front left, back right, back left
     std::array<WheelCollider*, 4> wCollider{};  ///< same order
     CarState currentState = CarState::Moving;

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
+#include "core/save_keys.h"
+#include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "platform/scene/world.h"
 #include "progression/rank_table.h"
-#include "core/save_keys.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct RankRow {
 // Experience thresholds, rank ids and the titles the pause screen shows.
 constexpr RankRow kRanks[] = {
     {14000, 8, "First Sergeant"}, {12000, 7, "Master Sergeant"}, {10000, 6, "Staff Sergeant"}, {7000, 5, "Sergeant"},
-    {5000, 4, "Corporal"},        {3000, 3, "Specialist"},       {1000, 2, "Private"},          {0, 1, "Cadet"},
+    {5000, 4, "Corporal"},        {3000, 3, "Specialist"},       {1000, 2, "Private"},         {0, 1, "Cadet"},
 };
 
 void Show(SceneObject* o, bool shown) {
@@ -39,8 +39,10 @@ std::string UIManager::GetPlayerSprite(int id) const {
     // No stored officer reads as a light-skinned man.
     const bool white = officer.empty() || officer.find("white") != std::string::npos;
     const bool female = officer.find("female") != std::string::npos;
-    const auto& pictures = white ? (female ? rankScriptebleObject->whiteWomanRenderSprite : rankScriptebleObject->whiteManRenderSprite)
-                                 : (female ? rankScriptebleObject->blackWomanRenderSprite : rankScriptebleObject->blackManRenderSprite);
+    const auto& pictures = white ? (female ? rankScriptebleObject->whiteWomanRenderSprite
+                                           : rankScriptebleObject->whiteManRenderSprite)
+                                 : (female ? rankScriptebleObject->blackWomanRenderSprite
+                                           : rankScriptebleObject->blackManRenderSprite);
     if (pictures.empty()) return {};
     const size_t rankCount = rankScriptebleObject->ranks.size();
     const size_t index = id >= 0 && static_cast<size_t>(id) < rankCount ? static_cast<size_t>(id) : pictures.size() - 1;
@@ -108,7 +110,8 @@ void UIManager::UpdateSuitPopUp() {
         if (currentRangText) currentRangText->text = ranks[static_cast<size_t>(std::clamp(id - 1, 0, last))].rankName;
         const int need = ranks[static_cast<size_t>(std::clamp(id, 0, last))].rankExperience - experience;
         if (expNeedToRankUpSuit)
-            expNeedToRankUpSuit->text = "You need : <color=#407FDD>" + std::to_string(std::max(need, 0)) + "</color> to rank up!";
+            expNeedToRankUpSuit->text = "You need : <color=#407FDD>" + std::to_string(std::max(need, 0)) +
+                                        "</color> to rank up!";
     }
 }
 

@@ -2,14 +2,14 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/save_keys.h"
 #include "missions/mission_manager.h"
 #include "platform/base/device.h"
-#include "platform/scene/game_time.h"
 #include "platform/base/log.h"
-#include "platform/storage/player_prefs.h"
+#include "platform/scene/game_time.h"
 #include "platform/scene/world.h"
+#include "platform/storage/player_prefs.h"
 #include "progression/reward_credit.h"
-#include "core/save_keys.h"
 #include "services/ads_manager.h"
 #include "ui/ui_manager.h"
 
@@ -83,7 +83,8 @@ void UIManager::DoubleMyRewardMoney() {
     }
     const long long money = PlayerPrefs::GetInt(SaveKeys::TempReward);
     if (phone) AdsManager::Instance().ShowRewardVideo("DoubleMoney_REWARDED");
-    else DoublePendingMoney();
+    else
+        DoublePendingMoney();
     SetText(arrestTotalMoneyText, "$" + std::to_string(2 * money));
     Show(doubleMoneyDoubledImage, true);
     Show(firstDoubleMoneyButton, false);
@@ -99,7 +100,8 @@ void UIManager::DoubleMyRewardExpirience() {
     }
     const long long experience = PlayerPrefs::GetInt(SaveKeys::TempExp);
     if (phone) AdsManager::Instance().ShowRewardVideo("DoubleExperience_REWARDED");
-    else DoublePendingExperience();
+    else
+        DoublePendingExperience();
     SetText(arrestTotalExpText, std::to_string(2 * experience));
     Show(doubleExperienceDoubledImage, true);
     Show(secondDoubleEperienceButton, false);
@@ -269,7 +271,8 @@ void UIManager::RespawnWithSavedPos() {
         return;
     }
     if (phone) AdsManager::Instance().ShowRewardVideo("Respawn_REWARDED");
-    else AfterRespawnWithSavedPos();
+    else
+        AfterRespawnWithSavedPos();
 }
 
 void UIManager::AfterRespawnWithSavedPos() {

@@ -38,18 +38,21 @@ void UIManager::Update() {
     // Keys press the buttons that are on screen; the buttons keep their own behaviour.
     if (ActionDown(in, GameAction::EnterExit)) {
         if (exitCarButton && exitCarButton->isActiveAndEnabled()) exitCarButton->Click();
-        else if (enterCarButton && enterCarButton->isActiveAndEnabled()) enterCarButton->Click();
+        else if (enterCarButton && enterCarButton->isActiveAndEnabled())
+            enterCarButton->Click();
     }
     if (ActionDown(in, GameAction::Map)) ToggleMap();
     if (ActionDown(in, GameAction::Siren) && sirenButton && sirenButton->isActiveAndEnabled()) sirenButton->Click();
     // The horn sounds while its key or its button is held.
     const bool hornHeld = (hornButton && hornButton->isActiveAndEnabled() &&
-                           (hornButton->isPressed() || ActionHeld(in, GameAction::Horn)) && hornButton->IsInteractable());
+                           (hornButton->isPressed() || ActionHeld(in, GameAction::Horn)) &&
+                           hornButton->IsInteractable());
     if (hornHeld != hornHeld_) {
         hornHeld_ = hornHeld;
         EnableHorn(hornHeld);
         // The button lights while the horn sounds, by key or by pointer.
-        if (auto* image = hornButton ? hornButton->GetComponent<Image>() : nullptr) image->color = hornHeld ? kHornOn : kSirenOff;
+        if (auto* image = hornButton ? hornButton->GetComponent<Image>() : nullptr)
+            image->color = hornHeld ? kHornOn : kSirenOff;
     }
 }
 

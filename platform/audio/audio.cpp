@@ -266,11 +266,12 @@ constexpr FieldRow<OneShotEntry> kOneShotFields[] = {
 
 // The mixer's own state, before the lists of voices.
 constexpr FieldRow<AudioMixerSystem> kMixerFields[] = {
-    Derived<AudioMixerSystem>("masterVolume", [](const AudioMixerSystem& m) -> Value {
-        float masterDb = 0.0f;
-        m.mixer().GetFloat("MasterVolume", masterDb);
-        return masterDb;
-    }),
+    Derived<AudioMixerSystem>("masterVolume",
+                              [](const AudioMixerSystem& m) -> Value {
+                                  float masterDb = 0.0f;
+                                  m.mixer().GetFloat("MasterVolume", masterDb);
+                                  return masterDb;
+                              }),
     Derived<AudioMixerSystem>("listenerPaused", [](const AudioMixerSystem& m) -> Value { return m.listenerPaused(); }),
 };
 }  // namespace
@@ -282,7 +283,8 @@ Value DescribeAudio(World& world) {
     for (const AudioSource* s : system.sources()) {
         // A paused source still holds its clip, so it is listed (paused) while isPlaying() is false.
         if (s->playing_) playing.Append(WriteFields(*s, kPlayingFields));
-        for (const AudioSource::OneShot& shot : s->oneShots_) oneShots.Append(WriteFields(OneShotEntry{s, &shot.clip}, kOneShotFields));
+        for (const AudioSource::OneShot& shot : s->oneShots_)
+            oneShots.Append(WriteFields(OneShotEntry{s, &shot.clip}, kOneShotFields));
     }
     Value out = WriteFields(system, kMixerFields);
     out.Set("playing", std::move(playing));

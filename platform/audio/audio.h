@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/scene/scene.h"
 #include "platform/base/value.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
 class AudioMixer;
@@ -100,11 +100,11 @@ struct AudioVoice {
 class AudioSource : public Component {
 public:
     AudioClip clip;
-    float volume = 1.0f;      ///< 0..1, linear
-    float pitch = 1.0f;       ///< playback speed; 0 or below holds the clip still
+    float volume = 1.0f;  ///< 0..1, linear
+    float pitch = 1.0f;   ///< playback speed; 0 or below holds the clip still
     bool loop = false;
-    bool playOnAwake = true;  ///< plays when the source is enabled
-    bool mute = false;        ///< keeps playing, unheard
+    bool playOnAwake = true;                           ///< plays when the source is enabled
+    bool mute = false;                                 ///< keeps playing, unheard
     AudioMixerGroup* outputAudioMixerGroup = nullptr;  ///< null: the world's master group
 
     // Starts the clip from the beginning, also when it already plays or is paused.
@@ -121,7 +121,7 @@ public:
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return paused_; }
     float time() const { return time_; }  ///< seconds into the main clip
-    void SetTime(float seconds);           ///< clamped to the clip
+    void SetTime(float seconds);          ///< clamped to the clip
     int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
     // The source's audible voices this frame; none while paused.
     void GetVoices(std::vector<AudioVoice>& out) const;

@@ -79,9 +79,8 @@ bool ParseDevicePlatform(std::string_view text, DevicePlatform& out) {
         const char* text;
         DevicePlatform platform;
     };
-    static const Name kNames[] = {{"android", DevicePlatform::Android},
-                                  {"ios", DevicePlatform::IPhonePlayer},
-                                  {"other", DevicePlatform::Other}};
+    static const Name kNames[] = {
+        {"android", DevicePlatform::Android}, {"ios", DevicePlatform::IPhonePlayer}, {"other", DevicePlatform::Other}};
     for (const Name& n : kNames) {
         if (EqualsIgnoringCase(text, n.text)) {
             out = n.platform;
@@ -178,7 +177,9 @@ int Device::qualityLevel() const { return impl_->qualityLevel; }
 void Device::SetQualityLevel(int level) { impl_->qualityLevel = Mathf::Clamp(level, 0, 2); }
 
 int Device::targetFrameRate() const { return impl_->targetFrameRate; }
-void Device::SetTargetFrameRate(int framesPerSecond) { impl_->targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1; }
+void Device::SetTargetFrameRate(int framesPerSecond) {
+    impl_->targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
 
 SleepTimeout Device::sleepTimeout() const { return impl_->sleepTimeout; }
 void Device::SetSleepTimeout(SleepTimeout timeout) { impl_->sleepTimeout = timeout; }

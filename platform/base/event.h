@@ -80,7 +80,8 @@ public:
             Entry* e = entries_[i].get();
             if (e->removed) continue;
             if (e->function) e->function(args...);
-            else e->call(e->object, *e, args...);
+            else
+                e->call(e->object, *e, args...);
         }
         if (--raising_ == 0 && hasRemoved_) Compact();
     }
@@ -96,8 +97,10 @@ public:
     }
 
 private:
-    struct Dummy { void F(); };
-    static constexpr size_t kMemberSize = sizeof(void (Dummy::*)());
+    struct Dummy {
+        void F();
+    };
+    static constexpr size_t kMemberSize = sizeof(void(Dummy::*)());
 
     struct Entry {
         void* object = nullptr;

@@ -45,8 +45,7 @@ bool CheckNumber(double v, const FieldLimits& limits, FieldIssues& issues, const
     const bool bothEnds = limits.min > -std::numeric_limits<double>::infinity() &&
                           limits.max < std::numeric_limits<double>::infinity();
     std::string why;
-    if (bothEnds)
-        why = "must be between " + Number(limits.min) + " and " + Number(limits.max);
+    if (bothEnds) why = "must be between " + Number(limits.min) + " and " + Number(limits.max);
     else if (low)
         why = std::string(limits.minOpen ? "must be above " : "must be at least ") + Number(limits.min);
     else
@@ -61,7 +60,8 @@ bool CheckFloatRange(double v, FieldIssues& issues, const std::string& field) {
 
 bool ReadIntValue(const Value& v, long long lo, long long hi, long long& out, FieldIssues& issues,
                   const std::string& field) {
-    if (v.kind() != Value::Kind::Int) return Issue(issues, field, std::string("expected a whole number, got ") + KindName(v));
+    if (v.kind() != Value::Kind::Int)
+        return Issue(issues, field, std::string("expected a whole number, got ") + KindName(v));
     const long long i = v.AsInt();
     if (i < lo || i > hi) return Issue(issues, field, "is out of range, got " + std::to_string(i));
     out = i;

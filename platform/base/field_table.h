@@ -26,24 +26,27 @@
 #include "platform/base/math.h"
 #include "platform/base/value.h"
 
-template <class R> struct FieldRow;
+template <class R>
+struct FieldRow;
 
 // Specialise with `static constexpr FieldRow<R> rows[] = {...};` to let R nest in other records and
 // to read or write it without naming its rows.
-template <class R> struct FieldsOf;
+template <class R>
+struct FieldsOf;
 
 // Specialise with `static constexpr std::pair<E, const char*> names[] = {...};` for an enum field,
 // read and written by name.
 //
 // A record whose FieldsOf also holds `static constexpr bool asList = true;` is read from and written as
 // a list of its fields in row order, a torque curve's [speed, share] pairs.
-template <class E> struct EnumNamesOf;
+template <class E>
+struct EnumNamesOf;
 
 // What is wrong with one field: the dotted key ("uniformSet.whiteMan", "costs[2]") and why.
 struct FieldIssue {
-    std::string field;   ///< empty when the record itself is of the wrong kind
-    std::string why;     ///< "expected a number, got a string"
-    int skipped = 0;     ///< entries left out of a SkipBadItems list (the field is still read)
+    std::string field;  ///< empty when the record itself is of the wrong kind
+    std::string why;    ///< "expected a number, got a string"
+    int skipped = 0;    ///< entries left out of a SkipBadItems list (the field is still read)
 };
 
 // How a reader treats a malformed field.
@@ -75,45 +78,95 @@ struct FieldRow {
     const char* key = "";
     ReadFn read = nullptr;  ///< null for a row that is only written (a value the report derives)
     WriteFn write = nullptr;
-    GetFn get = nullptr;    ///< the derivation of a written-only row
+    GetFn get = nullptr;  ///< the derivation of a written-only row
     FieldLimits limits;
 
-    constexpr FieldRow Required() const { FieldRow r = *this; r.limits.required = true; return r; }
-    constexpr FieldRow NonEmpty() const { FieldRow r = *this; r.limits.nonEmpty = true; return r; }
-    constexpr FieldRow AtLeast(double v) const { FieldRow r = *this; r.limits.min = v; return r; }
-    constexpr FieldRow Above(double v) const { FieldRow r = *this; r.limits.min = v; r.limits.minOpen = true; return r; }
-    constexpr FieldRow AtMost(double v) const { FieldRow r = *this; r.limits.max = v; return r; }
+    constexpr FieldRow Required() const {
+        FieldRow r = *this;
+        r.limits.required = true;
+        return r;
+    }
+    constexpr FieldRow NonEmpty() const {
+        FieldRow r = *this;
+        r.limits.nonEmpty = true;
+        return r;
+    }
+    constexpr FieldRow AtLeast(double v) const {
+        FieldRow r = *this;
+        r.limits.min = v;
+        return r;
+    }
+    constexpr FieldRow Above(double v) const {
+        FieldRow r = *this;
+        r.limits.min = v;
+        r.limits.minOpen = true;
+        return r;
+    }
+    constexpr FieldRow AtMost(double v) const {
+        FieldRow r = *this;
+        r.limits.max = v;
+        return r;
+    }
     constexpr FieldRow Between(double lo, double hi) const { return AtLeast(lo).AtMost(hi); }
-    constexpr FieldRow Length(int n) const { FieldRow r = *this; r.limits.length = n; return r; }
-    constexpr FieldRow SkipBadItems() const { FieldRow r = *this; r.limits.skipBadItems = true; return r; }
+    constexpr FieldRow Length(int n) const {
+        FieldRow r = *this;
+        r.limits.length = n;
+        return r;
+    }
+    constexpr FieldRow SkipBadItems() const {
+        FieldRow r = *this;
+        r.limits.skipBadItems = true;
+        return r;
+    }
 };
 
-template <class R> using FieldRows = std::span<const FieldRow<R>>;
+template <class R>
+using FieldRows = std::span<const FieldRow<R>>;
 
 namespace field_detail {
-template <class M> struct MemberOf;
-template <class C, class T> struct MemberOf<T C::*> { using Record = C; };
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+    using Record = C;
+};
 
-template <class T> concept HasFields = requires { FieldsOf<T>::rows; };
-template <class T> concept IsListRecord = HasFields<T> && requires { requires FieldsOf<T>::asList; };
-template <class T> concept HasEnumNames = std::is_enum_v<T> && requires { EnumNamesOf<T>::names; };
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsArray : std::false_type {};
-template <class T, std::size_t N> struct IsArray<std::array<T, N>> : std::true_type {};
+template <class T>
+concept HasFields = requires {
+    FieldsOf<T>::rows;
+};
+template <class T>
+concept IsListRecord = HasFields<T> && requires {
+    requires FieldsOf<T>::asList;
+};
+template <class T>
+concept HasEnumNames = std::is_enum_v<T> && requires {
+    EnumNamesOf<T>::names;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsArray<std::array<T, N>> : std::true_type {};
 
 // "a string", "a whole number", ... for the message of a value of the wrong kind.
 const char* KindName(const Value& v);
 std::string Join(const std::string& prefix, std::string_view key);
 bool Issue(FieldIssues& issues, const std::string& field, std::string why);
 bool CheckNumber(double v, const FieldLimits& limits, FieldIssues& issues, const std::string& field);
-bool ReadIntValue(const Value& v, long long lo, long long hi, long long& out, FieldIssues& issues, const std::string& field);
+bool ReadIntValue(const Value& v, long long lo, long long hi, long long& out, FieldIssues& issues,
+                  const std::string& field);
 // A number too large for a float would read as infinity.
 bool CheckFloatRange(double v, FieldIssues& issues, const std::string& field);
 
-template <class T> bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode, FieldIssues& issues,
-                                  const std::string& field);
-template <class T> Value WriteValue(const T& v);
+template <class T>
+bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode, FieldIssues& issues,
+               const std::string& field);
+template <class T>
+Value WriteValue(const T& v);
 
 template <class R>
 bool ReadRows(const Value& object, R& out, FieldRows<R> rows, FieldMode mode, FieldIssues& issues,
@@ -125,8 +178,7 @@ bool ReadRows(const Value& object, R& out, FieldRows<R> rows, FieldMode mode, Fi
         const std::string field = Join(prefix, row.key);
         const Value* v = object.Find(row.key);
         bool ok = true;
-        if (!v)
-            ok = !row.limits.required || Issue(issues, field, "missing");
+        if (!v) ok = !row.limits.required || Issue(issues, field, "missing");
         else
             ok = row.read(*v, out, row.limits, mode, issues, field);
         if (!ok) {
@@ -170,7 +222,8 @@ template <class T>
 bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode, FieldIssues& issues,
                const std::string& field) {
     if constexpr (std::is_same_v<T, bool>) {
-        if (v.kind() != Value::Kind::Bool) return Issue(issues, field, std::string("expected true or false, got ") + KindName(v));
+        if (v.kind() != Value::Kind::Bool)
+            return Issue(issues, field, std::string("expected true or false, got ") + KindName(v));
         out = v.AsBool();
         return true;
     } else if constexpr (std::is_integral_v<T>) {
@@ -194,9 +247,11 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
         out = v.AsString();
         return true;
     } else if constexpr (std::is_same_v<T, Vector3>) {
-        if (!v.isArray() || v.size() != 3) return Issue(issues, field, std::string("expected [x, y, z], got ") + KindName(v));
+        if (!v.isArray() || v.size() != 3)
+            return Issue(issues, field, std::string("expected [x, y, z], got ") + KindName(v));
         for (const Value& c : v.items())
-            if (!c.isNumber()) return Issue(issues, field, std::string("expected [x, y, z], got ") + KindName(c) + " in it");
+            if (!c.isNumber())
+                return Issue(issues, field, std::string("expected [x, y, z], got ") + KindName(c) + " in it");
         out = v.AsVector3();
         return true;
     } else if constexpr (std::is_same_v<T, Value>) {
@@ -205,7 +260,10 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
     } else if constexpr (HasEnumNames<T>) {
         if (v.isString()) {
             for (const auto& [value, name] : EnumNamesOf<T>::names)
-                if (v.AsString() == name) { out = value; return true; }
+                if (v.AsString() == name) {
+                    out = value;
+                    return true;
+                }
         }
         std::string why = "expected one of";
         for (const auto& [value, name] : EnumNamesOf<T>::names) why += std::string(" ") + name;
@@ -215,7 +273,8 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
         int wanted = limits.length;
         if constexpr (IsArray<T>::value) wanted = static_cast<int>(std::tuple_size_v<T>);
         if (wanted >= 0 && v.size() != static_cast<std::size_t>(wanted))
-            return Issue(issues, field, "expected " + std::to_string(wanted) + " entries, got " + std::to_string(v.size()));
+            return Issue(issues, field,
+                         "expected " + std::to_string(wanted) + " entries, got " + std::to_string(v.size()));
         FieldLimits item = limits;
         item.required = false;
         item.length = -1;
@@ -227,12 +286,16 @@ bool ReadValue(const Value& v, T& out, const FieldLimits& limits, FieldMode mode
             const std::string entryField = field + "[" + std::to_string(i) + "]";
             if (limits.skipBadItems) {
                 FieldIssues ignored;
-                if (!ReadValue(v[i], entry, item, mode, ignored, entryField)) { ++skipped; continue; }
+                if (!ReadValue(v[i], entry, item, mode, ignored, entryField)) {
+                    ++skipped;
+                    continue;
+                }
             } else if (!ReadValue(v[i], entry, item, mode, issues, entryField)) {
                 return false;
             }
             if constexpr (IsVector<T>::value) read.push_back(std::move(entry));
-            else read[at++] = std::move(entry);
+            else
+                read[at++] = std::move(entry);
         }
         if (skipped > 0) issues.push_back({field, std::to_string(skipped) + " entries left out", skipped});
         out = std::move(read);
@@ -277,8 +340,8 @@ Value WriteValue(const T& v) {
 template <auto First, auto... Rest>
 struct Path {
     using Record = typename MemberOf<decltype(First)>::Record;
-    static auto& Get(Record& r) { return ((r.*First) .* ... .*Rest); }
-    static const auto& Get(const Record& r) { return ((r.*First) .* ... .*Rest); }
+    static auto& Get(Record& r) { return ((r.*First).*....*Rest); }
+    static const auto& Get(const Record& r) { return ((r.*First).*....*Rest); }
     using Type = std::remove_cvref_t<decltype(Get(std::declval<Record&>()))>;
 };
 
@@ -305,7 +368,9 @@ Value WriteMember(const typename P::Record& r, Value (*)(const typename P::Recor
 }
 
 template <class R>
-Value WriteDerived(const R& r, Value (*get)(const R&)) { return get(r); }
+Value WriteDerived(const R& r, Value (*get)(const R&)) {
+    return get(r);
+}
 }  // namespace field_detail
 
 // A row for a member, or a member of a member: Field<&Sound::clip, &AudioClip::name>("clip").
@@ -367,7 +432,9 @@ Value WriteFields(const R& record, FieldRows<std::type_identity_t<R>> rows) {
     return object;
 }
 template <class R>
-Value WriteFields(const R& record) { return WriteFields(record, FieldRows<R>(FieldsOf<R>::rows)); }
+Value WriteFields(const R& record) {
+    return WriteFields(record, FieldRows<R>(FieldsOf<R>::rows));
+}
 
 // "vehicles.json: cars[3] ("Sedan")": the file, the list and the row's index, with its name when the
 // row has a text under nameKey.

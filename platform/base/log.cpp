@@ -75,7 +75,8 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     if (s.file) {
         // The file names the level so a player's report can be read without colours.
-        const int written = std::fprintf(s.file, "%s: %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+        const int written = std::fprintf(s.file, "%s: %.*s\n", LevelName(level), static_cast<int>(text.size()),
+                                         text.data());
         std::fflush(s.file);
         if (written > 0) s.size += written;
     }
@@ -91,7 +92,10 @@ void Log::Write(LogLevel level, std::string_view text) {
 
 bool Log::OpenFile(const std::string& path, long long rotateAt) {
     LogState& s = State();
-    if (s.file) { std::fclose(s.file); s.file = nullptr; }
+    if (s.file) {
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
     s.path = path;
     s.rotateAt = rotateAt;
     if (path.empty()) return true;
@@ -127,6 +131,6 @@ bool LogCapture::Contains(std::string_view text, LogLevel level) const {
 }
 
 int LogCapture::Count(LogLevel level) const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const LogLine& l) { return l.level == level; }));
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; }));
 }

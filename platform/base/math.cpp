@@ -77,10 +77,13 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& bIn, float t
     t = Mathf::Clamp01(t);
     Quaternion b = bIn;
     float d = Dot(a, b);
-    if (d < 0.0f) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d < 0.0f) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
     if (d > 0.9995f) {
-        return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                          a.w + (b.w - a.w) * t}.normalized();
+        return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+            .normalized();
     }
     float theta = std::acos(d);
     float s = std::sin(theta);

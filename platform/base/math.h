@@ -1,8 +1,8 @@
 #pragma once
 // Vectors, rotations and the small numeric helpers every layer shares.
 // Axes: x right, y up, z forward (left-handed); angles in the game's data are degrees.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 namespace Mathf {
 inline constexpr float PI = 3.14159265358979323846f;
@@ -64,9 +64,24 @@ struct Vector3 {
     Vector3 operator-() const { return {-x, -y, -z}; }
     Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3& operator+=(const Vector3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const Vector3&) const = default;
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
@@ -117,10 +132,8 @@ struct Quaternion {
     static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
 
     Quaternion operator*(const Quaternion& q) const {
-        return {w * q.x + x * q.w + y * q.z - z * q.y,
-                w * q.y + y * q.w + z * q.x - x * q.z,
-                w * q.z + z * q.w + x * q.y - y * q.x,
-                w * q.w - x * q.x - y * q.y - z * q.z};
+        return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
+                w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
     }
     Vector3 operator*(const Vector3& v) const {
         // v' = v + 2w(u×v) + 2u×(u×v), u = (x, y, z)
@@ -144,8 +157,7 @@ struct Quaternion {
     }
     // Rotation about z, then x, then y (yaw last), angles in degrees.
     static Quaternion Euler(float xDeg, float yDeg, float zDeg) {
-        return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) *
-               AngleAxis(zDeg, Vector3::forward());
+        return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) * AngleAxis(zDeg, Vector3::forward());
     }
     static Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
     // Euler angles in degrees in [0, 360), the inverse of Euler().
@@ -154,9 +166,7 @@ struct Quaternion {
     static Quaternion FromToRotation(const Vector3& from, const Vector3& to);
     static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
     static Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees);
-    static float Dot(const Quaternion& a, const Quaternion& b) {
-        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    }
+    static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Angle in degrees between two rotations.
     static float Angle(const Quaternion& a, const Quaternion& b) {
         float d = std::min(std::fabs(Dot(a, b)), 1.0f);

@@ -127,19 +127,24 @@ Vector3 Value::AsVector3(Vector3 fallback) const {
 }
 
 Value& Value::Append(Value v) {
-    if (kind_ != Kind::Array) { *this = MakeArray(); }
+    if (kind_ != Kind::Array) {
+        *this = MakeArray();
+    }
     array_.push_back(std::move(v));
     return array_.back();
 }
 
-const Value& Value::operator[](size_t i) const {
-    return kind_ == Kind::Array && i < array_.size() ? array_[i] : kNull;
-}
+const Value& Value::operator[](size_t i) const { return kind_ == Kind::Array && i < array_.size() ? array_[i] : kNull; }
 
 Value& Value::Set(std::string_view key, Value v) {
-    if (kind_ != Kind::Object) { *this = MakeObject(); }
+    if (kind_ != Kind::Object) {
+        *this = MakeObject();
+    }
     for (auto& [k, item] : object_) {
-        if (k == key) { item = std::move(v); return item; }
+        if (k == key) {
+            item = std::move(v);
+            return item;
+        }
     }
     object_.emplace_back(std::string(key), std::move(v));
     return object_.back().second;
@@ -147,13 +152,12 @@ Value& Value::Set(std::string_view key, Value v) {
 
 const Value* Value::Find(std::string_view key) const {
     if (kind_ != Kind::Object) return nullptr;
-    for (const auto& [k, item] : object_) if (k == key) return &item;
+    for (const auto& [k, item] : object_)
+        if (k == key) return &item;
     return nullptr;
 }
 
-Value* Value::Find(std::string_view key) {
-    return const_cast<Value*>(static_cast<const Value*>(this)->Find(key));
-}
+Value* Value::Find(std::string_view key) { return const_cast<Value*>(static_cast<const Value*>(this)->Find(key)); }
 
 const Value& Value::operator[](std::string_view key) const {
     const Value* v = Find(key);

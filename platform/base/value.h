@@ -31,8 +31,16 @@ public:
     Value(std::string_view s) : kind_(Kind::String), string_(s) {}
     Value(const Vector3& v) : kind_(Kind::Array), array_{Value(v.x), Value(v.y), Value(v.z)} {}
 
-    static Value MakeArray() { Value v; v.kind_ = Kind::Array; return v; }
-    static Value MakeObject() { Value v; v.kind_ = Kind::Object; return v; }
+    static Value MakeArray() {
+        Value v;
+        v.kind_ = Kind::Array;
+        return v;
+    }
+    static Value MakeObject() {
+        Value v;
+        v.kind_ = Kind::Object;
+        return v;
+    }
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }

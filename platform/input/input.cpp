@@ -6,22 +6,41 @@
 #include <string>
 
 namespace {
-struct KeyNameEntry { Key key; std::string_view name; };
+struct KeyNameEntry {
+    Key key;
+    std::string_view name;
+};
 
 constexpr KeyNameEntry kSpecialNames[] = {
-    {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Return, "Enter"}, {Key::Escape, "Escape"},
-    {Key::Escape, "Esc"}, {Key::Tab, "Tab"}, {Key::Backspace, "Backspace"}, {Key::LeftShift, "LeftShift"},
-    {Key::LeftShift, "Shift"}, {Key::RightShift, "RightShift"}, {Key::LeftControl, "LeftControl"},
-    {Key::LeftControl, "Ctrl"}, {Key::RightControl, "RightControl"}, {Key::LeftAlt, "LeftAlt"},
-    {Key::UpArrow, "UpArrow"}, {Key::UpArrow, "Up"}, {Key::DownArrow, "DownArrow"}, {Key::DownArrow, "Down"},
-    {Key::LeftArrow, "LeftArrow"}, {Key::LeftArrow, "Left"}, {Key::RightArrow, "RightArrow"},
+    {Key::Space, "Space"},
+    {Key::Return, "Return"},
+    {Key::Return, "Enter"},
+    {Key::Escape, "Escape"},
+    {Key::Escape, "Esc"},
+    {Key::Tab, "Tab"},
+    {Key::Backspace, "Backspace"},
+    {Key::LeftShift, "LeftShift"},
+    {Key::LeftShift, "Shift"},
+    {Key::RightShift, "RightShift"},
+    {Key::LeftControl, "LeftControl"},
+    {Key::LeftControl, "Ctrl"},
+    {Key::RightControl, "RightControl"},
+    {Key::LeftAlt, "LeftAlt"},
+    {Key::UpArrow, "UpArrow"},
+    {Key::UpArrow, "Up"},
+    {Key::DownArrow, "DownArrow"},
+    {Key::DownArrow, "Down"},
+    {Key::LeftArrow, "LeftArrow"},
+    {Key::LeftArrow, "Left"},
+    {Key::RightArrow, "RightArrow"},
     {Key::RightArrow, "Right"},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 }  // namespace
@@ -29,18 +48,30 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 bool ParseKey(std::string_view name, Key& out) {
     if (name.size() == 1) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        if (c >= 'A' && c <= 'Z') { out = static_cast<Key>(static_cast<int>(Key::A) + (c - 'A')); return true; }
-        if (c >= '0' && c <= '9') { out = static_cast<Key>(static_cast<int>(Key::Alpha0) + (c - '0')); return true; }
+        if (c >= 'A' && c <= 'Z') {
+            out = static_cast<Key>(static_cast<int>(Key::A) + (c - 'A'));
+            return true;
+        }
+        if (c >= '0' && c <= '9') {
+            out = static_cast<Key>(static_cast<int>(Key::Alpha0) + (c - '0'));
+            return true;
+        }
     }
     for (const auto& e : kSpecialNames)
-        if (EqualsNoCase(e.name, name)) { out = e.key; return true; }
+        if (EqualsNoCase(e.name, name)) {
+            out = e.key;
+            return true;
+        }
     if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
         int n = 0;
         for (char c : name.substr(1)) {
             if (c < '0' || c > '9') return false;
             n = n * 10 + (c - '0');
         }
-        if (n >= 1 && n <= 12) { out = static_cast<Key>(static_cast<int>(Key::F1) + n - 1); return true; }
+        if (n >= 1 && n <= 12) {
+            out = static_cast<Key>(static_cast<int>(Key::F1) + n - 1);
+            return true;
+        }
     }
     return false;
 }
@@ -71,8 +102,10 @@ float Input::GetAxis(std::string_view axis) const {
 }
 
 bool Input::anyKeyDown() const {
-    for (bool d : down_) if (d) return true;
-    for (bool d : mouseDown_) if (d) return true;
+    for (bool d : down_)
+        if (d) return true;
+    for (bool d : mouseDown_)
+        if (d) return true;
     return false;
 }
 
@@ -145,17 +178,27 @@ void Input::SettleFromFeeders() {
     for (size_t i = 0; i < now_.keys.size(); ++i) {
         now_.keys[i] = pendingHeld_[i];
         // A press is held for exactly one frame, then released.
-        if (pressQueued_[i]) { pressQueued_[i] = false; pendingHeld_[i] = false; }
+        if (pressQueued_[i]) {
+            pressQueued_[i] = false;
+            pendingHeld_[i] = false;
+        }
     }
     for (size_t i = 0; i < now_.buttons.size(); ++i) {
         now_.buttons[i] = pendingMouse_[i];
-        if (clickQueued_[i]) { clickQueued_[i] = false; pendingMouse_[i] = false; }
+        if (clickQueued_[i]) {
+            clickQueued_[i] = false;
+            pendingMouse_[i] = false;
+        }
     }
     now_.motion = (pointerMovesLook_ ? pendingMouse2_ - now_.pointer : Vector2{}) + pendingMotion_;
     pendingMotion_ = {};
     now_.pointer = pendingMouse2_;
     now_.touches = pendingTouches_;
     // Touches that ended are gone next frame; the rest become stationary unless moved again.
-    std::erase_if(pendingTouches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
-    for (Touch& t : pendingTouches_) { t.phase = TouchPhase::Stationary; t.deltaPosition = {}; }
+    std::erase_if(pendingTouches_,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    for (Touch& t : pendingTouches_) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = {};
+    }
 }

@@ -9,11 +9,68 @@
 
 enum class Key {
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Return, Escape, Tab, Backspace, LeftShift, RightShift, LeftControl, RightControl, LeftAlt,
-    UpArrow, DownArrow, LeftArrow, RightArrow,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Return,
+    Escape,
+    Tab,
+    Backspace,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -24,7 +81,7 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
     int fingerId = 0;
-    Vector2 position;       ///< pixels, origin bottom left
+    Vector2 position;  ///< pixels, origin bottom left
     Vector2 deltaPosition;
     TouchPhase phase = TouchPhase::Began;
 };
@@ -36,9 +93,9 @@ inline constexpr int kMouseButtons = 3;
 struct SettledInput {
     std::array<bool, kKeyCount> keys{};  ///< held
     std::array<bool, kMouseButtons> buttons{};
-    Vector2 pointer;                    ///< pixels, origin bottom left
-    Vector2 motion;                     ///< look motion of the frame, pixels
-    Vector2 stick;                      ///< the on-screen stick
+    Vector2 pointer;  ///< pixels, origin bottom left
+    Vector2 motion;   ///< look motion of the frame, pixels
+    Vector2 stick;    ///< the on-screen stick
     std::vector<Touch> touches;
 };
 

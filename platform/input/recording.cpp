@@ -25,11 +25,21 @@ struct KindName {
     std::string_view name;
 };
 constexpr KindName kKindNames[] = {
-    {Kind::Key, "key"},         {Kind::Button, "button"},       {Kind::Pointer, "pointer"},
-    {Kind::Motion, "motion"},   {Kind::Stick, "stick"},         {Kind::Touches, "touches"},
-    {Kind::FrameLength, "dt"},  {Kind::Screen, "screen"},       {Kind::Load, "load"},
-    {Kind::Press, "press"},     {Kind::Turn, "turn"},           {Kind::Place, "place"},
-    {Kind::Face, "face"},       {Kind::PrefInt, "pref-int"},    {Kind::PrefFloat, "pref-float"},
+    {Kind::Key, "key"},
+    {Kind::Button, "button"},
+    {Kind::Pointer, "pointer"},
+    {Kind::Motion, "motion"},
+    {Kind::Stick, "stick"},
+    {Kind::Touches, "touches"},
+    {Kind::FrameLength, "dt"},
+    {Kind::Screen, "screen"},
+    {Kind::Load, "load"},
+    {Kind::Press, "press"},
+    {Kind::Turn, "turn"},
+    {Kind::Place, "place"},
+    {Kind::Face, "face"},
+    {Kind::PrefInt, "pref-int"},
+    {Kind::PrefFloat, "pref-float"},
     {Kind::PrefText, "pref-text"},
 };
 
@@ -172,7 +182,8 @@ public:
             if (line_ == 1) {
                 if (w.size() != 2 || w[0] != kMagic) return Fail("not a Police Patrol recording");
                 long long format = 0;
-                if (!ParseInteger(w[1], 0, 1'000'000, format)) return Fail("bad format number '" + std::string(w[1]) + "'");
+                if (!ParseInteger(w[1], 0, 1'000'000, format))
+                    return Fail("bad format number '" + std::string(w[1]) + "'");
                 if (format != kRecordingFormat)
                     return Fail("recording format " + std::to_string(format) + "; this game reads format " +
                                 std::to_string(kRecordingFormat));
@@ -259,7 +270,8 @@ private:
         if (w[2].size() != 16) return Fail("the digest must be 16 hex digits");
         for (const char c : w[2])
             if (HexDigit(c) < 0) return Fail("the digest must be 16 hex digits");
-        if (frames < lastFrame_) return Fail("the run ends at frame " + std::to_string(frames) + " before its last event");
+        if (frames < lastFrame_)
+            return Fail("the run ends at frame " + std::to_string(frames) + " before its last event");
         out_.frames = frames;
         out_.digest = std::string(w[2]);
         return true;
@@ -278,7 +290,8 @@ private:
     bool EventLine(const std::vector<std::string_view>& w) {
         long long frame = 0;
         if (!ParseInteger(w[0], 1, kMaxFrames, frame)) return Fail("an event starts with its frame, 1 or more");
-        if (frame < lastFrame_) return Fail("frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame_));
+        if (frame < lastFrame_)
+            return Fail("frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame_));
         if (w.size() < 2) return Fail("an event needs a kind after its frame");
         lastFrame_ = frame;
         RecordedEvent e;
@@ -304,103 +317,108 @@ private:
     bool EventArguments(const std::vector<std::string_view>& w, RecordedEvent& e) {
         long long n = 0;
         switch (e.kind) {
-        case Kind::Key:
-            if (!Count(w, 2, "key NAME 1|0")) return false;
-            if (!ParseKey(w[2], e.key) || e.key == Key::None) return Fail("no key named '" + std::string(w[2]) + "'");
-            return Held(w[3], e.held);
-        case Kind::Button:
-            if (!Count(w, 2, "button 0|1|2 1|0")) return false;
-            if (!ParseInteger(w[2], 0, kMouseButtons - 1, n)) return Fail("a mouse button is 0, 1 or 2");
-            e.number = static_cast<int>(n);
-            return Held(w[3], e.held);
-        case Kind::Pointer:
-        case Kind::Motion:
-        case Kind::Turn:
-            if (!Count(w, 2, std::string(NameOf(e.kind)) + " X Y")) return false;
-            return Coordinate(w[2], e.at.x) && Coordinate(w[3], e.at.y);
-        case Kind::Stick:
-            if (!Count(w, 2, "stick X Y")) return false;
-            if (!Coordinate(w[2], e.at.x) || !Coordinate(w[3], e.at.y)) return false;
-            if (Vector2{e.at.x, e.at.y}.magnitude() > 1.0001f) return Fail("the stick stands at most 1 from its centre");
-            return true;
-        case Kind::Place:
-            if (!Count(w, 3, "place X Y Z")) return false;
-            return Coordinate(w[2], e.at.x) && Coordinate(w[3], e.at.y) && Coordinate(w[4], e.at.z);
-        case Kind::Face: {
-            if (!Count(w, 4, "face X Y Z W")) return false;
-            float q[4];
-            for (size_t i = 0; i < 4; ++i)
-                if (!ParseFloat(w[2 + i], 1.001, q[i])) return Fail("a rotation's parts lie within -1..1");
-            const double length = std::sqrt(static_cast<double>(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]));
-            if (std::fabs(length - 1.0) > 1e-3) return Fail("a rotation has length 1");
-            e.rotation = Quaternion{q[0], q[1], q[2], q[3]};
-            return true;
-        }
-        case Kind::Touches: {
-            if (w.size() < 3 || !ParseInteger(w[2], 0, kMaxRecordedTouches, n))
-                return Fail("usage: FRAME touches COUNT (0 to " + std::to_string(kMaxRecordedTouches) + ") then each finger");
-            const size_t count = static_cast<size_t>(n);
-            if (w.size() != 3 + count * 6) return Fail("each finger is ID X Y DX DY PHASE");
-            for (size_t i = 0; i < count; ++i) {
-                const size_t at = 3 + i * 6;
-                Touch t;
-                long long id = 0;
-                if (!ParseInteger(w[at], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), id))
-                    return Fail("a finger id is a whole number");
-                t.fingerId = static_cast<int>(id);
-                if (!Coordinate(w[at + 1], t.position.x) || !Coordinate(w[at + 2], t.position.y) ||
-                    !Coordinate(w[at + 3], t.deltaPosition.x) || !Coordinate(w[at + 4], t.deltaPosition.y))
-                    return false;
-                bool phase = false;
-                for (size_t p = 0; p < std::size(kPhaseNames); ++p)
-                    if (w[at + 5] == kPhaseNames[p]) {
-                        t.phase = static_cast<TouchPhase>(p);
-                        phase = true;
-                    }
-                if (!phase) return Fail("no touch phase '" + std::string(w[at + 5]) + "'");
-                e.touches.push_back(t);
-            }
-            return true;
-        }
-        case Kind::FrameLength:
-            if (!Count(w, 1, "dt SECONDS")) return false;
-            if (!ParseReal(w[2], 1.0, e.seconds) || e.seconds <= 0.0) return Fail("a frame lasts above 0 and at most 1 s");
-            return true;
-        case Kind::Screen: {
-            if (!Count(w, 2, "screen WIDTH HEIGHT")) return false;
-            long long h = 0;
-            if (!ParseInteger(w[2], 1, kMaxScreen, n) || !ParseInteger(w[3], 1, kMaxScreen, h))
-                return Fail("a screen side is 1 to " + std::to_string(kMaxScreen) + " pixels");
-            e.number = static_cast<int>(n);
-            e.number2 = static_cast<int>(h);
-            return true;
-        }
-        case Kind::Load:
-            if (!Count(w, 1, "load \"SCENE\"")) return false;
-            if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a scene is a quoted name");
-            return true;
-        case Kind::Press:
-            if (!Count(w, 2, "press \"NAME\" INDEX")) return false;
-            if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a button is a quoted name");
-            if (!ParseInteger(w[3], 0, kMaxPressIndex, n)) return Fail("the index of a button is 0 or more");
-            e.number = static_cast<int>(n);
-            return true;
-        case Kind::PrefInt:
-        case Kind::PrefFloat:
-        case Kind::PrefText:
-            if (!Count(w, 2, std::string(NameOf(e.kind)) + " \"KEY\" VALUE")) return false;
-            if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a preference key is a quoted name");
-            if (e.kind == Kind::PrefInt) {
-                if (!ParseInteger(w[3], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n))
-                    return Fail("pref-int takes a 32-bit whole number");
+            case Kind::Key:
+                if (!Count(w, 2, "key NAME 1|0")) return false;
+                if (!ParseKey(w[2], e.key) || e.key == Key::None)
+                    return Fail("no key named '" + std::string(w[2]) + "'");
+                return Held(w[3], e.held);
+            case Kind::Button:
+                if (!Count(w, 2, "button 0|1|2 1|0")) return false;
+                if (!ParseInteger(w[2], 0, kMouseButtons - 1, n)) return Fail("a mouse button is 0, 1 or 2");
                 e.number = static_cast<int>(n);
-            } else if (e.kind == Kind::PrefFloat) {
-                if (!ParseFloat(w[3], static_cast<double>(std::numeric_limits<float>::max()), e.real))
-                    return Fail("pref-float takes a finite number");
-            } else if (!Unquote(w[3], e.text2)) {
-                return Fail("pref-text takes a quoted text");
+                return Held(w[3], e.held);
+            case Kind::Pointer:
+            case Kind::Motion:
+            case Kind::Turn:
+                if (!Count(w, 2, std::string(NameOf(e.kind)) + " X Y")) return false;
+                return Coordinate(w[2], e.at.x) && Coordinate(w[3], e.at.y);
+            case Kind::Stick:
+                if (!Count(w, 2, "stick X Y")) return false;
+                if (!Coordinate(w[2], e.at.x) || !Coordinate(w[3], e.at.y)) return false;
+                if (Vector2{e.at.x, e.at.y}.magnitude() > 1.0001f)
+                    return Fail("the stick stands at most 1 from its centre");
+                return true;
+            case Kind::Place:
+                if (!Count(w, 3, "place X Y Z")) return false;
+                return Coordinate(w[2], e.at.x) && Coordinate(w[3], e.at.y) && Coordinate(w[4], e.at.z);
+            case Kind::Face: {
+                if (!Count(w, 4, "face X Y Z W")) return false;
+                float q[4];
+                for (size_t i = 0; i < 4; ++i)
+                    if (!ParseFloat(w[2 + i], 1.001, q[i])) return Fail("a rotation's parts lie within -1..1");
+                const double length = std::sqrt(
+                    static_cast<double>(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]));
+                if (std::fabs(length - 1.0) > 1e-3) return Fail("a rotation has length 1");
+                e.rotation = Quaternion{q[0], q[1], q[2], q[3]};
+                return true;
             }
-            return true;
+            case Kind::Touches: {
+                if (w.size() < 3 || !ParseInteger(w[2], 0, kMaxRecordedTouches, n))
+                    return Fail("usage: FRAME touches COUNT (0 to " + std::to_string(kMaxRecordedTouches) +
+                                ") then each finger");
+                const size_t count = static_cast<size_t>(n);
+                if (w.size() != 3 + count * 6) return Fail("each finger is ID X Y DX DY PHASE");
+                for (size_t i = 0; i < count; ++i) {
+                    const size_t at = 3 + i * 6;
+                    Touch t;
+                    long long id = 0;
+                    if (!ParseInteger(w[at], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), id))
+                        return Fail("a finger id is a whole number");
+                    t.fingerId = static_cast<int>(id);
+                    if (!Coordinate(w[at + 1], t.position.x) || !Coordinate(w[at + 2], t.position.y) ||
+                        !Coordinate(w[at + 3], t.deltaPosition.x) || !Coordinate(w[at + 4], t.deltaPosition.y))
+                        return false;
+                    bool phase = false;
+                    for (size_t p = 0; p < std::size(kPhaseNames); ++p)
+                        if (w[at + 5] == kPhaseNames[p]) {
+                            t.phase = static_cast<TouchPhase>(p);
+                            phase = true;
+                        }
+                    if (!phase) return Fail("no touch phase '" + std::string(w[at + 5]) + "'");
+                    e.touches.push_back(t);
+                }
+                return true;
+            }
+            case Kind::FrameLength:
+                if (!Count(w, 1, "dt SECONDS")) return false;
+                if (!ParseReal(w[2], 1.0, e.seconds) || e.seconds <= 0.0)
+                    return Fail("a frame lasts above 0 and at most 1 s");
+                return true;
+            case Kind::Screen: {
+                if (!Count(w, 2, "screen WIDTH HEIGHT")) return false;
+                long long h = 0;
+                if (!ParseInteger(w[2], 1, kMaxScreen, n) || !ParseInteger(w[3], 1, kMaxScreen, h))
+                    return Fail("a screen side is 1 to " + std::to_string(kMaxScreen) + " pixels");
+                e.number = static_cast<int>(n);
+                e.number2 = static_cast<int>(h);
+                return true;
+            }
+            case Kind::Load:
+                if (!Count(w, 1, "load \"SCENE\"")) return false;
+                if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a scene is a quoted name");
+                return true;
+            case Kind::Press:
+                if (!Count(w, 2, "press \"NAME\" INDEX")) return false;
+                if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a button is a quoted name");
+                if (!ParseInteger(w[3], 0, kMaxPressIndex, n)) return Fail("the index of a button is 0 or more");
+                e.number = static_cast<int>(n);
+                return true;
+            case Kind::PrefInt:
+            case Kind::PrefFloat:
+            case Kind::PrefText:
+                if (!Count(w, 2, std::string(NameOf(e.kind)) + " \"KEY\" VALUE")) return false;
+                if (!Unquote(w[2], e.text) || e.text.empty()) return Fail("a preference key is a quoted name");
+                if (e.kind == Kind::PrefInt) {
+                    if (!ParseInteger(w[3], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n))
+                        return Fail("pref-int takes a 32-bit whole number");
+                    e.number = static_cast<int>(n);
+                } else if (e.kind == Kind::PrefFloat) {
+                    if (!ParseFloat(w[3], static_cast<double>(std::numeric_limits<float>::max()), e.real))
+                        return Fail("pref-float takes a finite number");
+                } else if (!Unquote(w[3], e.text2)) {
+                    return Fail("pref-text takes a quoted text");
+                }
+                return true;
         }
         return Fail("unknown event");
     }
@@ -433,32 +451,47 @@ void WriteRecordingHeader(std::ostream& out, const Recording& header) {
 void WriteRecordedEvent(std::ostream& out, const RecordedEvent& e) {
     out << e.frame << " " << NameOf(e.kind);
     switch (e.kind) {
-    case Kind::Key: out << " " << KeyName(e.key) << (e.held ? " 1" : " 0"); break;
-    case Kind::Button: out << " " << e.number << (e.held ? " 1" : " 0"); break;
-    case Kind::Pointer:
-    case Kind::Motion:
-    case Kind::Stick:
-    case Kind::Turn: Put(out, e.at.x); Put(out, e.at.y); break;
-    case Kind::Place: Put(out, e.at.x); Put(out, e.at.y); Put(out, e.at.z); break;
-    case Kind::Face: Put(out, e.rotation.x); Put(out, e.rotation.y); Put(out, e.rotation.z); Put(out, e.rotation.w); break;
-    case Kind::Touches:
-        out << " " << e.touches.size();
-        for (const Touch& t : e.touches) {
-            out << " " << t.fingerId;
-            Put(out, t.position.x);
-            Put(out, t.position.y);
-            Put(out, t.deltaPosition.x);
-            Put(out, t.deltaPosition.y);
-            out << " " << kPhaseNames[static_cast<size_t>(t.phase)];
-        }
-        break;
-    case Kind::FrameLength: Put(out, e.seconds); break;
-    case Kind::Screen: out << " " << e.number << " " << e.number2; break;
-    case Kind::Load: out << " " << Quote(e.text); break;
-    case Kind::Press: out << " " << Quote(e.text) << " " << e.number; break;
-    case Kind::PrefInt: out << " " << Quote(e.text) << " " << e.number; break;
-    case Kind::PrefFloat: out << " " << Quote(e.text); Put(out, e.real); break;
-    case Kind::PrefText: out << " " << Quote(e.text) << " " << Quote(e.text2); break;
+        case Kind::Key: out << " " << KeyName(e.key) << (e.held ? " 1" : " 0"); break;
+        case Kind::Button: out << " " << e.number << (e.held ? " 1" : " 0"); break;
+        case Kind::Pointer:
+        case Kind::Motion:
+        case Kind::Stick:
+        case Kind::Turn:
+            Put(out, e.at.x);
+            Put(out, e.at.y);
+            break;
+        case Kind::Place:
+            Put(out, e.at.x);
+            Put(out, e.at.y);
+            Put(out, e.at.z);
+            break;
+        case Kind::Face:
+            Put(out, e.rotation.x);
+            Put(out, e.rotation.y);
+            Put(out, e.rotation.z);
+            Put(out, e.rotation.w);
+            break;
+        case Kind::Touches:
+            out << " " << e.touches.size();
+            for (const Touch& t : e.touches) {
+                out << " " << t.fingerId;
+                Put(out, t.position.x);
+                Put(out, t.position.y);
+                Put(out, t.deltaPosition.x);
+                Put(out, t.deltaPosition.y);
+                out << " " << kPhaseNames[static_cast<size_t>(t.phase)];
+            }
+            break;
+        case Kind::FrameLength: Put(out, e.seconds); break;
+        case Kind::Screen: out << " " << e.number << " " << e.number2; break;
+        case Kind::Load: out << " " << Quote(e.text); break;
+        case Kind::Press: out << " " << Quote(e.text) << " " << e.number; break;
+        case Kind::PrefInt: out << " " << Quote(e.text) << " " << e.number; break;
+        case Kind::PrefFloat:
+            out << " " << Quote(e.text);
+            Put(out, e.real);
+            break;
+        case Kind::PrefText: out << " " << Quote(e.text) << " " << Quote(e.text2); break;
     }
     out << "\n";
 }

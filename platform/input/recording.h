@@ -51,10 +51,10 @@ struct Recording {
     std::uint32_t seed = 1;
     double fixedDt = 1.0 / 60.0;
     DevicePlatform platform = DevicePlatform::Other;
-    std::string scene;          ///< the scene the first frame runs in
+    std::string scene;                  ///< the scene the first frame runs in
     std::vector<RecordedEvent> events;  ///< in file order: by frame, then as they happened
-    std::int64_t frames = 0;    ///< frames the run lasted
-    std::string digest;         ///< fingerprint of the state the run ended in (16 hex digits)
+    std::int64_t frames = 0;            ///< frames the run lasted
+    std::string digest;                 ///< fingerprint of the state the run ended in (16 hex digits)
 };
 
 // Reads a whole recording; false with one line in error ("line 12: ...") when anything is off.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/animator.h"
 #include "platform/kits/key_bindings.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
 #include "platform/scene/world.h"
 
 // ---------------------------------------------------------------- CharacterInput
@@ -38,7 +38,8 @@ void CharacterInput::FixedUpdate() {
     }
     if (speed_ > 0.01f) {
         const Quaternion want = Quaternion::LookRotation(direction);
-        transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want, turnSpeed * world().time.deltaTime));
+        transform().SetRotation(
+            Quaternion::RotateTowards(transform().rotation(), want, turnSpeed * world().time.deltaTime));
     }
     if (animator_) {
         animator_->SetFloat("InputMagnitude", speed_ / runSpeed);

@@ -14,10 +14,10 @@ class Camera;
 // virtual stick. Enabled = the player steers the officer on foot. Directions are relative to the camera.
 class CharacterInput : public Component {
 public:
-    float walkSpeed = 2.2f;      ///< m/s
-    float runSpeed = 5.5f;       ///< m/s
-    float turnSpeed = 720.0f;    ///< degrees/s
-    bool useJoystick = false;    ///< touch scheme: read the input's virtual stick instead of the keys
+    float walkSpeed = 2.2f;                ///< m/s
+    float runSpeed = 5.5f;                 ///< m/s
+    float turnSpeed = 720.0f;              ///< degrees/s
+    bool useJoystick = false;              ///< touch scheme: read the input's virtual stick instead of the keys
     Transform* cameraTransform = nullptr;  ///< movement is relative to it; world axes when unset
 
     float speed() const { return speed_; }  ///< m/s this step, for the animator ("InputMagnitude")
@@ -35,11 +35,11 @@ private:
 class ThirdPersonCamera : public Component {
 public:
     Transform* target = nullptr;
-    float distance = 5.0f;       ///< m behind the target
-    float height = 2.2f;         ///< m above the target's feet
+    float distance = 5.0f;            ///< m behind the target
+    float height = 2.2f;              ///< m above the target's feet
     float yaw = 0.0f, pitch = 15.0f;  ///< degrees
-    LookSettings settings;       ///< the player's, read when the camera is enabled
-    uint32_t obstacleMask = 0;   ///< layers the camera stays in front of (walls, cars); 0: it passes through
+    LookSettings settings;            ///< the player's, read when the camera is enabled
+    uint32_t obstacleMask = 0;        ///< layers the camera stays in front of (walls, cars); 0: it passes through
     static constexpr float kMinDistance = 1.2f;  ///< m from the focus; nearer walls lift the camera over the head
     static constexpr float kFocusHeight = 1.5f;  ///< m above the feet: the point the camera looks at
     static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;

@@ -96,7 +96,8 @@ int CrowdSystem::OccupiedCrossingOn(Vector3 a, Vector3 b) const {
         const CrowdCrossing& c = crossings_[i];
         if (c.walkersOn == 0) continue;
         for (int s = 0; s <= samples; ++s)
-            if (Inside(c, Vector3::Lerp(a, b, static_cast<float>(s) / static_cast<float>(samples)))) return static_cast<int>(i);
+            if (Inside(c, Vector3::Lerp(a, b, static_cast<float>(s) / static_cast<float>(samples))))
+                return static_cast<int>(i);
     }
     return -1;
 }

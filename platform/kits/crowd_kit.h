@@ -20,8 +20,8 @@ class CrowdSystem;
 // there, on the mesh while the scene has one, in a straight line otherwise.
 class CrowdWalker : public Component {
 public:
-    float radius = 0.35f;   /// m, how far other walkers keep from its centre
-    float height = 1.75f;   /// m
+    float radius = 0.35f;  /// m, how far other walkers keep from its centre
+    float height = 1.75f;  /// m
 
     // Set by the crossing it stands by: it is inside a light's volume, and that light is red for it.
     bool insideSemaphore = false;
@@ -59,28 +59,28 @@ private:
     Vector3 target_;
     float speed_ = 0.0f;
     bool walking_ = false;
-    bool requested_ = false;     // the crowd has the current target
+    bool requested_ = false;  // the crowd has the current target
     int waitingAt_ = -1;
     float curMoveSpeed_ = 0.0f;
     int crossing_ = -1;
-    int agent_ = -1;             // index in the crowd
-    Vector3 placed_;             // where the crowd last put it; a move from outside re-places the agent
+    int agent_ = -1;  // index in the crowd
+    Vector3 placed_;  // where the crowd last put it; a move from outside re-places the agent
 };
 
 // A driving agent the lights mark: a car, or a bicycle. It keeps the mark; how it drives is its owner's.
 class CrowdVehicleAgent : public Component {
 public:
-    bool bicycle = false;         ///< scene data
-    bool insideSemaphore = false; ///< inside a signalled intersection (or a crosswalk's volume) now
+    bool bicycle = false;          ///< scene data
+    bool insideSemaphore = false;  ///< inside a signalled intersection (or a crosswalk's volume) now
 };
 
 // One pedestrian crossing over a road: a box on the ground, open (walkers may step on) or closed.
 struct CrowdCrossing {
     Vector3 centre;
-    Vector3 halfExtents;   // along the crossing's own axes; z runs across the road
-    float yaw = 0.0f;      // degrees
+    Vector3 halfExtents;  // along the crossing's own axes; z runs across the road
+    float yaw = 0.0f;     // degrees
     bool open = false;
-    int walkersOn = 0;     // walkers inside, as of the last step
+    int walkersOn = 0;  // walkers inside, as of the last step
 };
 
 class CrowdSystem : public EngineSystem {

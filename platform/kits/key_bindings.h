@@ -8,8 +8,8 @@
 #include "platform/input/input.h"
 
 enum class GameAction {
-    MoveForward,     // walk or throttle
-    MoveBack,        // walk back or reverse
+    MoveForward,  // walk or throttle
+    MoveBack,     // walk back or reverse
     MoveLeft,
     MoveRight,
     Run,             // on foot
@@ -21,9 +21,9 @@ enum class GameAction {
     ToggleControls,  // Tab: keyboard scheme <-> touch scheme
     Ascend,          // helicopter
     Descend,
-    StrafeLeft,      // helicopter
+    StrafeLeft,  // helicopter
     StrafeRight,
-    Map,             // the mission map
+    Map,  // the mission map
     Count
 };
 

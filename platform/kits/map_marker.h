@@ -9,8 +9,8 @@
 
 class MapMarker : public Component {
 public:
-    Transform* target = nullptr;        ///< followed each frame; none: the marker stays where it is
-    std::string icon = "enemy";         ///< which picture the minimap draws
+    Transform* target = nullptr;  ///< followed each frame; none: the marker stays where it is
+    std::string icon = "enemy";   ///< which picture the minimap draws
     Color color{0.9f, 0.1f, 0.1f, 1.0f};
 
     // Follows the target from now on; the marker moves to it at once.

@@ -27,9 +27,7 @@ struct Tween {
     const void* target() const { return transform ? static_cast<const void*>(transform) : widget; }
     // Destroyed objects keep their memory until the next scene load, and OnSceneUnload drops their
     // tweens before that, so this read is always safe.
-    bool targetGone() const {
-        return transform ? transform->gameObject()->isDestroyed() : widget->isDestroyed();
-    }
+    bool targetGone() const { return transform ? transform->gameObject()->isDestroyed() : widget->isDestroyed(); }
 };
 
 float Eased(Ease ease, float p) { return ease == Ease::InOut ? p * p * (3.0f - 2.0f * p) : p; }
@@ -55,11 +53,15 @@ struct Tweens::Impl {
     int KillTarget(const void* target) {
         int n = 0;
         for (Tween& t : tweens)
-            if (!t.dead && t.target() == target) { t.dead = true; ++n; }
+            if (!t.dead && t.target() == target) {
+                t.dead = true;
+                ++n;
+            }
         return n;
     }
     bool HasTarget(const void* target) const {
-        return std::any_of(tweens.begin(), tweens.end(), [&](const Tween& t) { return !t.dead && t.target() == target; });
+        return std::any_of(tweens.begin(), tweens.end(),
+                           [&](const Tween& t) { return !t.dead && t.target() == target; });
     }
 };
 
@@ -148,7 +150,8 @@ bool Tweens::IsTweening(const Widget& target) const { return impl_->HasTarget(&t
 bool Tweens::IsRunning(TweenId id) const { return impl_->Find(id) != nullptr; }
 
 int Tweens::runningCount() const {
-    return static_cast<int>(std::count_if(impl_->tweens.begin(), impl_->tweens.end(), [](const Tween& t) { return !t.dead; }));
+    return static_cast<int>(
+        std::count_if(impl_->tweens.begin(), impl_->tweens.end(), [](const Tween& t) { return !t.dead; }));
 }
 
 void Tweens::FrameStep(float dt) {
@@ -157,7 +160,10 @@ void Tweens::FrameStep(float dt) {
     std::vector<std::function<void()>> finished;
     for (Tween& t : tweens) {
         if (t.dead) continue;
-        if (t.targetGone()) { t.dead = true; continue; }
+        if (t.targetGone()) {
+            t.dead = true;
+            continue;
+        }
         t.elapsed += dt;
         // Frame steps that add up to the duration end the tween on that frame, rounding or not.
         const float p = t.elapsed + 1e-6 >= t.seconds ? 1.0f : static_cast<float>(t.elapsed / t.seconds);
@@ -167,16 +173,20 @@ void Tweens::FrameStep(float dt) {
             case Property::Position: {
                 const Vector3 v = end ? t.toPosition : Vector3::Lerp(t.fromPosition, t.toPosition, e);
                 if (t.local) t.transform->SetLocalPosition(v);
-                else t.transform->SetPosition(v);
+                else
+                    t.transform->SetPosition(v);
                 break;
             }
             case Property::Rotation: {
                 const Quaternion q = end ? t.toRotation : Quaternion::Slerp(t.fromRotation, t.toRotation, e);
                 if (t.local) t.transform->SetLocalRotation(q);
-                else t.transform->SetRotation(q);
+                else
+                    t.transform->SetRotation(q);
                 break;
             }
-            case Property::AnchoredX: t.widget->anchoredPosition.x = end ? t.toX : Mathf::Lerp(t.fromX, t.toX, e); break;
+            case Property::AnchoredX:
+                t.widget->anchoredPosition.x = end ? t.toX : Mathf::Lerp(t.fromX, t.toX, e);
+                break;
         }
         if (end) {
             t.dead = true;

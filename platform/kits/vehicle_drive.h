@@ -25,17 +25,17 @@ struct TorquePoint {
 
 // How a vehicle is built and how it answers its controls; rows of content data, defaults the traffic car's.
 struct VehicleTuning {
-    std::string name;                   ///< the row's key ("Traffic", "Patrol", ...)
-    float mass = 4000.0f;               ///< kg of the body
-    float wheelRadius = 0.36f;          ///< m
-    float wheelMass = 1500.0f;          ///< kg per wheel
-    float suspensionDistance = 0.05f;   ///< m of travel
-    float spring = 25000.0f;            ///< N/m of each wheel's suspension
-    float damper = 1500.0f;             ///< N·s/m
-    float motorTorque = 3600.0f;        ///< N·m per driven wheel at full throttle
-    float brakeTorque = 1800.0f;        ///< N·m per wheel at full brake
-    float steerLock = 40.0f;            ///< degrees at full steer
-    float topSpeed = 0.0f;              ///< km/h from which the motor is cut; 0: never (the driver's law holds it)
+    std::string name;                  ///< the row's key ("Traffic", "Patrol", ...)
+    float mass = 4000.0f;              ///< kg of the body
+    float wheelRadius = 0.36f;         ///< m
+    float wheelMass = 1500.0f;         ///< kg per wheel
+    float suspensionDistance = 0.05f;  ///< m of travel
+    float spring = 25000.0f;           ///< N/m of each wheel's suspension
+    float damper = 1500.0f;            ///< N·s/m
+    float motorTorque = 3600.0f;       ///< N·m per driven wheel at full throttle
+    float brakeTorque = 1800.0f;       ///< N·m per wheel at full brake
+    float steerLock = 40.0f;           ///< degrees at full steer
+    float topSpeed = 0.0f;             ///< km/h from which the motor is cut; 0: never (the driver's law holds it)
     DrivenWheels drivenWheels = DrivenWheels::Front;
     std::vector<TorquePoint> torqueCurve;  ///< share of motorTorque by speed, straight between points; empty: flat
 
@@ -55,10 +55,10 @@ VehicleTuning ApplyUpgrade(const VehicleTuning& base, const TuningUpgrade& step)
 
 class VehicleDrive : public Component {
 public:
-    VehicleTuning tuning;                      ///< the vehicle's own; set when it is built
-    std::array<WheelCollider*, 4> wheels{};    ///< front left, front right, rear left, rear right; found when unset
-    DriveControls controls;                    ///< the record last driven, for reports and replays
-    float speed = 0.0f;                        ///< km/h of the body when the record was driven
+    VehicleTuning tuning;                    ///< the vehicle's own; set when it is built
+    std::array<WheelCollider*, 4> wheels{};  ///< front left, front right, rear left, rear right; found when unset
+    DriveControls controls;                  ///< the record last driven, for reports and replays
+    float speed = 0.0f;                      ///< km/h of the body when the record was driven
 
     // Turns the record into wheel values at once; called once per physics step by whoever drives.
     // answerAs replaces the own tuning for this record (the player's driving preset); null: the own.

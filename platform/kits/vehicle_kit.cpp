@@ -37,7 +37,9 @@ void CarController::Awake() {
     if (body_ && centerOfMass) body_->SetCenterOfMass(transform().InverseTransformPoint(centerOfMass->position()));
 }
 
-const VehicleTuning* CarController::Preset() { return drivingPreset < 0 ? nullptr : DrivingPresetAt(world(), drivingPreset); }
+const VehicleTuning* CarController::Preset() {
+    return drivingPreset < 0 ? nullptr : DrivingPresetAt(world(), drivingPreset);
+}
 
 void CarController::OnEnable() {
     if (body_) body_->WakeUp();
@@ -54,7 +56,8 @@ DriveControls CarController::ControlsFor(float throttle, float steer, bool handB
     c.handbrake = handBrake;
     // Pressing against the direction of travel brakes first, then reverses.
     if (throttle * forwardSpeed < -0.5f) c.brake = 1.0;
-    else c.throttle = throttle;
+    else
+        c.throttle = throttle;
     return c;
 }
 
@@ -100,13 +103,14 @@ void BikeController::FixedUpdate() {
 namespace {
 // How far a hull can move along dir before it meets a solid collider: rays from inside it at a few
 // heights and sideways offsets, each reaching `reach` past its start. Returns infinity when nothing is hit.
-float FreeTravel(const Vector3& centre, const Vector3& dir, float reach, const Vector3& side, std::initializer_list<float> heights,
-                 std::initializer_list<float> offsets, uint32_t mask) {
+float FreeTravel(const Vector3& centre, const Vector3& dir, float reach, const Vector3& side,
+                 std::initializer_list<float> heights, std::initializer_list<float> offsets, uint32_t mask) {
     float best = Physics::kInfinity;
     for (float h : heights) {
         for (float o : offsets) {
             RaycastHit hit;
-            if (Physics::Raycast(centre + Vector3::up() * h + side * o, dir, hit, reach, mask, false)) best = std::min(best, hit.distance);
+            if (Physics::Raycast(centre + Vector3::up() * h + side * o, dir, hit, reach, mask, false))
+                best = std::min(best, hit.distance);
         }
     }
     return best;
@@ -119,8 +123,10 @@ void BikeController::Ride(const DriveControls& record) {
     const float throttle = static_cast<float>(record.throttle);
     float v = speed / 3.6f;
     if (record.handbrake || record.brake > 0.0) v = Mathf::MoveTowards(v, 0.0f, acceleration * 2.0f * dt);
-    else if (throttle != 0.0f) v = Mathf::Clamp(v + throttle * acceleration * dt, -5.0f, maxSpeed / 3.6f);
-    else v = Mathf::MoveTowards(v, 0.0f, acceleration * 0.5f * dt);
+    else if (throttle != 0.0f)
+        v = Mathf::Clamp(v + throttle * acceleration * dt, -5.0f, maxSpeed / 3.6f);
+    else
+        v = Mathf::MoveTowards(v, 0.0f, acceleration * 0.5f * dt);
     // Turning needs some speed, as on a real bike.
     const float steer = static_cast<float>(record.steer);
     const float turn = steer * turnRate * Mathf::Clamp01(std::fabs(v) / 3.0f) * dt * (v < 0 ? -1.0f : 1.0f);
@@ -132,8 +138,9 @@ void BikeController::Ride(const DriveControls& record) {
         constexpr float kSkin = 0.05f;
         const Vector3 dir = transform().forward() * (v > 0 ? 1.0f : -1.0f);
         const float want = std::fabs(v) * dt;
-        const float free = FreeTravel(transform().position(), dir, halfLength + want + kSkin, transform().right(), {0.3f, 0.9f},
-                                      {-0.3f, 0.0f, 0.3f}, solidMask) - halfLength - kSkin;
+        const float free = FreeTravel(transform().position(), dir, halfLength + want + kSkin, transform().right(),
+                                      {0.3f, 0.9f}, {-0.3f, 0.0f, 0.3f}, solidMask) -
+                           halfLength - kSkin;
         if (free < want) {
             step = dir * std::max(0.0f, free);
             v = 0.0f;
@@ -189,7 +196,8 @@ float HelicopterController::FloorBelow() const {
     float floor = -1e9f;
     for (const Vector3& o : {Vector3{}, right + ahead, right - ahead, ahead - right, Vector3{} - right - ahead}) {
         RaycastHit hit;
-        if (Physics::Raycast(p + o + Vector3::up() * (hullSize.y * 0.5f), Vector3::down(), hit, 500.0f, solidMask, false))
+        if (Physics::Raycast(p + o + Vector3::up() * (hullSize.y * 0.5f), Vector3::down(), hit, 500.0f, solidMask,
+                             false))
             floor = std::max(floor, hit.point.y);
     }
     return floor > -1e8f ? floor : p.y;
@@ -222,8 +230,10 @@ void HelicopterController::FixedUpdate() {
         const float halfWidth = std::fabs(Vector3::Dot(across, transform().right())) * hullSize.x * 0.5f +
                                 std::fabs(Vector3::Dot(across, transform().forward())) * hullSize.z * 0.5f;
         constexpr float kSkin = 0.1f;
-        const float free = FreeTravel(from, dir, extent + travel + kSkin, across, {0.2f, hullSize.y * 0.5f, hullSize.y - 0.2f},
-                                      {-halfWidth * 0.9f, 0.0f, halfWidth * 0.9f}, solidMask) - extent - kSkin;
+        const float free = FreeTravel(from, dir, extent + travel + kSkin, across,
+                                      {0.2f, hullSize.y * 0.5f, hullSize.y - 0.2f},
+                                      {-halfWidth * 0.9f, 0.0f, halfWidth * 0.9f}, solidMask) -
+                           extent - kSkin;
         if (free < travel) {
             p = p + dir * std::max(0.0f, free);
             velocity.x = velocity.z = 0.0f;
@@ -235,9 +245,16 @@ void HelicopterController::FixedUpdate() {
     transform().SetPosition(p);
     // It lands on whatever is under it: the pad, the street or a roof.
     floor_ = FloorBelow();
-    if (p.y < floor_) { p.y = floor_; velocity.y = 0.0f; }
+    if (p.y < floor_) {
+        p.y = floor_;
+        velocity.y = 0.0f;
+    }
     // On the ground it cannot slide.
-    if (p.y <= floor_ + 0.05f) { p.x = from.x; p.z = from.z; velocity.x = velocity.z = 0.0f; }
+    if (p.y <= floor_ + 0.05f) {
+        p.x = from.x;
+        p.z = from.z;
+        velocity.x = velocity.z = 0.0f;
+    }
     pitch = forward * 12.0f;
     roll = -side * 12.0f;
     transform().SetPositionAndRotation(p, heading);

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/kits/character_kit.h"
 #include "platform/kits/drive_controls.h"
 #include "platform/kits/vehicle_drive.h"
 #include "platform/physics/physics.h"
-#include "platform/kits/character_kit.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
@@ -38,13 +38,13 @@ public:
 // per physics step. Enabled = the player drives it; disabled it leaves the car on its brakes.
 class CarController : public Component {
 public:
-    float speed = 0.0f;              ///< km/h read-out, updated each physics step
+    float speed = 0.0f;  ///< km/h read-out, updated each physics step
     Transform* centerOfMass = nullptr;
     bool engineSound = true;
-    bool touchControls = false;      ///< read throttle/steer from the fields below instead of the keys
+    bool touchControls = false;  ///< read throttle/steer from the fields below instead of the keys
     float touchThrottle = 0.0f, touchSteer = 0.0f;
     bool touchBrake = false;
-    int drivingPreset = 0;           ///< the car answers as this preset while the player drives; -1: as its own tuning
+    int drivingPreset = 0;  ///< the car answers as this preset while the player drives; -1: as its own tuning
 
     void ApplyPreset(int index) { drivingPreset = index; }
     // The record for these inputs at this forward speed (m/s): pressing against the travel brakes first.
@@ -75,9 +75,9 @@ public:
     float acceleration = 6.0f;  ///< m/s²
     float turnRate = 70.0f;     ///< degrees/s at full steer
     bool engineOn = false;
-    float speed = 0.0f;         ///< km/h read-out
-    Transform* seat = nullptr;  ///< where the rider sits
-    DriveControls controls;     ///< the record last ridden
+    float speed = 0.0f;               ///< km/h read-out
+    Transform* seat = nullptr;        ///< where the rider sits
+    DriveControls controls;           ///< the record last ridden
     uint32_t solidMask = kAllLayers;  ///< layers the bike cannot ride through (walls, cars)
     float halfLength = 1.05f;         ///< m from the centre to either end of the bike
 
@@ -117,14 +117,14 @@ private:
 // Q/Z slide sideways (roll). The body is kinematic: the controller moves it.
 class HelicopterController : public Component {
 public:
-    float maxClimbRate = 6.0f;   ///< m/s
-    float maxSpeed = 25.0f;      ///< m/s horizontally
-    float yawRate = 60.0f;       ///< degrees/s
-    float rotorSpeed = 0.0f;     ///< 0..1, spins up while enabled (presenters turn the rotor)
+    float maxClimbRate = 6.0f;  ///< m/s
+    float maxSpeed = 25.0f;     ///< m/s horizontally
+    float yawRate = 60.0f;      ///< degrees/s
+    float rotorSpeed = 0.0f;    ///< 0..1, spins up while enabled (presenters turn the rotor)
     float altitude() const;
-    Vector3 velocity;            ///< m/s, this step
-    float pitch = 0.0f, roll = 0.0f;  ///< degrees of tilt, for the presenter
-    uint32_t solidMask = kAllLayers;  ///< layers it lands on and cannot fly through (ground, roofs, walls, cars)
+    Vector3 velocity;                    ///< m/s, this step
+    float pitch = 0.0f, roll = 0.0f;     ///< degrees of tilt, for the presenter
+    uint32_t solidMask = kAllLayers;     ///< layers it lands on and cannot fly through (ground, roofs, walls, cars)
     Vector3 hullSize{2.4f, 2.6f, 7.0f};  ///< m; the hull stands on its bottom face at the body's origin
     // Height of the highest solid surface under the hull's footprint (the ground or a roof).
     float FloorBelow() const;

@@ -11,13 +11,13 @@ class NavigationSystem;
 
 class NavMeshAgent : public Component {
 public:
-    float speed = 3.5f;            /// m/s, top speed along the path
-    float angularSpeed = 120.0f;   /// degrees/s, turning towards the next corner
-    float acceleration = 8.0f;     /// m/s², speeding up and braking
-    float stoppingDistance = 0.0f; /// m along the path; the agent stops this far before its end
-    bool autoBraking = true;       /// slows down so it halts at the stopping distance
-    bool updateRotation = true;    /// turn the transform towards the next corner
-    bool isStopped = false;        /// hold still; the path is kept
+    float speed = 3.5f;             /// m/s, top speed along the path
+    float angularSpeed = 120.0f;    /// degrees/s, turning towards the next corner
+    float acceleration = 8.0f;      /// m/s², speeding up and braking
+    float stoppingDistance = 0.0f;  /// m along the path; the agent stops this far before its end
+    bool autoBraking = true;        /// slows down so it halts at the stopping distance
+    bool updateRotation = true;     /// turn the transform towards the next corner
+    bool isStopped = false;         /// hold still; the path is kept
 
     // Asks for a path, planned at the next frame: pathPending() is true until then. False when
     // there is no mesh (and none being built) or the point is farther than the mesh's

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/navigation/detail/navigation_internal.h"
 #include "platform/base/log.h"
+#include "platform/navigation/detail/navigation_internal.h"
 
 namespace {
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -38,7 +38,7 @@ Vector3 NavMeshData::Impl::StartExtents() const {
 }
 
 bool NavMeshData::Impl::FindNearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref,
-                                Vector3& nearest) const {
+                                    Vector3& nearest) const {
     ref = 0;
     DtVec out;
     if (!Finite(p)) return false;
@@ -86,7 +86,7 @@ NavMeshData::Impl::Plan NavMeshData::Impl::PlanPath(const Vector3& from, const V
     }
     plan.end = endOnMesh;
     plan.status = HorizontalDistance(endOnMesh, to) <= settings.pathEndTolerance ? NavPathStatus::Complete
-                                                                                : NavPathStatus::Partial;
+                                                                                 : NavPathStatus::Partial;
     return plan;
 }
 
@@ -96,9 +96,8 @@ NavPathStatus NavMeshData::FindPath(Vector3 from, Vector3 to, std::vector<Vector
     const Impl::Plan plan = m.PlanPath(from, to);
     if (plan.status != NavPathStatus::Complete && plan.status != NavPathStatus::Partial) return plan.status;
     int count = 0;
-    if (dtStatusFailed(m.query->findStraightPath(DtVec(plan.start), DtVec(plan.end), m.pathPolys.data(),
-                                                 plan.polyCount, m.cornerVerts.data(), nullptr, nullptr, &count,
-                                                 Impl::kMaxCorners)) ||
+    if (dtStatusFailed(m.query->findStraightPath(DtVec(plan.start), DtVec(plan.end), m.pathPolys.data(), plan.polyCount,
+                                                 m.cornerVerts.data(), nullptr, nullptr, &count, Impl::kMaxCorners)) ||
         count == 0)
         return NavPathStatus::NoPath;
     corners.reserve(static_cast<size_t>(count));
@@ -129,8 +128,8 @@ bool NavMeshData::Raycast(Vector3 from, Vector3 to, NavRaycastHit& hit) const {
     float t = 0;
     DtVec normal;
     int visited = 0;
-    if (dtStatusFailed(m.query->raycast(startRef, DtVec(start), DtVec(to), &m.filter, &t, normal,
-                                        m.pathPolys.data(), &visited, Impl::kMaxPathPolys)))
+    if (dtStatusFailed(m.query->raycast(startRef, DtVec(start), DtVec(to), &m.filter, &t, normal, m.pathPolys.data(),
+                                        &visited, Impl::kMaxPathPolys)))
         return true;
     const bool blocked = t != FLT_MAX;
     Vector3 end = blocked ? start + (to - start) * t : to;
@@ -303,8 +302,7 @@ bool NavAgentMotion::SetDestination(Vector3 target) {
         Log::Error("Navigation agent: destination " + Format(target) + " is not a finite point; ignored");
         return false;
     }
-    if (a.hasDestination && (target - a.destination).sqrMagnitude() < kSameSqr && (a.pending || a.hasPath))
-        return true;
+    if (a.hasDestination && (target - a.destination).sqrMagnitude() < kSameSqr && (a.pending || a.hasPath)) return true;
     a.destination = target;
     a.hasDestination = true;
     a.pending = true;

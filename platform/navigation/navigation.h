@@ -12,23 +12,23 @@
 // Build settings. The defaults suit a city of about 600 x 600 m with kerbs and buildings; they
 // build it in about a second on one core, so a scene load builds on a worker (NavMeshBuildTask).
 struct NavMeshSettings {
-    float cellSize = 0.3f;           /// m, horizontal voxel size; finer hugs walls closer but builds slower
-    float cellHeight = 0.2f;         /// m, vertical voxel size
-    float agentRadius = 0.4f;        /// m, the mesh keeps this far from walls and drops (in whole cells, rounded up)
-    float agentHeight = 1.8f;        /// m, least clearance under anything overhead
-    float agentMaxClimb = 0.4f;      /// m, highest step an agent walks up (kerbs, stairs); higher is a drop
-    float agentMaxSlope = 45.0f;     /// degrees, steeper walkable triangles are dropped
-    float tileSize = 48.0f;          /// m, the mesh is built in square tiles of this side
-    float minRegionSize = 2.4f;      /// m, side of the smallest island kept (smaller ones are noise)
-    float mergeRegionSize = 6.0f;    /// m, regions smaller than this square are merged into neighbours
-    float maxEdgeLength = 12.0f;     /// m, longer outline edges are split
-    float maxEdgeError = 1.3f;       /// cells, how far a simplified outline may stray from the voxels
+    float cellSize = 0.3f;              /// m, horizontal voxel size; finer hugs walls closer but builds slower
+    float cellHeight = 0.2f;            /// m, vertical voxel size
+    float agentRadius = 0.4f;           /// m, the mesh keeps this far from walls and drops (in whole cells, rounded up)
+    float agentHeight = 1.8f;           /// m, least clearance under anything overhead
+    float agentMaxClimb = 0.4f;         /// m, highest step an agent walks up (kerbs, stairs); higher is a drop
+    float agentMaxSlope = 45.0f;        /// degrees, steeper walkable triangles are dropped
+    float tileSize = 48.0f;             /// m, the mesh is built in square tiles of this side
+    float minRegionSize = 2.4f;         /// m, side of the smallest island kept (smaller ones are noise)
+    float mergeRegionSize = 6.0f;       /// m, regions smaller than this square are merged into neighbours
+    float maxEdgeLength = 12.0f;        /// m, longer outline edges are split
+    float maxEdgeError = 1.3f;          /// cells, how far a simplified outline may stray from the voxels
     float detailSampleDistance = 1.8f;  /// m, spacing of height samples on polygons; 0 keeps flat polygons
     float detailMaxError = 0.2f;        /// m, largest height error of the detail surface
     // Path queries.
-    float maxStartOffset = 3.0f;     /// m, farthest a path start may lie off the mesh
-    float maxEndOffset = 50.0f;      /// m, farthest a destination may lie off the mesh
-    float pathEndTolerance = 1.0f;   /// m, horizontal gap from path end to destination still called Complete
+    float maxStartOffset = 3.0f;    /// m, farthest a path start may lie off the mesh
+    float maxEndOffset = 50.0f;     /// m, farthest a destination may lie off the mesh
+    float pathEndTolerance = 1.0f;  /// m, horizontal gap from path end to destination still called Complete
 };
 
 // Something that is not walkable and cuts its footprint out of the walkable area: it is solid from
@@ -75,14 +75,14 @@ enum class NavPathStatus {
 std::string_view Describe(NavPathStatus status);
 
 struct NavRaycastHit {
-    Vector3 position;  // where the walkable line ends
-    Vector3 normal;    // of the edge hit, horizontal, facing the ray's start; zero when nothing was hit
+    Vector3 position;    // where the walkable line ends
+    Vector3 normal;      // of the edge hit, horizontal, facing the ray's start; zero when nothing was hit
     float distance = 0;  // m, horizontal, from the start (snapped onto the mesh)
 };
 
 // Figures of one build, for the caller's log.
 struct NavMeshBuildStats {
-    int tiles = 0;        // tiles holding polygons
+    int tiles = 0;  // tiles holding polygons
     int polygons = 0;
     double milliseconds = 0;  // wall-clock build time
 };
@@ -159,12 +159,12 @@ public:
     // Uses another mesh (or none); drops the current path.
     void SetNavMesh(const NavMeshData* mesh);
 
-    float speed = 3.5f;            /// m/s, top speed along the path
-    float angularSpeed = 120.0f;   /// degrees/s, how fast Turn() swings the facing
-    float acceleration = 8.0f;     /// m/s², speeding up and braking; 0 reaches speed at once
-    float stoppingDistance = 0.0f; /// m along the path; the agent stops this far before its end
-    bool autoBraking = true;       /// slows down so it halts at the stopping distance
-    bool isStopped = false;        /// holds the agent where it is; the path is kept and still follows moves
+    float speed = 3.5f;             /// m/s, top speed along the path
+    float angularSpeed = 120.0f;    /// degrees/s, how fast Turn() swings the facing
+    float acceleration = 8.0f;      /// m/s², speeding up and braking; 0 reaches speed at once
+    float stoppingDistance = 0.0f;  /// m along the path; the agent stops this far before its end
+    bool autoBraking = true;        /// slows down so it halts at the stopping distance
+    bool isStopped = false;         /// holds the agent where it is; the path is kept and still follows moves
 
     // Requests a path; false (and nothing changes) without a mesh. The same destination again
     // while it is planned or pending does not plan again.

@@ -8,8 +8,8 @@
 #include <future>
 #include <limits>
 
-#include "platform/navigation/detail/navigation_internal.h"
 #include "platform/base/log.h"
+#include "platform/navigation/detail/navigation_internal.h"
 
 // ---------------------------------------------------------------------------------------------
 // Source helpers
@@ -74,11 +74,21 @@ protected:
     }
 };
 
-struct HeightfieldFree { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
-struct CompactFree { void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); } };
-struct ContoursFree { void operator()(rcContourSet* p) const { rcFreeContourSet(p); } };
-struct PolyMeshFree { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
-struct DetailFree { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
+struct HeightfieldFree {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactFree {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContoursFree {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshFree {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailFree {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -318,9 +328,8 @@ TileResult BuildTile(BuildContext& ctx, const NavMeshSettings& s, const VoxelCon
         trisScratch.insert(trisScratch.end(), {g.walkTris[t * 3], g.walkTris[t * 3 + 1], g.walkTris[t * 3 + 2]});
         areaScratch.push_back(g.walkAreas[t]);
     }
-    if (!rcRasterizeTriangles(&ctx, g.walkVerts.data(), static_cast<int>(g.walkVerts.size() / 3),
-                              trisScratch.data(), areaScratch.data(), static_cast<int>(walkIds.size()), *hf,
-                              vc.walkableClimb))
+    if (!rcRasterizeTriangles(&ctx, g.walkVerts.data(), static_cast<int>(g.walkVerts.size() / 3), trisScratch.data(),
+                              areaScratch.data(), static_cast<int>(walkIds.size()), *hf, vc.walkableClimb))
         return fail("rasterising walkable triangles");
     for (int id : obstIds) {
         const size_t t = static_cast<size_t>(id);
@@ -353,8 +362,7 @@ TileResult BuildTile(BuildContext& ctx, const NavMeshSettings& s, const VoxelCon
     std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, DT_VERTS_PER_POLYGON, *pmesh)) return fail("polygons");
     std::unique_ptr<rcPolyMeshDetail, DetailFree> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh ||
-        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, vc.detailSampleDist, vc.detailSampleMaxError, *dmesh))
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, vc.detailSampleDist, vc.detailSampleMaxError, *dmesh))
         return fail("detail mesh");
     if (pmesh->npolys == 0) return result;
     if (pmesh->npolys > maxPolysPerTile || pmesh->nverts >= 0xffff) {
@@ -487,8 +495,9 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshSource& source, std
         }
     }
     if (impl->stats.polygons == 0) {
-        error = "navigation source has no walkable area left: the walkable triangles are too steep, too small "
-                "or covered by obstacles";
+        error =
+            "navigation source has no walkable area left: the walkable triangles are too steep, too small "
+            "or covered by obstacles";
         return nullptr;
     }
     if (dtStatusFailed(impl->query->init(impl->mesh, Impl::kMaxSearchNodes))) {

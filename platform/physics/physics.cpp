@@ -71,7 +71,8 @@ bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& direction, Ray
                             uint32_t layerMask, bool hitTriggers) {
     SyncTransforms();
     PhysicsRayHit found;
-    if (!impl_->sim.Raycast(origin, direction, std::min(maxDistance, RayReach), layerMask, found, hitTriggers)) return false;
+    if (!impl_->sim.Raycast(origin, direction, std::min(maxDistance, RayReach), layerMask, found, hitTriggers))
+        return false;
     impl_->Convert(found, hit);
     return hit.collider != nullptr;
 }
@@ -139,17 +140,19 @@ namespace Physics {
 bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
              bool hitTriggers) {
     return World::Current().GetOrCreateSystem<PhysicsSystem>().Raycast(origin, direction, hit, maxDistance, layerMask,
-                                                                        hitTriggers);
+                                                                       hitTriggers);
 }
 
 int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits, float maxDistance,
                uint32_t layerMask, bool hitTriggers) {
     return World::Current().GetOrCreateSystem<PhysicsSystem>().RaycastAll(origin, direction, hits, maxDistance,
-                                                                           layerMask, hitTriggers);
+                                                                          layerMask, hitTriggers);
 }
 
-int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask, bool hitTriggers) {
-    return World::Current().GetOrCreateSystem<PhysicsSystem>().OverlapSphere(center, radius, out, layerMask, hitTriggers);
+int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                  bool hitTriggers) {
+    return World::Current().GetOrCreateSystem<PhysicsSystem>().OverlapSphere(center, radius, out, layerMask,
+                                                                             hitTriggers);
 }
 
 void SyncTransforms() { World::Current().GetOrCreateSystem<PhysicsSystem>().SyncTransforms(); }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/scene/scene.h"
 #include "platform/kits/wheel_tuning.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
 class PhysicsWorld;
@@ -66,12 +66,12 @@ struct RaycastHit {
 class Rigidbody : public Component {
 public:
     // Read when the body is made; afterwards change them through the setters.
-    float mass = 1.0f;          ///< kg
+    float mass = 1.0f;  ///< kg
     bool useGravity = true;
-    bool isKinematic = false;   ///< moved only by its transform, MovePosition and MoveRotation
-    float drag = 0.0f;          ///< 1/s, slows linear motion
-    float angularDrag = 0.05f;  ///< 1/s, slows turning
-    bool freezeRotation = false; ///< collisions never turn it (a walker stays upright); set before it wakes
+    bool isKinematic = false;     ///< moved only by its transform, MovePosition and MoveRotation
+    float drag = 0.0f;            ///< 1/s, slows linear motion
+    float angularDrag = 0.05f;    ///< 1/s, slows turning
+    bool freezeRotation = false;  ///< collisions never turn it (a walker stays upright); set before it wakes
 
     void SetMass(float kilograms);
     void SetKinematic(bool kinematic);
@@ -178,7 +178,7 @@ public:
     float brakeTorque = 0.0f;  ///< N·m
     float steerAngle = 0.0f;   ///< degrees, positive turns right
     float radius = 0.5f;
-    float mass = 20.0f;        ///< kg
+    float mass = 20.0f;  ///< kg
     float suspensionDistance = 0.3f;
     JointSpring suspensionSpring;
 
@@ -211,8 +211,8 @@ public:
     // The queries behind the Physics namespace.
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                  uint32_t layerMask, bool hitTriggers);
-    int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits,
-                   float maxDistance, uint32_t layerMask, bool hitTriggers);
+    int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits, float maxDistance,
+                   uint32_t layerMask, bool hitTriggers);
     int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
                       bool hitTriggers);
     // Applies pending changes and transforms moved by code, so that queries see them.

@@ -41,7 +41,8 @@ ShapeDef ShapeOf(const Collider& c) {
         }
         case Collider::Kind::Sphere: {
             const auto& sphere = static_cast<const SphereCollider&>(c);
-            return ShapeDef::Sphere(sphere.radius * std::max({size.x, size.y, size.z}), Vector3::Scale(c.center, scale));
+            return ShapeDef::Sphere(sphere.radius * std::max({size.x, size.y, size.z}),
+                                    Vector3::Scale(c.center, scale));
         }
         case Collider::Kind::Capsule: {
             const auto& capsule = static_cast<const CapsuleCollider&>(c);
@@ -142,7 +143,8 @@ void PhysicsSystem::Impl::MakeColliderBody(Collider* c, Rigidbody* rb) {
 void PhysicsSystem::Impl::IgnoreWithinBody(Rigidbody* rb, BodyId body) {
     std::vector<BodyId>& parts = scratchBodies;
     parts.clear();
-    if (rb->owner_ >= 0 && owners[static_cast<uint32_t>(rb->owner_)].live) parts.push_back(owners[static_cast<uint32_t>(rb->owner_)].body);
+    if (rb->owner_ >= 0 && owners[static_cast<uint32_t>(rb->owner_)].live)
+        parts.push_back(owners[static_cast<uint32_t>(rb->owner_)].body);
     std::vector<Collider*>& colliders = scratchColliders;
     colliders.clear();
     rb->gameObject()->GetComponentsInChildren(colliders, false);
@@ -158,7 +160,7 @@ void PhysicsSystem::Impl::IgnoreWithinBody(Rigidbody* rb, BodyId body) {
 
 // Whether the parked body was made with these shapes from these colliders and settings.
 bool PhysicsSystem::Impl::StillFits(const Owner& o, const Rigidbody* rb, const std::vector<Collider*>& colliders,
-               const std::vector<ShapeDef>& shapes) const {
+                                    const std::vector<ShapeDef>& shapes) const {
     constexpr float Tolerance = 1e-4f;  // the body's pose changed; its frame maths rounds differently
     auto near = [](const Vector3& a, const Vector3& b) { return (a - b).sqrMagnitude() <= Tolerance * Tolerance; };
     if (o.shapes != colliders || o.made.size() != shapes.size()) return false;
@@ -246,8 +248,8 @@ void PhysicsSystem::Impl::ProcessBody(Rigidbody* rb) {
         weighted += s.center * v;
         shapes.push_back(std::move(s));
     }
-    const Vector3 centerOfMass =
-        rb->centerOfMassSet_ ? rb->centerOfMass_ : (volume > 0 ? weighted / volume : Vector3{});
+    const Vector3 centerOfMass = rb->centerOfMassSet_ ? rb->centerOfMass_
+                                                      : (volume > 0 ? weighted / volume : Vector3{});
     uint32_t index;
     if (parked >= 0 && StillFits(owners[static_cast<uint32_t>(parked)], rb, gathered, shapes)) {
         index = static_cast<uint32_t>(parked);

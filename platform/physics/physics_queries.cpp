@@ -145,8 +145,8 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, fl
     return static_cast<int>(out.size());
 }
 
-int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, LayerMask mask,
-                                std::vector<PhysicsOverlap>& out, bool hitTriggers) const {
+int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, LayerMask mask, std::vector<PhysicsOverlap>& out,
+                                bool hitTriggers) const {
     out.clear();
     if (!(radius > 0) || !std::isfinite(radius) || mask == 0) return 0;
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) return 0;
@@ -161,6 +161,7 @@ int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, LayerMask m
         if (a.first != b.first) return w.bodies[a.first].order < w.bodies[b.first].order;
         return a.second < b.second;
     });
-    for (const auto& [index, shape] : w.overlapCandidates) out.push_back({w.IdOf(index), w.bodies[index].userId, shape});
+    for (const auto& [index, shape] : w.overlapCandidates)
+        out.push_back({w.IdOf(index), w.bodies[index].userId, shape});
     return static_cast<int>(out.size());
 }

@@ -70,7 +70,10 @@ struct Traversal : btBroadphaseRayCallback {
     btScalar maxFraction = 1;
 
     Traversal(const btVector3& f, const btVector3& t, PhysicsRayVisitor& v)
-        : from(f), to(t), fromTransform(btQuaternion::getIdentity(), f), toTransform(btQuaternion::getIdentity(), t),
+        : from(f),
+          to(t),
+          fromTransform(btQuaternion::getIdentity(), f),
+          toTransform(btQuaternion::getIdentity(), t),
           visitor(v) {
         btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
@@ -85,7 +88,8 @@ struct Traversal : btBroadphaseRayCallback {
             const auto* box = static_cast<const btBoxShape*>(shape);
             btScalar fraction;
             btVector3 normal;
-            if (RayEntersBox(from, to, transform, box->getHalfExtentsWithMargin(), fraction, normal) && fraction < maxFraction)
+            if (RayEntersBox(from, to, transform, box->getHalfExtentsWithMargin(), fraction, normal) &&
+                fraction < maxFraction)
                 maxFraction = visitor.Hit(object, index, fraction, normal);
             return;
         }
@@ -103,7 +107,8 @@ struct Traversal : btBroadphaseRayCallback {
             // The world's compounds are one level deep: each child is one of the body's shapes.
             const auto* compound = static_cast<const btCompoundShape*>(shape);
             for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                TestShape(object, compound->getChildShape(i), i, object->getWorldTransform() * compound->getChildTransform(i));
+                TestShape(object, compound->getChildShape(i), i,
+                          object->getWorldTransform() * compound->getChildTransform(i));
         } else {
             TestShape(object, shape, 0, object->getWorldTransform());
         }

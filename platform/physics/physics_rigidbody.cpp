@@ -140,7 +140,8 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
             w->sim.SetAngularVelocity(o->body, w->sim.GetAngularVelocity(o->body) + torque);
             break;
         case ForceMode::Acceleration:
-            w->sim.SetAngularVelocity(o->body, w->sim.GetAngularVelocity(o->body) + torque * world().time.fixedDeltaTime);
+            w->sim.SetAngularVelocity(o->body,
+                                      w->sim.GetAngularVelocity(o->body) + torque * world().time.fixedDeltaTime);
             break;
     }
 }

@@ -16,7 +16,8 @@ float ShapeVolume(const ShapeDef& s) {
         case ShapeKind::Sphere: return 4.0f / 3.0f * Mathf::PI * s.radius * s.radius * s.radius;
         case ShapeKind::Capsule: {
             float cylinder = std::max(0.0f, s.height - 2.0f * s.radius);
-            return Mathf::PI * s.radius * s.radius * cylinder + 4.0f / 3.0f * Mathf::PI * s.radius * s.radius * s.radius;
+            return Mathf::PI * s.radius * s.radius * cylinder +
+                   4.0f / 3.0f * Mathf::PI * s.radius * s.radius * s.radius;
         }
         case ShapeKind::Mesh: return 0.0f;
     }
@@ -96,7 +97,8 @@ bool PhysicsWorld::Impl::BuildShape(Body& body, std::string* error) {
                     return false;
                 }
                 // A capsule shorter than its two caps is a sphere.
-                body.parts.push_back(std::make_unique<btCapsuleShape>(s.radius, std::max(0.0f, s.height - 2.0f * s.radius)));
+                body.parts.push_back(
+                    std::make_unique<btCapsuleShape>(s.radius, std::max(0.0f, s.height - 2.0f * s.radius)));
                 break;
             case ShapeKind::Mesh: {
                 if (body.type != BodyType::Static) {
@@ -168,7 +170,8 @@ btVector3 PhysicsWorld::Impl::LocalInertia(const Body& body, float mass) const {
     float volume = 0;
     for (const ShapeDef& s : body.shapes) volume += ShapeVolume(s);
     for (size_t i = 0; i < body.parts.size(); ++i) {
-        float share = volume > 0 ? mass * ShapeVolume(body.shapes[i]) / volume : mass / static_cast<float>(body.parts.size());
+        float share = volume > 0 ? mass * ShapeVolume(body.shapes[i]) / volume
+                                 : mass / static_cast<float>(body.parts.size());
         if (!(share > 0)) continue;
         btVector3 part(0, 0, 0);
         body.parts[i]->calculateLocalInertia(share, part);

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/base/log.h"
 #include "platform/physics/detail/physics_rays.h"
 #include "platform/physics/detail/physics_world_impl.h"
-#include "platform/base/log.h"
 #include "platform/physics/physics_world.h"
 
 namespace {
@@ -195,7 +195,8 @@ void PhysicsWorld::Impl::HoldAtTravelTop(Vehicle& v, float dt) {
         const btWheelInfo& info = v.vehicle->getWheelInfo(i);
         if (!info.m_raycastInfo.m_isInContact) continue;
         const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
-        const float length = (ray.m_contactPointWS - ray.m_hardPointWS).dot(ray.m_wheelDirectionWS) - info.m_wheelsRadius;
+        const float length = (ray.m_contactPointWS - ray.m_hardPointWS).dot(ray.m_wheelDirectionWS) -
+                             info.m_wheelsRadius;
         if (length >= 0) continue;
         Stop& s = stops[count++];
         s.normal = ray.m_contactNormalWS;
@@ -374,8 +375,9 @@ int PhysicsWorld::AddWheel(VehicleId id, const WheelDef& def) {
                                 std::isfinite(def.localPosition.z);
     if (!finitePosition || !Positive(def.radius) || !Positive(def.spring) || !(def.suspensionDistance >= 0) ||
         !(def.damper >= 0) || !(def.mass >= 0) || !(def.targetPosition >= 0 && def.targetPosition <= 1)) {
-        Log::Error("AddWheel: a wheel needs a radius and spring above zero, no negative distance, damper or "
-                   "mass, and a target position within 0..1");
+        Log::Error(
+            "AddWheel: a wheel needs a radius and spring above zero, no negative distance, damper or "
+            "mass, and a target position within 0..1");
         return -1;
     }
     Impl::Body& body = w.bodies[v->body];
@@ -470,11 +472,13 @@ void PhysicsWorld::GetWheelWorldPose(VehicleId id, int wheel, Vector3& position,
     const btVector3 hardPoint = chassis * info.m_chassisConnectionPointCS;
     const btVector3 down = chassis.getBasis() * WheelDown;
     const btVector3 axle = chassis.getBasis() * WheelAxle;
-    const float travel = state->grounded ? std::clamp(info.m_raycastInfo.m_suspensionLength, 0.0f, state->def.suspensionDistance)
-                                         : state->def.suspensionDistance;
+    const float travel = state->grounded
+                             ? std::clamp(info.m_raycastInfo.m_suspensionLength, 0.0f, state->def.suspensionDistance)
+                             : state->def.suspensionDistance;
     position = FromBt(hardPoint + down * travel);
     const float steer = state->def.steerable ? SteerToBt(state->steerDegrees) : 0.0f;
-    const btQuaternion turned = btQuaternion(-down, steer) * btQuaternion(axle, -info.m_rotation) * chassis.getRotation();
+    const btQuaternion turned = btQuaternion(-down, steer) * btQuaternion(axle, -info.m_rotation) *
+                                chassis.getRotation();
     rotation = FromBt(turned.normalized());
 }
 

@@ -22,7 +22,8 @@ bool PhysicsSystem::Impl::VehicleFits(const Owner& o, const Rigidbody* rb) const
         return false;
     for (size_t k = 0; k < gatheredWheels.size(); ++k) {
         const WheelDef def = sim.GetWheelDef(o.vehicle, static_cast<int>(k));
-        if ((def.localPosition - WheelPlace(rb, gatheredWheels[k])).sqrMagnitude() > Tolerance * Tolerance) return false;
+        if ((def.localPosition - WheelPlace(rb, gatheredWheels[k])).sqrMagnitude() > Tolerance * Tolerance)
+            return false;
     }
     return true;
 }
@@ -97,7 +98,6 @@ void PhysicsSystem::Impl::PushWheels() {
         }
     }
 }
-
 
 void WheelCollider::OnEnable() {
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), true);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/physics/detail/physics_world_impl.h"
 #include "platform/base/log.h"
+#include "platform/physics/detail/physics_world_impl.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::Mutable(BodyId id, const char* cal
 
 void PhysicsWorld::Impl::ApplyMassAndGravity(Body& body) {
     btRigidBody* rb = body.rigid.get();
-    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                            btCollisionObject::CF_KINEMATIC_OBJECT |
-                                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = rb->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (body.type == BodyType::Dynamic) {
         rb->setMassProps(body.mass, LocalInertia(body, body.mass));
     } else {

@@ -54,28 +54,28 @@ struct ShapeDef {
 
 struct BodyDef {
     BodyType type = BodyType::Dynamic;
-    float mass = 1.0f;               /// kg, dynamic bodies; a traffic car is 4000
-    Vector3 centerOfMass;            /// metres in the body's frame; usually zero
-    bool useGravity = true;          /// gravity pulls the body; usually true
-    Vector3 position;                /// metres, world position of the body's frame
-    Quaternion rotation;             /// world rotation of the body's frame
-    std::vector<ShapeDef> shapes;    /// mesh shapes only on static bodies; none: a point mass touching nothing
-    bool isTrigger = false;          /// reports overlaps in Triggers() and pushes nothing
-    int layer = 0;                   /// 0..31
+    float mass = 1.0f;                   /// kg, dynamic bodies; a traffic car is 4000
+    Vector3 centerOfMass;                /// metres in the body's frame; usually zero
+    bool useGravity = true;              /// gravity pulls the body; usually true
+    Vector3 position;                    /// metres, world position of the body's frame
+    Quaternion rotation;                 /// world rotation of the body's frame
+    std::vector<ShapeDef> shapes;        /// mesh shapes only on static bodies; none: a point mass touching nothing
+    bool isTrigger = false;              /// reports overlaps in Triggers() and pushes nothing
+    int layer = 0;                       /// 0..31
     LayerMask collidesWith = AllLayers;  /// layers this body touches; both sides must agree
-    uint64_t userId = 0;             /// the owner's id, handed back in every report and hit
-    float friction = 0.6f;           /// Coulomb friction coefficient; usually 0.6
-    float restitution = 0.0f;        /// bounciness 0..1; usually 0
-    float linearDamping = 0.0f;      /// share of linear speed lost per second, 0..1; usually 0
-    float angularDamping = 0.05f;    /// share of angular speed lost per second, 0..1; usually 0.05
-    bool lockRotation = false;       /// contacts never turn it (a walking figure); its pose may still be set
+    uint64_t userId = 0;                 /// the owner's id, handed back in every report and hit
+    float friction = 0.6f;               /// Coulomb friction coefficient; usually 0.6
+    float restitution = 0.0f;            /// bounciness 0..1; usually 0
+    float linearDamping = 0.0f;          /// share of linear speed lost per second, 0..1; usually 0
+    float angularDamping = 0.05f;        /// share of angular speed lost per second, 0..1; usually 0.05
+    bool lockRotation = false;           /// contacts never turn it (a walking figure); its pose may still be set
 };
 
 enum class ContactPhase : uint8_t { Enter, Stay, Exit };
 
 struct PhysicsContactPoint {
-    Vector3 point;   /// metres, world, midway between the two surfaces
-    Vector3 normal;  /// world, unit, pointing from body B towards body A
+    Vector3 point;         /// metres, world, midway between the two surfaces
+    Vector3 normal;        /// world, unit, pointing from body B towards body A
     float separation = 0;  /// metres, negative when the surfaces overlap
 };
 
@@ -117,14 +117,14 @@ struct PhysicsOverlap {
 };
 
 struct WheelDef {
-    Vector3 localPosition;           /// metres in the body's frame: top of the suspension travel
-    float radius = 0.35f;            /// metres; a traffic car's wheel is about 0.35
+    Vector3 localPosition;             /// metres in the body's frame: top of the suspension travel
+    float radius = 0.35f;              /// metres; a traffic car's wheel is about 0.35
     float suspensionDistance = 0.05f;  /// metres of travel below localPosition; the game uses 0.05
-    float spring = 25000.0f;         /// N/m around the target position; the game uses 25000
-    float damper = 1500.0f;          /// N·s/m; the game uses 1500
-    float targetPosition = 0.5f;     /// 0..1 along the travel where the loaded wheel rests (0 hangs free)
-    float mass = 1500.0f;            /// kg, spinning mass of the wheel; the game's cars use 1500
-    bool steerable = false;          /// SetSteerAngle turns this wheel; false for a rear axle
+    float spring = 25000.0f;           /// N/m around the target position; the game uses 25000
+    float damper = 1500.0f;            /// N·s/m; the game uses 1500
+    float targetPosition = 0.5f;       /// 0..1 along the travel where the loaded wheel rests (0 hangs free)
+    float mass = 1500.0f;              /// kg, spinning mass of the wheel; the game's cars use 1500
+    bool steerable = false;            /// SetSteerAngle turns this wheel; false for a rear axle
 };
 
 class PhysicsWorld {
@@ -169,7 +169,7 @@ public:
     void AddForceAtPosition(BodyId id, const Vector3& force, const Vector3& worldPoint);
     void AddImpulse(BodyId id, const Vector3& impulse);
     void AddImpulseAtPosition(BodyId id, const Vector3& impulse, const Vector3& worldPoint);
-    void AddTorque(BodyId id, const Vector3& newtonMetres);          // over the next step, world axes
+    void AddTorque(BodyId id, const Vector3& newtonMetres);  // over the next step, world axes
     void AddTorqueImpulse(BodyId id, const Vector3& newtonMetreSeconds);
 
     // Switches a dynamic body to kinematic (not moved by physics) and back; static bodies stay static.
@@ -210,8 +210,8 @@ public:
 
     // Queries see enabled bodies whose layer is in mask; triggers only when hitTriggers is true.
     // A ray starting inside a collider does not hit that collider. direction need not be unit.
-    bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask,
-                 PhysicsRayHit& out, bool hitTriggers) const;
+    bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask, PhysicsRayHit& out,
+                 bool hitTriggers) const;
     // Every shape on the ray, one hit each (its nearest point), sorted by distance ascending; equal
     // distances by body creation order, then shape index. Replaces the contents of out; returns the
     // number of hits.
@@ -227,7 +227,7 @@ public:
     void DestroyVehicle(VehicleId id);
     bool IsValid(VehicleId id) const;
     BodyId GetVehicleBody(VehicleId id) const;
-    VehicleId GetVehicleOf(BodyId chassis) const;  // null when the body has none
+    VehicleId GetVehicleOf(BodyId chassis) const;     // null when the body has none
     int AddWheel(VehicleId id, const WheelDef& def);  // the wheel's index, or -1
     int WheelCount(VehicleId id) const;
     // Signed speed along the body's forward axis, m/s.

@@ -83,7 +83,8 @@ void PhysicsWorld::Impl::CollectPairs() {
         if (kept > 0 && currentPairs[kept - 1].SameKey(currentPairs[i])) {
             Pair& into = currentPairs[kept - 1];
             const Pair& from = currentPairs[i];
-            for (int k = 0; k < from.pointCount && into.pointCount < 4; ++k) into.points[into.pointCount++] = from.points[k];
+            for (int k = 0; k < from.pointCount && into.pointCount < 4; ++k)
+                into.points[into.pointCount++] = from.points[k];
         } else {
             if (kept != i) currentPairs[kept] = currentPairs[i];
             ++kept;

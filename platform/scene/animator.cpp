@@ -31,11 +31,26 @@ const Animator::Parameter* Animator::Find(std::string_view name) const {
     return it == params_.end() ? nullptr : &it->second;
 }
 
-bool Animator::GetBool(std::string_view name) const { auto* p = Find(name); return p && p->boolean; }
-float Animator::GetFloat(std::string_view name) const { auto* p = Find(name); return p ? p->real : 0.0f; }
-int Animator::GetInteger(std::string_view name) const { auto* p = Find(name); return p ? p->integer : 0; }
-bool Animator::IsTriggerSet(std::string_view name) const { auto* p = Find(name); return p && p->triggerSet; }
-int Animator::TriggerCount(std::string_view name) const { auto* p = Find(name); return p ? p->triggerCount : 0; }
+bool Animator::GetBool(std::string_view name) const {
+    auto* p = Find(name);
+    return p && p->boolean;
+}
+float Animator::GetFloat(std::string_view name) const {
+    auto* p = Find(name);
+    return p ? p->real : 0.0f;
+}
+int Animator::GetInteger(std::string_view name) const {
+    auto* p = Find(name);
+    return p ? p->integer : 0;
+}
+bool Animator::IsTriggerSet(std::string_view name) const {
+    auto* p = Find(name);
+    return p && p->triggerSet;
+}
+int Animator::TriggerCount(std::string_view name) const {
+    auto* p = Find(name);
+    return p ? p->triggerCount : 0;
+}
 
 int Animator::TriggerCount(int id) const {
     auto it = params_.find(id);

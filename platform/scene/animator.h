@@ -10,8 +10,8 @@
 class Animator : public Component {
 public:
     // The pose presenters draw, set by the logic beside the parameters it names.
-    bool seated = false;   ///< sitting on a seat: the figure sinks onto it
-    bool aiming = false;   ///< the right arm raised straight ahead
+    bool seated = false;  ///< sitting on a seat: the figure sinks onto it
+    bool aiming = false;  ///< the right arm raised straight ahead
 
     // A stable id for a parameter name (FNV-1a), as the logic caches it.
     static int StringToHash(std::string_view name);

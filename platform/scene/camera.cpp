@@ -7,8 +7,8 @@
 #include "platform/base/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/storage/player_prefs.h"
 #include "platform/scene/world.h"
+#include "platform/storage/player_prefs.h"
 
 namespace {
 // Shown cameras and follow cameras, in the order they were enabled.
@@ -38,7 +38,9 @@ Camera* Camera::Main(World& world) {
 void Camera::OnEnable() { g_cameras.push_back(this); }
 void Camera::OnDisable() { std::erase(g_cameras, this); }
 
-float Camera::ViewDepth(Vector3 world) const { return Vector3::Dot(world - transform().position(), transform().forward()); }
+float Camera::ViewDepth(Vector3 world) const {
+    return Vector3::Dot(world - transform().position(), transform().forward());
+}
 
 Vector2 Camera::WorldToScreenPoint(Vector3 world, Vector2 screenSize) const {
     Vector3 local = transform().rotation().Inverse() * (world - transform().position());
@@ -109,12 +111,15 @@ Vector3 ClearCameraPlace(const Vector3& focus, const Vector3& place, uint32_t ma
         if (length < 1e-3f) return length;
         const Vector3 dir = back / length;
         // A few parallel rays stand in for the camera's size, so it never grazes into a corner.
-        const Vector3 side = Vector3::Cross(Vector3::up(), dir).sqrMagnitude() > 1e-6f ? Vector3::Cross(Vector3::up(), dir).normalized() : Vector3::right();
+        const Vector3 side = Vector3::Cross(Vector3::up(), dir).sqrMagnitude() > 1e-6f
+                                 ? Vector3::Cross(Vector3::up(), dir).normalized()
+                                 : Vector3::right();
         const Vector3 lift = Vector3::Cross(dir, side);
         float best = length;
         for (const Vector3& o : {Vector3{}, side * 0.2f, side * -0.2f, lift * 0.2f, lift * -0.2f}) {
             RaycastHit hit;
-            if (Physics::Raycast(focus + o, dir, hit, length + 0.3f, mask, false)) best = std::min(best, hit.distance - 0.3f);
+            if (Physics::Raycast(focus + o, dir, hit, length + 0.3f, mask, false))
+                best = std::min(best, hit.distance - 0.3f);
         }
         return std::max(0.0f, best);
     };
@@ -175,7 +180,8 @@ void FollowCamera::UpdatePose() {
         const Vector3 desired = DesiredPosition();
         const float dt = world().time.deltaTime;
         Vector3 place = desired;
-        if (!snapNext_ && damping > 0.0f) place = Vector3::Lerp(transform().position(), desired, 1.0f - std::exp(-dt / damping));
+        if (!snapNext_ && damping > 0.0f)
+            place = Vector3::Lerp(transform().position(), desired, 1.0f - std::exp(-dt / damping));
         snapNext_ = false;
         // In front of walls and other cars, never inside them.
         transform().SetPosition(ClearCameraPlace(target->position() + Vector3::up() * 1.5f, place, obstacleMask, 2.0f));

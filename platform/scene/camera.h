@@ -11,10 +11,10 @@
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60.0f;       ///< vertical, degrees
-    float nearClipPlane = 0.3f;      ///< metres
-    float farClipPlane = 1000.0f;    ///< metres
-    bool isMain = false;             ///< the player's view (what Main() returns)
+    float fieldOfView = 60.0f;     ///< vertical, degrees
+    float nearClipPlane = 0.3f;    ///< metres
+    float farClipPlane = 1000.0f;  ///< metres
+    bool isMain = false;           ///< the player's view (what Main() returns)
 
     // The first shown camera flagged isMain, in creation order; without one, the first shown camera; or null.
     static Camera* Main(World& world);
@@ -53,7 +53,7 @@ struct LookSettings {
 struct LookAround {
     static constexpr float kDegreesPerPixel = 0.3f;  ///< at sensitivity 1
     static constexpr float kMinPitch = -10.0f, kMaxPitch = 60.0f;
-    float yaw = 0.0f, pitch = 0.0f;   ///< degrees off the resting view
+    float yaw = 0.0f, pitch = 0.0f;  ///< degrees off the resting view
     bool swingsBack = true;
     LookSettings settings;
 
@@ -68,16 +68,16 @@ Vector3 ClearCameraPlace(const Vector3& focus, const Vector3& place, uint32_t ma
 
 class FollowCamera : public Component {
 public:
-    Transform* follow = nullptr;   ///< the object to stay behind; nothing moves while unset
-    Transform* lookAt = nullptr;   ///< the object to aim at; the rotation is left alone while unset
+    Transform* follow = nullptr;  ///< the object to stay behind; nothing moves while unset
+    Transform* lookAt = nullptr;  ///< the object to aim at; the rotation is left alone while unset
     // From the follow target to the camera, in the target's yaw frame (stays behind a turning car),
     // or in world axes when offsetInWorldSpace.
     Vector3 offset{0.0f, 3.0f, -7.0f};
     bool offsetInWorldSpace = false;
-    float damping = 0.1f;          ///< seconds of game time to close most of a gap (a time constant); 0 snaps
-    int priority = 10;             ///< the brain shows the highest; on a tie, the one enabled last
-    uint32_t obstacleMask = 0;     ///< layers the camera stays in front of; 0: it passes through
-    bool mouseLook = true;         ///< the mouse turns the view around the target
+    float damping = 0.1f;       ///< seconds of game time to close most of a gap (a time constant); 0 snaps
+    int priority = 10;          ///< the brain shows the highest; on a tie, the one enabled last
+    uint32_t obstacleMask = 0;  ///< layers the camera stays in front of; 0: it passes through
+    bool mouseLook = true;      ///< the mouse turns the view around the target
     LookAround look;
 
     // Places the object now, without damping (after a cut or a teleport).

@@ -19,12 +19,15 @@ SceneObject* MarkShownAs(SceneObject* object, ScreenRole role) {
 
 SceneObject* FindShown(const World& world, ScreenRole role) {
     for (ShownAs* m : g_marks)
-        if (m->role == role && &m->world() == &world && !m->isDestroyed() && m->isActiveAndEnabled()) return m->gameObject();
+        if (m->role == role && &m->world() == &world && !m->isDestroyed() && m->isActiveAndEnabled())
+            return m->gameObject();
     return nullptr;
 }
 
 bool IsShownAs(const SceneObject& object, ScreenRole role) {
     for (const auto& c : object.components())
-        if (const auto* m = dynamic_cast<const ShownAs*>(c.get()); m && m->role == role && m->enabled() && !m->isDestroyed()) return true;
+        if (const auto* m = dynamic_cast<const ShownAs*>(c.get());
+            m && m->role == role && m->enabled() && !m->isDestroyed())
+            return true;
     return false;
 }

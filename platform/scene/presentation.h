@@ -8,16 +8,16 @@
 
 // The shape a presenter draws for a renderer, sized by the renderer. Plain is a box of its size and colour.
 enum class LookKind : std::uint8_t {
-    Plain,          ///< ground, sidewalks, windows, crates
-    Street,         ///< asphalt with lane markings
-    Crosswalk,      ///< bars across the strip
-    Building,       ///< walls with rows of windows
-    Station,        ///< a building with the blue band and the lit sign
-    Car,            ///< a car body in its paint
-    PoliceCar,      ///< a car body with white doors
-    Cabin,          ///< the glass house on a car body
+    Plain,      ///< ground, sidewalks, windows, crates
+    Street,     ///< asphalt with lane markings
+    Crosswalk,  ///< bars across the strip
+    Building,   ///< walls with rows of windows
+    Station,    ///< a building with the blue band and the lit sign
+    Car,        ///< a car body in its paint
+    PoliceCar,  ///< a car body with white doors
+    Cabin,      ///< the glass house on a car body
     Wheel,
-    LightBar,       ///< two lamps, one per material, lit by their emission
+    LightBar,  ///< two lamps, one per material, lit by their emission
     Motorcycle,
     Helicopter,
     Rotor,          ///< blades the presenter turns
@@ -28,7 +28,9 @@ enum class LookKind : std::uint8_t {
 };
 
 // True for the looks drawn as walking figures (posed by their animator's pose flags and their motion).
-constexpr bool IsFigure(LookKind k) { return k == LookKind::Person || k == LookKind::OfficerMale || k == LookKind::OfficerFemale; }
+constexpr bool IsFigure(LookKind k) {
+    return k == LookKind::Person || k == LookKind::OfficerMale || k == LookKind::OfficerFemale;
+}
 
 // The objects a presenter's HUD or screenshot run treats specially.
 enum class ScreenRole : std::uint8_t {

@@ -32,5 +32,6 @@ bool ParticleSystem::isPlaying() const { return playing_ && (loop || world().tim
 
 int ParticleSystem::emittedCount() const {
     if (!playing_) return emitted_;
-    return emitted_ + static_cast<int>(std::floor(Elapsed() * static_cast<double>(std::max(emissionRate, 0.0f)) + 1e-6));
+    return emitted_ +
+           static_cast<int>(std::floor(Elapsed() * static_cast<double>(std::max(emissionRate, 0.0f)) + 1e-6));
 }

@@ -10,17 +10,17 @@
 
 struct Material {
     Color color;
-    bool emission = false;              ///< the emission switch: glows with emissionColor when on
+    bool emission = false;  ///< the emission switch: glows with emissionColor when on
     Color emissionColor{0, 0, 0, 1};
-    std::string emissionMap;            ///< the presenter's name for the glow picture; empty glows evenly
+    std::string emissionMap;  ///< the presenter's name for the glow picture; empty glows evenly
 };
 
 // A drawn shape. The presenter picks the shape from look and sizes it by size times the object's scale.
 class Renderer : public Component {
 public:
     LookKind look = LookKind::Plain;
-    Vector3 size{1, 1, 1};              ///< metres along the object's own axes, centred on it
-    std::vector<Material> materials{1}; ///< at least one; the first is the main one
+    Vector3 size{1, 1, 1};               ///< metres along the object's own axes, centred on it
+    std::vector<Material> materials{1};  ///< at least one; the first is the main one
 
     Material& material() { return materials.front(); }
     const Material& material() const { return materials.front(); }
@@ -31,9 +31,9 @@ public:
 class LineRenderer : public Component {
 public:
     std::vector<Vector3> positions;
-    bool useWorldSpace = true;          ///< false: positions are in the object's own space
-    bool loop = false;                  ///< joins the last point back to the first
-    float width = 0.2f;                 ///< metres
+    bool useWorldSpace = true;  ///< false: positions are in the object's own space
+    bool loop = false;          ///< joins the last point back to the first
+    float width = 0.2f;         ///< metres
     Color color;
 
     int positionCount() const { return static_cast<int>(positions.size()); }
@@ -44,9 +44,9 @@ public:
 // count grew by since it last looked.
 class ParticleSystem : public Component {
 public:
-    std::string kind;                   ///< "smoke", "sparks", "siren", ...
-    float emissionRate = 10.0f;         ///< particles per second of game time
-    float duration = 5.0f;              ///< seconds of one run; a looping system never ends
+    std::string kind;            ///< "smoke", "sparks", "siren", ...
+    float emissionRate = 10.0f;  ///< particles per second of game time
+    float duration = 5.0f;       ///< seconds of one run; a looping system never ends
     bool loop = true;
     bool playOnAwake = false;
 

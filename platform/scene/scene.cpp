@@ -66,7 +66,8 @@ void Transform::Translate(const Vector3& delta, bool inWorldSpace) {
 void Transform::Rotate(const Vector3& eulerDegrees, bool inWorldSpace) {
     Quaternion r = Quaternion::Euler(eulerDegrees);
     if (inWorldSpace) SetRotation(r * rotation());
-    else SetLocalRotation(localRotation_ * r);
+    else
+        SetLocalRotation(localRotation_ * r);
 }
 
 void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
@@ -118,7 +119,10 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         const Transform* next = nullptr;
         for (Transform* c : cur->children_)
-            if (c->owner_->name == part) { next = c; break; }
+            if (c->owner_->name == part) {
+                next = c;
+                break;
+            }
         if (!next) return nullptr;
         cur = next;
     }

@@ -35,9 +35,18 @@ public:
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; Touch(); }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = q.normalized(); Touch(); }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; Touch(); }
+    void SetLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        Touch();
+    }
+    void SetLocalRotation(const Quaternion& q) {
+        localRotation_ = q.normalized();
+        Touch();
+    }
+    void SetLocalScale(const Vector3& s) {
+        localScale_ = s;
+        Touch();
+    }
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
     Vector3 position() const;
@@ -47,7 +56,10 @@ public:
     void SetPosition(const Vector3& world);
     void SetRotation(const Quaternion& world);
     void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
-    void SetPositionAndRotation(const Vector3& p, const Quaternion& q) { SetPosition(p); SetRotation(q); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+        SetPosition(p);
+        SetRotation(q);
+    }
 
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
@@ -102,7 +114,7 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
     std::uint64_t version_ = 0;  // the touch clock at its last move: a chain's newest is its version
-    bool watched_ = false;  // this or one of its children is watched; a parent of a watched one is too
+    bool watched_ = false;       // this or one of its children is watched; a parent of a watched one is too
     mutable std::uint64_t poseVersion_ = ~std::uint64_t{0};  // of the cached pose; never a real version
     mutable Vector3 cachedPosition_;
     mutable Quaternion cachedRotation_;
@@ -211,9 +223,16 @@ public:
     bool isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->activeInHierarchy(); }
     bool isDestroyed() const { return destroyed_; }
 
-    template <class T> T* GetComponent() const { return object_->GetComponent<T>(); }
-    template <class T> T* GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+    template <class T>
+    T* GetComponent() const {
+        return object_->GetComponent<T>();
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        return object_->GetComponentInParent<T>();
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
         return object_->GetComponentInChildren<T>(includeInactive);
     }
 
@@ -333,8 +352,7 @@ template <class T>
 void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     GetComponents(out);
-    for (Transform* child : transform.children())
-        child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    for (Transform* child : transform.children()) child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class A>

@@ -40,7 +40,7 @@ void* Sequence::promise_type::operator new(std::size_t size) {
         t_freeFrames[k] = frame->next;
         return frame;
     }
-    return ::operator new(k * kFrameGrain);
+    return ::operator new(k* kFrameGrain);
 }
 
 void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {

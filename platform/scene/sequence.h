@@ -26,8 +26,8 @@ enum class WaitKind { None, GameSeconds, RealSeconds, Frame, PhysicsStep, Until,
 
 struct SequenceWait {
     WaitKind kind = WaitKind::None;
-    double until = 0.0;             // game or real time to resume at
-    std::int64_t afterCount = 0;    // frame or physics step count to pass
+    double until = 0.0;           // game or real time to resume at
+    std::int64_t afterCount = 0;  // frame or physics step count to pass
     std::function<bool()> predicate;
     std::uint64_t sequence = 0;
 };
@@ -49,7 +49,11 @@ public:
     Sequence() = default;
     Sequence(Sequence&& o) noexcept : handle_(o.handle_) { o.handle_ = {}; }
     Sequence& operator=(Sequence&& o) noexcept {
-        if (this != &o) { Reset(); handle_ = o.handle_; o.handle_ = {}; }
+        if (this != &o) {
+            Reset();
+            handle_ = o.handle_;
+            o.handle_ = {};
+        }
         return *this;
     }
     Sequence(const Sequence&) = delete;
@@ -57,12 +61,19 @@ public:
     ~Sequence() { Reset(); }
 
     // Hands the coroutine to the runner.
-    std::coroutine_handle<promise_type> Release() { auto h = handle_; handle_ = {}; return h; }
+    std::coroutine_handle<promise_type> Release() {
+        auto h = handle_;
+        handle_ = {};
+        return h;
+    }
     bool valid() const { return static_cast<bool>(handle_); }
 
 private:
     explicit Sequence(std::coroutine_handle<promise_type> h) : handle_(h) {}
-    void Reset() { if (handle_) handle_.destroy(); handle_ = {}; }
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
     std::coroutine_handle<promise_type> handle_;
 };
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/game_time.h"
-#include "platform/input/input.h"
 #include "platform/base/random.h"
+#include "platform/input/input.h"
+#include "platform/scene/game_time.h"
 #include "platform/scene/scene.h"
 
 class PreferenceStore;
@@ -60,6 +60,7 @@ public:
     public:
         explicit BuildScope(World& w);
         ~BuildScope();
+
     private:
         World& world_;
     };
@@ -69,8 +70,10 @@ public:
     void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* Find(std::string_view name) const;
     SceneObject* FindById(std::uint64_t id) const;  // also inactive objects
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
-    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
     // Every live object, in creation order.
     const std::vector<SceneObject*>& objects() const { return live_; }
 

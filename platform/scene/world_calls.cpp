@@ -10,7 +10,8 @@
 
 // ---------------------------------------------------------------- scheduled calls
 
-void World::ScheduleCall(Component* owner, std::string_view name, void (Component::*method)(), float delay, float rate) {
+void World::ScheduleCall(Component* owner, std::string_view name, void (Component::*method)(), float delay,
+                         float rate) {
     if (!owner || owner->destroyed_ || !method) return;
     ScheduledCall c;
     c.owner = owner;
@@ -25,7 +26,10 @@ void World::ScheduleCall(Component* owner, std::string_view name, void (Componen
 void World::CancelCalls(const Component* owner, std::string_view name) {
     for (ScheduledCall& c : impl_->calls) {
         if (c.dead || c.owner != owner) continue;
-        if (name.empty() || c.name == name) { c.dead = true; impl_->callsDirty = true; }
+        if (name.empty() || c.name == name) {
+            c.dead = true;
+            impl_->callsDirty = true;
+        }
     }
 }
 

@@ -11,7 +11,11 @@
 
 void World::RegisterScene(std::string name, int buildIndex, SceneBuilder builder) {
     for (SceneEntry& e : impl_->scenes) {
-        if (e.name == name) { e.buildIndex = buildIndex; e.builder = std::move(builder); return; }
+        if (e.name == name) {
+            e.buildIndex = buildIndex;
+            e.builder = std::move(builder);
+            return;
+        }
     }
     impl_->scenes.push_back({std::move(name), buildIndex, std::move(builder)});
 }

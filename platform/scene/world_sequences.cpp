@@ -44,7 +44,10 @@ SequenceHandle World::StartSequence(Component* owner, Sequence sequence) {
 void World::StopSequence(SequenceHandle handle) {
     for (auto& rec : impl_->sequences) {
         if (rec->id != handle.id || rec->finished) continue;
-        if (rec->running) { rec->stopRequested = true; return; }
+        if (rec->running) {
+            rec->stopRequested = true;
+            return;
+        }
         rec->handle.destroy();
         rec->handle = {};
         rec->finished = true;
@@ -55,7 +58,10 @@ void World::StopSequence(SequenceHandle handle) {
 void World::StopSequencesOf(const Component* owner) {
     for (auto& rec : impl_->sequences) {
         if (rec->owner != owner || rec->finished) continue;
-        if (rec->running) { rec->stopRequested = true; continue; }
+        if (rec->running) {
+            rec->stopRequested = true;
+            continue;
+        }
         rec->handle.destroy();
         rec->handle = {};
         rec->finished = true;
@@ -112,8 +118,7 @@ void World::RunSequences(bool physicsOnly) {
         // The running ones keep their order; ended records become spares for the next sequences.
         size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i]->finished)
-                impl_->spareRecords.push_back(std::move(list[i]));
+            if (list[i]->finished) impl_->spareRecords.push_back(std::move(list[i]));
             else
                 list[kept++] = std::move(list[i]);
         }

@@ -1,10 +1,10 @@
 // The world's services (preferences, save file, device) and its engine systems.
 #include "platform/scene/world.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/base/log.h"
 #include "platform/scene/detail/world_impl.h"
@@ -13,9 +13,8 @@
 
 PreferenceStore& World::prefs() {
     if (!impl_->prefs) {
-        impl_->prefs = options_.dataFolder.empty()
-                           ? PreferenceStore::OpenInMemory()
-                           : PreferenceStore::OpenFile(options_.dataFolder + "/preferences.db");
+        impl_->prefs = options_.dataFolder.empty() ? PreferenceStore::OpenInMemory()
+                                                   : PreferenceStore::OpenFile(options_.dataFolder + "/preferences.db");
     }
     return *impl_->prefs;
 }
@@ -29,7 +28,8 @@ SaveFile& World::saveFile() {
             auto base = std::filesystem::temp_directory_path(ec);
             if (ec) base = ".";
             static int counter = 0;
-            folder = (base / ("police-patrol-world-" + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
+            folder = (base / ("police-patrol-world-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)))
+                         .string();
             std::filesystem::create_directories(folder, ec);
             impl_->scratchFolder = folder;
         }

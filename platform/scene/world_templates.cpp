@@ -52,8 +52,11 @@ void World::ReleaseInstance(SceneObject* instance) { Destroy(instance); }
 int World::UnloadUnusedAssets() {
     int freed = 0;
     for (auto it = impl_->assetRefs.begin(); it != impl_->assetRefs.end();) {
-        if (it->second <= 0) { it = impl_->assetRefs.erase(it); ++freed; }
-        else ++it;
+        if (it->second <= 0) {
+            it = impl_->assetRefs.erase(it);
+            ++freed;
+        } else
+            ++it;
     }
     return freed;
 }

@@ -72,11 +72,11 @@ struct PreferenceStore::Impl {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* keys = nullptr;
-    std::string path;           // empty in memory
-    std::string shownName;      // how log lines name the store
+    std::string path;       // empty in memory
+    std::string shownName;  // how log lines name the store
     bool failureReported = false;
     int busyTimeoutMs = PreferenceStore::kBusyTimeoutMs;
-    bool fallback = false;      // meant for a file, running in memory: nothing reaches the disk
+    bool fallback = false;  // meant for a file, running in memory: nothing reaches the disk
 
     // A change the file refused, kept until a retry writes it.
     struct Kept {
@@ -153,9 +153,18 @@ struct PreferenceStore::Impl {
         Query q(upsert);
         q.Text(1, key);
         switch (change.type) {
-            case PreferenceType::Int: q.Text(2, kInt); q.Int(3, change.i); break;
-            case PreferenceType::Float: q.Text(2, kFloat); q.Real(3, change.f); break;
-            case PreferenceType::String: q.Text(2, kString); q.Text(3, change.s); break;
+            case PreferenceType::Int:
+                q.Text(2, kInt);
+                q.Int(3, change.i);
+                break;
+            case PreferenceType::Float:
+                q.Text(2, kFloat);
+                q.Real(3, change.f);
+                break;
+            case PreferenceType::String:
+                q.Text(2, kString);
+                q.Text(3, change.s);
+                break;
         }
         return q.Step() == SQLITE_DONE;
     }
@@ -235,15 +244,13 @@ struct PreferenceStore::Impl {
     void ReportFailure(std::string_view what, std::string_view key) {
         if (failureReported) return;
         failureReported = true;
-        Log::Error("Preferences " + shownName + ": could not " + std::string(what) + " \"" + std::string(key) +
-                   "\" (" + sqlite3_errmsg(db) + "); further preference errors are not reported");
+        Log::Error("Preferences " + shownName + ": could not " + std::string(what) + " \"" + std::string(key) + "\" (" +
+                   sqlite3_errmsg(db) + "); further preference errors are not reported");
     }
 };
 
 namespace {
-std::string Duration(int ms) {
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
+std::string Duration(int ms) { return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"; }
 
 // "<path>.corrupt", or the first free numbered name when an older one is still there.
 std::string AsideName(const std::string& path) {
@@ -360,7 +367,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& pa
         return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
     } catch (const OpenError& first) {
         if (first.kind == OpenFailure::Locked) {
-            Log::Error(head + " is locked by another program (still after " + Duration(busyTimeoutMs) + "); this run starts without its values and keeps changes in memory, leaving the file as it is");
+            Log::Error(head + " is locked by another program (still after " + Duration(busyTimeoutMs) +
+                       "); this run starts without its values and keeps changes in memory, leaving the file as it is");
             return Fallback();
         }
         if (first.kind == OpenFailure::Unusable) {

@@ -86,7 +86,9 @@ public:
         void SetInt(std::string_view key, int value) { store_.SetInt(key, value); }
         float GetFloat(std::string_view key, float def = 0) const { return store_.GetFloat(key, def); }
         void SetFloat(std::string_view key, float value) { store_.SetFloat(key, value); }
-        std::string GetString(std::string_view key, std::string_view def = "") const { return store_.GetString(key, def); }
+        std::string GetString(std::string_view key, std::string_view def = "") const {
+            return store_.GetString(key, def);
+        }
         void SetString(std::string_view key, std::string_view value) { store_.SetString(key, value); }
         // Writes every change at once; true when they are on disk (false: kept in memory for a retry).
         bool Commit();

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>

@@ -13,8 +13,8 @@
 // Record types plug in by specialising SaveCodec beside their own declaration, for example:
 //
 //   template <> struct SaveCodec<CarsUpgrades> {
-//       static Value Write(const CarsUpgrades& c) { Value v = Value::MakeObject(); v.Set("engine", c.engine); return v; }
-//       static bool Read(const Value& v, CarsUpgrades& out) { return SaveCodec<int>::Read(v["engine"], out.engine); }
+//       static Value Write(const CarsUpgrades& c) { Value v = Value::MakeObject(); v.Set("engine", c.engine); return v;
+//       } static bool Read(const Value& v, CarsUpgrades& out) { return SaveCodec<int>::Read(v["engine"], out.engine); }
 //   };
 //   save.Save("currentCar", car);  if (save.Load("currentCar", car)) { … }
 #include <limits>
@@ -156,8 +156,8 @@ struct SaveCodec<Quaternion> {
         for (const Value& item : v.items()) {
             if (!item.isNumber()) return false;
         }
-        out = {static_cast<float>(v[0].AsReal()), static_cast<float>(v[1].AsReal()),
-               static_cast<float>(v[2].AsReal()), static_cast<float>(v[3].AsReal())};
+        out = {static_cast<float>(v[0].AsReal()), static_cast<float>(v[1].AsReal()), static_cast<float>(v[2].AsReal()),
+               static_cast<float>(v[3].AsReal())};
         return true;
     }
 };

@@ -303,7 +303,8 @@ void UIEventSystem::Update() {
     const Input& in = world().input;
     const Vector2 mouse = in.mousePosition();
     if (in.GetMouseButtonDown(0)) Down(kMousePointer, mouse);
-    else if (in.GetMouseButton(0)) Drag(kMousePointer, mouse);
+    else if (in.GetMouseButton(0))
+        Drag(kMousePointer, mouse);
     if (in.GetMouseButtonUp(0)) Up(kMousePointer, mouse, false);
 
     for (int i = 0; i < in.touchCount(); ++i) {

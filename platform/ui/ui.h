@@ -34,7 +34,7 @@ struct Rect {
 // an ordinary part of that tree; switching a canvas off hides everything under it.
 class Canvas : public Component {
 public:
-    int sortingOrder = 0;            ///< higher canvases are drawn over lower ones
+    int sortingOrder = 0;  ///< higher canvases are drawn over lower ones
     // Size the layout was made for; {0, 0} keeps one layout unit per pixel. Otherwise every offset and size
     // is scaled with the screen, by width, by height or in between (matchWidthOrHeight 0 = width, 1 = height).
     Vector2 referenceResolution;
@@ -54,10 +54,10 @@ class Widget : public Component {
 public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 anchoredPosition;      ///< layout units from the anchors' reference point to the pivot
-    Vector2 sizeDelta{100, 100};   ///< layout units added to the anchors' span
-    Vector2 pivot{0.5f, 0.5f};     ///< the point of the widget that anchoredPosition places, 0..1
-    bool raycastTarget = false;    ///< takes the pointer; images and texts do, a plain layout widget does not
+    Vector2 anchoredPosition;     ///< layout units from the anchors' reference point to the pivot
+    Vector2 sizeDelta{100, 100};  ///< layout units added to the anchors' span
+    Vector2 pivot{0.5f, 0.5f};    ///< the point of the widget that anchoredPosition places, 0..1
+    bool raycastTarget = false;   ///< takes the pointer; images and texts do, a plain layout widget does not
 
     // Where the widget lies on a screen of this size.
     Rect ScreenRect(int screenW, int screenH) const;
@@ -69,9 +69,9 @@ class Image : public Widget {
 public:
     Image() { raycastTarget = true; }
     Color color;
-    std::string sprite;      ///< the presenter's name for the picture; empty draws a plain rectangle
-    float fillAmount = 1.0f; ///< the part of the picture drawn, 0..1 (bars and round timers)
-    Color tint;              ///< set by the button that drives this image; drawn colour = color x tint x group alpha
+    std::string sprite;       ///< the presenter's name for the picture; empty draws a plain rectangle
+    float fillAmount = 1.0f;  ///< the part of the picture drawn, 0..1 (bars and round timers)
+    Color tint;               ///< set by the button that drives this image; drawn colour = color x tint x group alpha
 };
 
 // A line of text; colour tags such as <color=#ff0000>…</color> are kept in the text for the presenter.
@@ -88,8 +88,8 @@ public:
 class CanvasGroup : public Component {
 public:
     float alpha = 1.0f;
-    bool interactable = true;   ///< false: no control below answers the pointer or a click
-    bool blocksRaycasts = true; ///< false: the pointer passes through everything below
+    bool interactable = true;    ///< false: no control below answers the pointer or a click
+    bool blocksRaycasts = true;  ///< false: the pointer passes through everything below
 
     // The combined values of the groups on this object and its parents.
     static float EffectiveAlpha(const SceneObject& object);
@@ -112,8 +112,8 @@ public:
     Color normalColor;
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
-    Key shortcut = Key::None;        ///< a key that clicks the button while it is shown
-    bool primaryAction = false;      ///< the main way on from its screen: Enter clicks it too
+    Key shortcut = Key::None;    ///< a key that clicks the button while it is shown
+    bool primaryAction = false;  ///< the main way on from its screen: Enter clicks it too
 
     // Raises onClick, only while the button is shown and interactable. Every press path ends here.
     void Click();

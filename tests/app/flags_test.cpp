@@ -30,23 +30,22 @@ size_t Lines(const std::string& text) {
 }  // namespace
 
 TEST(Flags, BadNumbersAreRefusedWithOneLineThatNamesTheFlag) {
-    struct Case { std::vector<const char*> args; const char* errContains; };
-    for (const Case& c : {Case{{"--headless", "--minutes", "nan"}, "--minutes"},
-                          Case{{"--headless", "--seconds", "nan"}, "--seconds"},
-                          Case{{"--headless", "--seconds", "inf"}, "--seconds"},
-                          Case{{"--headless", "--seconds", "-1"}, "--seconds"},
-                          Case{{"--headless", "--seconds", "0"}, "--seconds"},
-                          Case{{"--headless", "--minutes", "1e300"}, "--minutes"},
-                          Case{{"--headless", "--seconds", "1e9"}, "--seconds"},
-                          Case{{"--headless", "--fixed-dt", "nan"}, "--fixed-dt"},
-                          Case{{"--headless", "--fixed-dt", "-inf"}, "--fixed-dt"},
-                          Case{{"--headless", "--fixed-dt", "1e-300"}, "--fixed-dt"},
-                          Case{{"--headless", "--fixed-dt", "0.5"}, "--fixed-dt"},
-                          Case{{"--headless", "--fixed-dt", "0"}, "--fixed-dt"},
-                          Case{{"--headless", "--seed", "-1"}, "--seed"},
-                          Case{{"--headless", "--seconds", "ten"}, "--seconds"},
-                          Case{{"--width", "nan"}, "--width"},
-                          Case{{"--frames", "1e30"}, "--frames"}}) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* errContains;
+    };
+    for (const Case& c :
+         {Case{{"--headless", "--minutes", "nan"}, "--minutes"}, Case{{"--headless", "--seconds", "nan"}, "--seconds"},
+          Case{{"--headless", "--seconds", "inf"}, "--seconds"}, Case{{"--headless", "--seconds", "-1"}, "--seconds"},
+          Case{{"--headless", "--seconds", "0"}, "--seconds"}, Case{{"--headless", "--minutes", "1e300"}, "--minutes"},
+          Case{{"--headless", "--seconds", "1e9"}, "--seconds"},
+          Case{{"--headless", "--fixed-dt", "nan"}, "--fixed-dt"},
+          Case{{"--headless", "--fixed-dt", "-inf"}, "--fixed-dt"},
+          Case{{"--headless", "--fixed-dt", "1e-300"}, "--fixed-dt"},
+          Case{{"--headless", "--fixed-dt", "0.5"}, "--fixed-dt"},
+          Case{{"--headless", "--fixed-dt", "0"}, "--fixed-dt"}, Case{{"--headless", "--seed", "-1"}, "--seed"},
+          Case{{"--headless", "--seconds", "ten"}, "--seconds"}, Case{{"--width", "nan"}, "--width"},
+          Case{{"--frames", "1e30"}, "--frames"}}) {
         Parsed p = Parse(c.args);
         std::string shown;
         for (const char* a : c.args) shown += std::string(a) + " ";
@@ -70,7 +69,10 @@ TEST(Flags, SensibleNumbersAreKept) {
 }
 
 TEST(Flags, CombinationsThatCannotRunAreRefused) {
-    struct Case { std::vector<const char*> args; const char* errContains; };
+    struct Case {
+        std::vector<const char*> args;
+        const char* errContains;
+    };
     for (const Case& c : {Case{{"--autopilot"}, "need --headless"},
                           Case{{"--headless", "--soak", "--script", "x.scn"}, "do not go with --script"},
                           Case{{"--headless", "--seconds", "1", "--minutes", "1"}, "--minutes"},

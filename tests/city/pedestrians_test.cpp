@@ -42,9 +42,9 @@ WaypointNavigator& MakeNavigator(TestWorld& w, Waypoint* at, int direction) {
 
 struct ChainCase {
     const char* name;
-    int start;      // index of the current waypoint
+    int start;  // index of the current waypoint
     int direction;
-    int expected;   // index of the next one
+    int expected;  // index of the next one
     int expectedDirection;
 };
 
@@ -153,7 +153,8 @@ TEST(PedestrianSpawner, LowQualityPlacesHalfRoundedDown) {
     EXPECT_TRUE(f.spawner->hasSpawned);
     EXPECT_EQ(f.spawner->spawnedPedestrians.size(), 3u);
     // Each one walks from a waypoint of its spawner.
-    for (SceneObject* p : f.spawner->spawnedPedestrians) EXPECT_NE(p->GetComponent<WaypointNavigator>()->currentWaypoint, nullptr);
+    for (SceneObject* p : f.spawner->spawnedPedestrians)
+        EXPECT_NE(p->GetComponent<WaypointNavigator>()->currentWaypoint, nullptr);
 }
 
 TEST(PedestrianSpawner, ASpawnerExactlyAtItsDistanceCountsAsFar) {

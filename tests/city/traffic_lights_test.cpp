@@ -179,28 +179,34 @@ TEST(TrafficLights, EachControllerKindRunsItsPhasesInOrder) {
         std::vector<std::string> expected;  // one full cycle and the start of the next
     };
     const std::vector<Case> cases = {
-        {"one way", MakeOneWay, {},
-         {"R|R", "RY|R", "G|R", "-|R", "Y|R", "R|R", "R|G", "R|-", "R|R", "RY|R"}},
-        {"one way, pedestrians first", MakeOneWay, PeopleFirst(),
+        {"one way", MakeOneWay, {}, {"R|R", "RY|R", "G|R", "-|R", "Y|R", "R|R", "R|G", "R|-", "R|R", "RY|R"}},
+        {"one way, pedestrians first",
+         MakeOneWay,
+         PeopleFirst(),
          {"R|R", "R|G", "R|-", "R|R", "RY|R", "G|R", "-|R", "Y|R", "R|R", "R|G"}},
-        {"standard", MakeTwoWay<StandardSemaphoreSystem>, {},
+        {"standard",
+         MakeTwoWay<StandardSemaphoreSystem>,
+         {},
          {"R|R|R", "RY|R|R", "G|R|R", "-|R|R", "Y|R|R", "R|R|R",  // green for A
-          "R|RY|R", "R|G|R", "R|-|R", "R|Y|R", "R|R|R",            // green for B
-          "RA|R|R", "R|R|R", "R|RA|R", "R|R|R",                    // arrow for A, arrow for B
-          "R|R|G", "R|R|-", "R|R|R", "RY|R|R"}},                   // pedestrians, then A again
-        {"standard serving the second way first", MakeTwoWay<StandardSemaphoreSystem>, SecondWayFirst(),
-         {"R|R|R", "R|RY|R", "R|G|R", "R|-|R", "R|Y|R", "R|R|R",
-          "RY|R|R", "G|R|R", "-|R|R", "Y|R|R", "R|R|R",
-          "R|RA|R", "R|R|R", "RA|R|R", "R|R|R",
-          "R|R|G", "R|R|-", "R|R|R", "R|RY|R"}},
-        {"together arrow", MakeTwoWay<TogetherArrowSemaphoreSystem>, {},
-         {"R|R|R", "RY|R|R", "GA|R|R", "-|R|R", "Y|R|R", "R|R|R",
-          "R|RY|R", "R|GA|R", "R|-|R", "R|Y|R", "R|R|R",
+          "R|RY|R", "R|G|R", "R|-|R", "R|Y|R", "R|R|R",           // green for B
+          "RA|R|R", "R|R|R", "R|RA|R", "R|R|R",                   // arrow for A, arrow for B
+          "R|R|G", "R|R|-", "R|R|R", "RY|R|R"}},                  // pedestrians, then A again
+        {"standard serving the second way first",
+         MakeTwoWay<StandardSemaphoreSystem>,
+         SecondWayFirst(),
+         {"R|R|R", "R|RY|R", "R|G|R", "R|-|R", "R|Y|R", "R|R|R", "RY|R|R", "G|R|R", "-|R|R", "Y|R|R", "R|R|R", "R|RA|R",
+          "R|R|R", "RA|R|R", "R|R|R", "R|R|G", "R|R|-", "R|R|R", "R|RY|R"}},
+        {"together arrow",
+         MakeTwoWay<TogetherArrowSemaphoreSystem>,
+         {},
+         {"R|R|R", "RY|R|R", "GA|R|R", "-|R|R", "Y|R|R", "R|R|R", "R|RY|R", "R|GA|R", "R|-|R", "R|Y|R", "R|R|R",
           "R|R|G", "R|R|-", "R|R|R", "RY|R|R"}},
-        {"T-junction", MakeTee, {},
+        {"T-junction",
+         MakeTee,
+         {},
          {"R|R|R|R", "RY|R|R|R", "G|R|R|G", "-|R|R|-", "Y|R|R|R", "R|R|R|R",  // through road, side-road walkers
-          "RA|R|R|R", "R|R|R|R", "R|RA|R|R", "R|R|R|R",                        // through arrow, side arrow
-          "R|R|G|G", "R|R|-|-", "R|R|R|R", "RY|R|R|R"}},                       // all walkers, then again
+          "RA|R|R|R", "R|R|R|R", "R|RA|R|R", "R|R|R|R",                       // through arrow, side arrow
+          "R|R|G|G", "R|R|-|-", "R|R|R|R", "RY|R|R|R"}},                      // all walkers, then again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,15 +225,15 @@ TEST(TrafficLights, OneWayPhasesLastTheirSceneTimes) {
     auto ch = Record(world, rig, 20.0);
     ASSERT_GE(ch.size(), 10u);
     const double tol = 2 * kFrame + 1e-6;
-    const double start = ch[1].time;  // red with yellow comes with the first frame
-    const double flickDark = 2 * 0.3;  // the first toggle changes nothing visible
-    EXPECT_NEAR(ch[2].time - start, 1.5, tol);                        // green
-    EXPECT_NEAR(ch[3].time - ch[2].time, 3.0 + flickDark, tol);       // dark flash
-    EXPECT_NEAR(ch[4].time - ch[3].time, kFrame, tol);                // ends the frame after it
-    EXPECT_NEAR(ch[5].time - ch[4].time, 1.5, tol);                   // yellow, then red
-    EXPECT_NEAR(ch[6].time - ch[5].time, 2.0, tol);                   // pedestrians green
+    const double start = ch[1].time;                             // red with yellow comes with the first frame
+    const double flickDark = 2 * 0.3;                            // the first toggle changes nothing visible
+    EXPECT_NEAR(ch[2].time - start, 1.5, tol);                   // green
+    EXPECT_NEAR(ch[3].time - ch[2].time, 3.0 + flickDark, tol);  // dark flash
+    EXPECT_NEAR(ch[4].time - ch[3].time, kFrame, tol);           // ends the frame after it
+    EXPECT_NEAR(ch[5].time - ch[4].time, 1.5, tol);              // yellow, then red
+    EXPECT_NEAR(ch[6].time - ch[5].time, 2.0, tol);              // pedestrians green
     EXPECT_NEAR(ch[7].time - ch[6].time, 4.0 + flickDark, tol);
-    EXPECT_NEAR(ch[9].time - ch[8].time, 2.0, tol);                   // red, then red with yellow
+    EXPECT_NEAR(ch[9].time - ch[8].time, 2.0, tol);  // red, then red with yellow
 }
 
 TEST(TrafficLights, FlickerShowsMaxFlickCountDarkFlashesAndZeroShowsNone) {
@@ -389,9 +395,8 @@ TEST(CrosswalkSide, KeepsTheViewsStatesAndFlickerRaisesNothing) {
 
 TEST(PedestrianTrafficLight, CanMoveUnlessAStopVolumeEnteredLast) {
     TestWorld world;
-    auto& stopPoint = world.Spawn<PedestrianTrafficLight>([&](PedestrianTrafficLight& p) {
-        p.gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
-    }, "StopPoint");
+    auto& stopPoint = world.Spawn<PedestrianTrafficLight>(
+        [&](PedestrianTrafficLight& p) { p.gameObject()->AddComponent<BoxCollider>()->isTrigger = true; }, "StopPoint");
     world.Frame();
     EXPECT_TRUE(stopPoint.canMove);
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "tools/tools.h"
 #include "platform/physics/physics.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
 
 namespace {
 std::uint64_t HashOfBodies(World& world) {

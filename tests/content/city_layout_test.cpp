@@ -175,12 +175,9 @@ CityOptions OutOfRange() {
 }
 
 const CityCase kCases[] = {
-    {"Default", 1, {}},
-    {"OtherSeed", 987654321u, {}},
-    {"Small", 3, Small()},
-    {"LongAndWide", 11, LongAndWide()},
-    {"Cramped", 5, Cramped()},
-    {"OutOfRange", 2, OutOfRange()},
+    {"Default", 1, {}},        {"OtherSeed", 987654321u, {}},
+    {"Small", 3, Small()},     {"LongAndWide", 11, LongAndWide()},
+    {"Cramped", 5, Cramped()}, {"OutOfRange", 2, OutOfRange()},
 };
 
 void PrintTo(const CityCase& c, std::ostream* os) { *os << c.name; }
@@ -423,7 +420,8 @@ TEST_P(CityInvariants, SidewalkChainsStayOffBuildingsAndLinkAcrossCrosswalks) {
             ASSERT_LT(link.toPoint, static_cast<int>(other.points.size()));
             EXPECT_LT(FlatDistance(chain.points[static_cast<std::size_t>(link.point)],
                                    other.points[static_cast<std::size_t>(link.toPoint)]),
-                      std::max(city.options.crosswalkWidth, city.options.sidewalkWidth) + 2.0f * city.options.laneWidth * 2.0f + 1.0f);
+                      std::max(city.options.crosswalkWidth, city.options.sidewalkWidth) +
+                          2.0f * city.options.laneWidth * 2.0f + 1.0f);
         }
         // Ring points are on a sidewalk, never on the carriageway.
         if (chain.crosswalk < 0) {

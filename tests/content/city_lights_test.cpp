@@ -8,9 +8,9 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
-#include "tools/state_report.h"
 #include "platform/physics/physics.h"
 #include "support/test_world.h"
+#include "tools/state_report.h"
 #include "tools/tools.h"
 
 namespace {

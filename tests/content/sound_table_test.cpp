@@ -33,11 +33,14 @@ TEST(SoundTable, HoldsEveryNamedSoundTheGamePlaysWithItsLoopFlag) {
     std::vector<Sound> table;
     ASSERT_TRUE(LoadSoundTable(table));
     EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
-    struct Case { const char* name; bool loop; };
-    for (const Case& c : {Case{"MenuTheme", true}, Case{"RadioNoise", true}, Case{"CityAmbience", true},
-                          Case{"RadarBeep", false}, Case{"Horn", true}, Case{"PistolShot", false},
-                          Case{"PoliceRadioMissionStart", false}, Case{"PoliceRadio", true},
-                          Case{"PoliceRadioChatter", true}}) {
+    struct Case {
+        const char* name;
+        bool loop;
+    };
+    for (const Case& c :
+         {Case{"MenuTheme", true}, Case{"RadioNoise", true}, Case{"CityAmbience", true}, Case{"RadarBeep", false},
+          Case{"Horn", true}, Case{"PistolShot", false}, Case{"PoliceRadioMissionStart", false},
+          Case{"PoliceRadio", true}, Case{"PoliceRadioChatter", true}}) {
         const Sound* s = Named(table, c.name);
         ASSERT_NE(s, nullptr) << c.name;
         EXPECT_EQ(s->loop, c.loop) << c.name;

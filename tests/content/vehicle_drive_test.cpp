@@ -77,7 +77,8 @@ TEST_P(VehicleDriveRecord, SetsEveryWheelFromTheTuning) {
         SceneObject* car = world.CreateObject("Car");
         drive = car->AddComponent<VehicleDrive>();
         for (int i = 0; i < 4; ++i)
-            drive->wheels[static_cast<size_t>(i)] = world.CreateObject("W", &car->transform)->AddComponent<WheelCollider>();
+            drive->wheels[static_cast<size_t>(i)] =
+                world.CreateObject("W", &car->transform)->AddComponent<WheelCollider>();
         drive->tuning.motorTorque = 1000.0f;
         drive->tuning.brakeTorque = 3000.0f;
         drive->tuning.steerLock = 30.0f;
@@ -95,11 +96,12 @@ TEST_P(VehicleDriveRecord, SetsEveryWheelFromTheTuning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, VehicleDriveRecord,
-    ::testing::Values(RecordCase{"full throttle, front drive", {1.0, 0.0, 0.0, false}, DrivenWheels::Front, 1000, 0, 0, 0},
-                      RecordCase{"half reverse, all wheels", {-0.5, 0.0, 0.0, false}, DrivenWheels::All, -500, -500, 0, 0},
-                      RecordCase{"rear drive", {1.0, 0.0, 0.0, false}, DrivenWheels::Rear, 0, 1000, 0, 0},
-                      RecordCase{"brake and steer left", {0.0, 0.5, -1.0, false}, DrivenWheels::All, 0, 0, 1500, -30},
-                      RecordCase{"handbrake cuts the motor", {1.0, 0.0, 0.5, true}, DrivenWheels::All, 0, 0, 3000, 15}));
+    ::testing::Values(
+        RecordCase{"full throttle, front drive", {1.0, 0.0, 0.0, false}, DrivenWheels::Front, 1000, 0, 0, 0},
+        RecordCase{"half reverse, all wheels", {-0.5, 0.0, 0.0, false}, DrivenWheels::All, -500, -500, 0, 0},
+        RecordCase{"rear drive", {1.0, 0.0, 0.0, false}, DrivenWheels::Rear, 0, 1000, 0, 0},
+        RecordCase{"brake and steer left", {0.0, 0.5, -1.0, false}, DrivenWheels::All, 0, 0, 1500, -30},
+        RecordCase{"handbrake cuts the motor", {1.0, 0.0, 0.5, true}, DrivenWheels::All, 0, 0, 3000, 15}));
 
 TEST(VehicleDrive, SharesOfTheTuningComeBackAsTheDriversOwnNumbers) {
     // The traffic driver speaks N·m and degrees: any float it asks for reaches the wheel unchanged.
@@ -166,7 +168,8 @@ TEST_P(CarControllerWrites, ThePoliceCarAnswersItsKeysThroughItsDrive) {
 INSTANTIATE_TEST_SUITE_P(Keys, CarControllerWrites,
                          ::testing::Values(WriterCase{"W accelerates", {1.0, 0.0, 0.0, false}, 60.0f, 200.0f, -2.0f},
                                            WriterCase{"Space stops", {0.0, 0.0, 0.0, true}, -1.0f, 1.0f, -2.0f},
-                                           WriterCase{"W and D turn right", {1.0, 0.0, 1.0, false}, 10.0f, 200.0f, 30.0f}));
+                                           WriterCase{
+                                               "W and D turn right", {1.0, 0.0, 1.0, false}, 10.0f, 200.0f, 30.0f}));
 
 TEST(TrafficCarWrites, TheDriverPullsAlongItsLaneAndStopsThroughItsDrive) {
     TestWorld world;
@@ -214,10 +217,11 @@ TEST_P(BikeWrites, TheMotorcycleRidesTheRecord) {
     EXPECT_GE(yaw, c.minYaw) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, BikeWrites,
-                         ::testing::Values(WriterCase{"throttle accelerates", {1.0, 0.0, 0.0, false}, 70.0f, 91.0f, -1.0f},
-                                           WriterCase{"brake stops", {0.0, 1.0, 0.0, false}, -0.1f, 0.1f, -1.0f},
-                                           WriterCase{"steer turns right", {0.0, 0.0, 1.0, false}, 1.0f, 36.0f, 60.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Records, BikeWrites,
+    ::testing::Values(WriterCase{"throttle accelerates", {1.0, 0.0, 0.0, false}, 70.0f, 91.0f, -1.0f},
+                      WriterCase{"brake stops", {0.0, 1.0, 0.0, false}, -0.1f, 0.1f, -1.0f},
+                      WriterCase{"steer turns right", {0.0, 0.0, 1.0, false}, 1.0f, 36.0f, 60.0f}));
 
 // ---- tuning rows ----
 
@@ -226,8 +230,12 @@ TEST(VehicleTuningRows, TheShippedRowsHoldTheBuiltInValues) {
     VehicleTuning traffic;
     traffic.name = "Traffic";
     EXPECT_EQ(tunings.Row("Traffic"), traffic);
-    struct Preset { const char* name; float motor, brake, lock, top; };
-    for (Preset p : {Preset{"Patrol", 1800, 4000, 32, 130}, Preset{"Pursuit", 2600, 5000, 30, 170}, Preset{"Heavy", 2200, 6000, 28, 110}}) {
+    struct Preset {
+        const char* name;
+        float motor, brake, lock, top;
+    };
+    for (Preset p : {Preset{"Patrol", 1800, 4000, 32, 130}, Preset{"Pursuit", 2600, 5000, 30, 170},
+                     Preset{"Heavy", 2200, 6000, 28, 110}}) {
         VehicleTuning t = traffic;
         t.name = p.name;
         t.motorTorque = p.motor;
@@ -256,13 +264,19 @@ TEST(VehicleTuningRows, TheShippedRowsHoldTheBuiltInValues) {
 }
 
 TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault) {
-    struct Case { const char* row; const char* record; const char* field; float motor; };
-    for (Case c : {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "tuning[0] (\"Patrol\")", "\"motorTorque\"", 3600},
-                   Case{R"({"name": "Patrol", "wheelRadius": 0})", "tuning[0] (\"Patrol\")", "\"wheelRadius\"", 3600},
-                   Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "tuning[0]", "\"drivenWheels\"", 900},
-                   Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "tuning[0] (\"Van\")", "\"torqueCurve\"", 3600},
-                   Case{R"({"name": "Van", "torqueCurve": [[0, 1], [50]]})", "tuning[0] (\"Van\")", "\"torqueCurve[1]\"", 3600},
-                   Case{"42", "tuning[0]", "expected an object", 3600}}) {
+    struct Case {
+        const char* row;
+        const char* record;
+        const char* field;
+        float motor;
+    };
+    for (Case c :
+         {Case{R"({"name": "Patrol", "motorTorque": "lots"})", "tuning[0] (\"Patrol\")", "\"motorTorque\"", 3600},
+          Case{R"({"name": "Patrol", "wheelRadius": 0})", "tuning[0] (\"Patrol\")", "\"wheelRadius\"", 3600},
+          Case{R"({"motorTorque": 900, "drivenWheels": "middle"})", "tuning[0]", "\"drivenWheels\"", 900},
+          Case{R"({"name": "Van", "torqueCurve": [[50, 1], [10, 0]]})", "tuning[0] (\"Van\")", "\"torqueCurve\"", 3600},
+          Case{R"({"name": "Van", "torqueCurve": [[0, 1], [50]]})", "tuning[0] (\"Van\")", "\"torqueCurve[1]\"", 3600},
+          Case{"42", "tuning[0]", "expected an object", 3600}}) {
         Value root;
         std::string error;
         ASSERT_TRUE(Value::FromJson(std::string(R"({"tuning": [)") + c.row + "]}", root, error)) << error;
@@ -284,12 +298,16 @@ TEST(VehicleTuningRows, AMalformedFieldNamesFileRecordAndFieldAndKeepsItsDefault
 }
 
 TEST(VehicleTuningRows, AMalformedWheelFactorOrPresetNamesItsFieldAndKeepsTheRest) {
-    struct Case { const char* json; const char* field; };
-    for (Case c : {Case{R"({"wheelTuning": {"frictionSlip": 0.7, "brakeGrip": "strong"}, "drivingPresets": ["Patrol"]})",
-                        "\"wheelTuning.brakeGrip\""},
-                   Case{R"({"wheelTuning": {"frictionSlip": 0.7, "rollInfluence": 2}, "drivingPresets": ["Patrol"]})",
-                        "\"wheelTuning.rollInfluence\""},
-                   Case{R"({"wheelTuning": {"frictionSlip": 0.7}, "drivingPresets": ["Patrol", 3]})", "\"drivingPresets\""}}) {
+    struct Case {
+        const char* json;
+        const char* field;
+    };
+    for (Case c :
+         {Case{R"({"wheelTuning": {"frictionSlip": 0.7, "brakeGrip": "strong"}, "drivingPresets": ["Patrol"]})",
+               "\"wheelTuning.brakeGrip\""},
+          Case{R"({"wheelTuning": {"frictionSlip": 0.7, "rollInfluence": 2}, "drivingPresets": ["Patrol"]})",
+               "\"wheelTuning.rollInfluence\""},
+          Case{R"({"wheelTuning": {"frictionSlip": 0.7}, "drivingPresets": ["Patrol", 3]})", "\"drivingPresets\""}}) {
         Value root;
         std::string error;
         ASSERT_TRUE(Value::FromJson(c.json, root, error)) << error;
@@ -311,7 +329,11 @@ TEST(VehicleTuningRows, AnEditedRowInTheDataFolderChangesTheCarsTopSpeed) {
     const VehicleTuning shipped = ReadVehicleTunings(ShippedVehicles(), kVehicleCatalogueFile).Row("Patrol");
     const float base = TopSpeedOf(shipped);
     EXPECT_GT(base, 80.0f);
-    struct Case { const char* field; double value; float below; };
+    struct Case {
+        const char* field;
+        double value;
+        float below;
+    };
     for (Case c : {Case{"topSpeed", 50.0, 53.0f}, Case{"motorTorque", 300.0, 0.0f}}) {
         TempFolder folder;
         Value root = ShippedVehicles();
@@ -325,7 +347,8 @@ TEST(VehicleTuningRows, AnEditedRowInTheDataFolderChangesTheCarsTopSpeed) {
         setenv("POLICE_PATROL_DATA", folder.path().c_str(), 1);
         const VehicleTuning edited = PoliceCarSetup();
         if (previous.empty()) unsetenv("POLICE_PATROL_DATA");
-        else setenv("POLICE_PATROL_DATA", previous.c_str(), 1);
+        else
+            setenv("POLICE_PATROL_DATA", previous.c_str(), 1);
         const float top = TopSpeedOf(edited);
         EXPECT_LT(top, base - 15.0f) << c.field;
         if (c.below > 0.0f) {

@@ -3,8 +3,8 @@
 
 #include "content/vehicle_templates.h"
 #include "platform/kits/character_kit.h"
-#include "platform/physics/physics.h"
 #include "platform/kits/vehicle_kit.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 
 namespace {
@@ -31,7 +31,10 @@ float Forward(SceneObject* o) { return o->transform.position().z; }
 }  // namespace
 
 TEST(CharacterInput, WalksAndRunsForwardThroughItsBody) {
-    struct Case { bool run; float minDistance, maxDistance; };
+    struct Case {
+        bool run;
+        float minDistance, maxDistance;
+    };
     for (Case c : {Case{false, 1.5f, 2.6f}, Case{true, 4.0f, 6.0f}}) {
         TestWorld world;
         AddGround(world);
@@ -120,4 +123,3 @@ TEST(TouchControlSwitch, TheTouchSchemeHandsTheOfficerToTheJoystickAndBack) {
     touchSwitch->Refresh();
     EXPECT_FALSE(walker->useJoystick);
 }
-

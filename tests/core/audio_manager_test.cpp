@@ -18,9 +18,10 @@ Sound Row(const char* name, float length, bool loop, float volume = 1.0f) {
 }
 
 std::vector<Sound> Table() {
-    return {Row("MenuTheme", 30.0f, true),   Row("RadioNoise", 5.0f, true, 0.3f), Row("CityAmbience", 20.0f, true),
-            Row("RadarBeep", 0.1f, false),   Row("Horn", 0.5f, true),             Row("DogBark", 0.2f, false),
-            Row("CarAlarm", 0.2f, false),    Row("DistantSiren", 0.2f, false)};
+    return {Row("MenuTheme", 30.0f, true),    Row("RadioNoise", 5.0f, true, 0.3f),
+            Row("CityAmbience", 20.0f, true), Row("RadarBeep", 0.1f, false),
+            Row("Horn", 0.5f, true),          Row("DogBark", 0.2f, false),
+            Row("CarAlarm", 0.2f, false),     Row("DistantSiren", 0.2f, false)};
 }
 
 AudioManager& MakeManager(TestWorld& world, std::vector<Sound> sounds = Table()) {
@@ -85,9 +86,13 @@ TEST(AudioManager, GivesEverySoundItsOwnSourceWithTheRowsSettingsAndTurnsSoundOn
 }
 
 TEST(AudioManager, StartsTheMenuLoopsInBuildIndexZeroAndTheCityAmbienceElsewhere) {
-    struct Case { const char* scene; std::vector<std::string> playing; bool logsTheme; };
-    for (const Case& c : {Case{"Menu", {"MenuTheme", "RadioNoise"}, true},
-                          Case{"GameScene", {"CityAmbience"}, false}}) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> playing;
+        bool logsTheme;
+    };
+    for (const Case& c :
+         {Case{"Menu", {"MenuTheme", "RadioNoise"}, true}, Case{"GameScene", {"CityAmbience"}, false}}) {
         TestWorld world;
         RegisterScenes(world);
         world.LoadScene(c.scene);
@@ -150,7 +155,7 @@ TEST(AudioManager, StopSoundOfASilentHornChangesNothingAndStopsAPlayingOne) {
     m.PlayOnLoop("Horn");  // the horn button held
     world.RunFrames(60);
     EXPECT_TRUE(horn->isPlaying());  // past the end of its clip: it loops
-    m.StopSound("Horn");  // released
+    m.StopSound("Horn");             // released
     EXPECT_FALSE(horn->isPlaying());
     EXPECT_EQ(Playing(m), before);
 }
@@ -194,7 +199,8 @@ TEST(AudioManager, SoundStateOffSilencesEveryVoiceWithoutStoppingAny) {
 
 TEST(AudioManager, AMissingNameWarnsAndChangesNothing) {
     using Op = void (AudioManager::*)(std::string_view);
-    for (Op op : {&AudioManager::Play, &AudioManager::PlayOnLoop, &AudioManager::PauseSound, &AudioManager::StopSound}) {
+    for (Op op :
+         {&AudioManager::Play, &AudioManager::PlayOnLoop, &AudioManager::PauseSound, &AudioManager::StopSound}) {
         TestWorld world;
         auto& m = MakeManager(world);
         world.Frame();
@@ -299,7 +305,7 @@ TEST(RandomSounds, AListOfThreeNamesNeverPlaysTheSameNameTwiceInARow) {
     }
     ASSERT_EQ(plays.size(), 3u);
     for (const auto& [name, count] : plays) {
-        EXPECT_GT(count, 60) << name;  // each of the three is drawn, not just two of them
+        EXPECT_GT(count, 60) << name;                         // each of the three is drawn, not just two of them
         EXPECT_EQ(SourceOf(m, name)->oneShotCount(), count);  // played through the manager, once each
     }
 }
@@ -344,7 +350,10 @@ TEST(RandomSounds, ANameMissingFromTheTableIsWarnedAboutAndTheNoisesGoOn) {
 }
 
 TEST(RandomSounds, AListWithoutASecondNameWarnsInsteadOfDrawingForever) {
-    struct Case { std::vector<std::string> names; int playsBeforeStopping; };
+    struct Case {
+        std::vector<std::string> names;
+        int playsBeforeStopping;
+    };
     for (const Case& c : {Case{{}, 0}, Case{{"DogBark"}, 1}, Case{{"DogBark", "DogBark"}, 1}}) {
         TestWorld world;
         auto& m = MakeManager(world, {Row("DogBark", 100.0f, false)});  // every bark still sounds at the end
@@ -352,9 +361,11 @@ TEST(RandomSounds, AListWithoutASecondNameWarnsInsteadOfDrawingForever) {
         world.AdvanceGameSeconds(5.5);
         EXPECT_EQ(SourceOf(m, "DogBark")->oneShotCount(), c.playsBeforeStopping);
         const auto& lines = world.log.lines();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const LogLine& l) {
-                      return l.text == "RandomSounds on CityNoises needs at least two different sound names";
-                  }),
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const LogLine& l) {
+                                    return l.text ==
+                                           "RandomSounds on CityNoises needs at least two different sound names";
+                                }),
                   1);
         EXPECT_FALSE(r.IsInvoking("PlayRandomSound"));
     }

@@ -7,21 +7,21 @@
 #include <limits>
 
 #include "content/content.h"
-#include "tools/tools.h"
+#include "core/clickable_object.h"
+#include "core/save_keys.h"
 #include "core/vehicle_entry.h"
 #include "missions/mission_stats.h"
-#include "platform/scene/camera.h"
 #include "platform/kits/character_kit.h"
+#include "platform/kits/vehicle_kit.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/camera.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
 #include "platform/ui/ui.h"
-#include "platform/kits/vehicle_kit.h"
-#include "traffic/car_manager_optimized.h"
-#include "core/save_keys.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
+#include "traffic/car_manager_optimized.h"
 #include "traffic/citizen_script.h"
-#include "core/clickable_object.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
@@ -55,9 +55,16 @@ struct City {
     }
     // Stands the officer next to a vehicle as the entry volume would report it.
     void StandNextTo(SceneObject* vehicle) {
-        if (vehicle->CompareTag("Motorcycle")) { gm->aroundMotorcycle = true; gm->motorcycleObj = vehicle; }
-        else if (vehicle->CompareTag("Helicopter")) { gm->aroundHelicopter = true; gm->helicopterObj = vehicle; }
-        else { gm->aroundCar = true; gm->carObj = vehicle; }
+        if (vehicle->CompareTag("Motorcycle")) {
+            gm->aroundMotorcycle = true;
+            gm->motorcycleObj = vehicle;
+        } else if (vehicle->CompareTag("Helicopter")) {
+            gm->aroundHelicopter = true;
+            gm->helicopterObj = vehicle;
+        } else {
+            gm->aroundCar = true;
+            gm->carObj = vehicle;
+        }
     }
 };
 
@@ -104,12 +111,9 @@ struct PlaceCase {
 const double kNaN = std::nan("");
 const double kInf = std::numeric_limits<double>::infinity();
 const PlaceCase kPlaces[] = {
-    {"inside", -40, 0.2, -30, true, true},
-    {"on the edge", 0, 0, 0, true, true},
-    {"just outside", 1, 0, 0, true, false},
-    {"deep underground", -40, -50, -30, true, false},
-    {"NaN", kNaN, 0.2, 5, false, false},
-    {"infinite", 5, kInf, 5, false, false},
+    {"inside", -40, 0.2, -30, true, true},  {"on the edge", 0, 0, 0, true, true},
+    {"just outside", 1, 0, 0, true, false}, {"deep underground", -40, -50, -30, true, false},
+    {"NaN", kNaN, 0.2, 5, false, false},    {"infinite", 5, kInf, 5, false, false},
     {"1e300", 1e300, 0.2, 5, false, false},
 };
 
@@ -152,7 +156,8 @@ TEST(GameManager, ASavedPositionOutsideTheCityOrNotANumberIsRefusedOnRestore) {
         ASSERT_NE(gm->playerObj, nullptr);
         const Vector3 at = gm->playerObj->transform.position();
         if (c.usable) EXPECT_LT(Flat(at, PlaceOf(c, bounds)), 0.5f);
-        else EXPECT_LT(Flat(at, city.SpawnPoint()), 0.5f);
+        else
+            EXPECT_LT(Flat(at, city.SpawnPoint()), 0.5f);
         const std::vector<LogLine> lines = city.world.log.TakeLines();
         const auto warned = std::count_if(lines.begin(), lines.end(), [](const LogLine& l) {
             return l.level == LogLevel::Warning && l.text.find("saved officer position") != std::string::npos;
@@ -258,7 +263,7 @@ TEST(VehicleEntry, TakingATrafficCarSeatsTheOfficerAndTheDriverLeavesOnce) {
     EXPECT_EQ(city.gm->playerObj->transform.parent(), nullptr);
     EXPECT_EQ(city.gm->currentFollower, GameManager::FollowType::Player);
 
-    city.StandNextTo(car);  // the entry volume may have noticed another car meanwhile
+    city.StandNextTo(car);        // the entry volume may have noticed another car meanwhile
     city.gm->EnterVehicle(true);  // taking the same car again does not count it again
     city.world.AdvanceGameSeconds(3.6);
     ASSERT_NE(MissionStats::instance, nullptr);

@@ -184,9 +184,9 @@ TEST(PoolManager, LeavesAloneObjectsThatAreNotOfThePool) {
 
 TEST(PoolManager, BadDefinitionsAreReportedAndCostNothingElse) {
     TestWorld world;
-    auto& manager = MakeManager(world, {MakePool("Empty", 0), MakePool("NoTemplates", 2, {}),
-                                        MakePool("Missing", 2, {"Pool/Nothing"}), MakePool("Car", 1),
-                                        MakePool("Car", 4, {"Pool/Van"})});
+    auto& manager = MakeManager(
+        world, {MakePool("Empty", 0), MakePool("NoTemplates", 2, {}), MakePool("Missing", 2, {"Pool/Nothing"}),
+                MakePool("Car", 1), MakePool("Car", 4, {"Pool/Van"})});
     EXPECT_EQ(manager.SpawnFromPool("Empty", {}, Quaternion::identity()), nullptr);
     EXPECT_EQ(manager.SpawnFromPool("NoTemplates", {}, Quaternion::identity()), nullptr);
     EXPECT_EQ(manager.SpawnFromPool("Missing", {}, Quaternion::identity()), nullptr);

@@ -4,8 +4,8 @@
 #include "core/game_events.h"
 #include "core/scene_management.h"
 #include "core/simple_event.h"
-#include "platform/scene/animator.h"
 #include "platform/kits/loading_screen.h"
+#include "platform/scene/animator.h"
 #include "support/test_world.h"
 
 namespace {
@@ -22,11 +22,15 @@ void RegisterScenes(World& w) {
 }  // namespace
 
 TEST(SceneManagement, LoadsTheThreeScenesByExactNameThroughTheLoadingScreen) {
-    struct Case { const char* from; const char* ask; const char* lands; };
-    for (Case c : {Case{"GameScene", "garage", "garage"}, Case{"Menu", "garage", "garage"},
-                   Case{"garage", "garage", "garage"}, Case{"garage", "GameScene", "GameScene"},
-                   Case{"GameScene", "Menu", "Menu"}, Case{"Menu", "Garage", "Menu"}, Case{"Menu", "", "Menu"},
-                   Case{"Menu", "FirstScene", "Menu"}}) {
+    struct Case {
+        const char* from;
+        const char* ask;
+        const char* lands;
+    };
+    for (Case c :
+         {Case{"GameScene", "garage", "garage"}, Case{"Menu", "garage", "garage"}, Case{"garage", "garage", "garage"},
+          Case{"garage", "GameScene", "GameScene"}, Case{"GameScene", "Menu", "Menu"}, Case{"Menu", "Garage", "Menu"},
+          Case{"Menu", "", "Menu"}, Case{"Menu", "FirstScene", "Menu"}}) {
         TestWorld world;
         RegisterScenes(world);
         world.LoadScene(c.from);

@@ -16,7 +16,11 @@ TimerManager& MakeTimer(TestWorld& world) {
 }  // namespace
 
 TEST(TimerManager, CountsDownInGameTimeAndEndsOneSecondAfterZeroWasShown) {
-    struct Case { int minutes, seconds; double endsAfter; const char* firstText; };
+    struct Case {
+        int minutes, seconds;
+        double endsAfter;
+        const char* firstText;
+    };
     for (const Case& c : {Case{0, 0, 1.0, "Time left 00:00"}, Case{1, 30, 91.0, "Time left 01:30"}}) {
         TestWorld world;
         auto& timer = MakeTimer(world);

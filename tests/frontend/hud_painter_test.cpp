@@ -161,9 +161,22 @@ TEST(HudPainter, AShownPanelFillsItsAnchoredRectOnEveryScreenSize) {
         {"bottom left at the reference size", {{0, 0}, {20, 30}, {200, 100}, {0, 0}}, 1280, 720, 20, 590, 220, 690},
         {"bottom left at twice the size", {{0, 0}, {20, 30}, {200, 100}, {0, 0}}, 2560, 1440, 40, 1180, 440, 1380},
         {"top right at the reference size", {{1, 1}, {-10, -10}, {100, 50}, {1, 1}}, 1280, 720, 1170, 10, 1270, 60},
-        {"top right on a wide screen", {{1, 1}, {-10, -10}, {100, 50}, {1, 1}}, 1920, 720,
-         1920 - 110 * k, 10 * k, 1920 - 10 * k, 60 * k},
-        {"centred at twice the size", {{0.5f, 0.5f}, {0, 0}, {300, 200}, {0.5f, 0.5f}}, 2560, 1440, 980, 520, 1580, 920},
+        {"top right on a wide screen",
+         {{1, 1}, {-10, -10}, {100, 50}, {1, 1}},
+         1920,
+         720,
+         1920 - 110 * k,
+         10 * k,
+         1920 - 10 * k,
+         60 * k},
+        {"centred at twice the size",
+         {{0.5f, 0.5f}, {0, 0}, {300, 200}, {0.5f, 0.5f}},
+         2560,
+         1440,
+         980,
+         520,
+         1580,
+         920},
     };
     for (const Case& c : cases) {
         Scene s;
@@ -396,7 +409,8 @@ TEST(HudPainter, SpritesItRecognisesBecomeIconsInsideTheirRect) {
         const auto verts = s.Paint();
         bounds = BoundsOf(verts, 0, 255, 0);
         for (const ImDrawVert& v : verts)
-            if (Unpack(v.col).a > 0 && std::abs(v.pos.x - 100.0f) < 6.0f && std::abs(v.pos.y - 540.0f) < 6.0f) return true;
+            if (Unpack(v.col).a > 0 && std::abs(v.pos.x - 100.0f) < 6.0f && std::abs(v.pos.y - 540.0f) < 6.0f)
+                return true;
         return false;
     };
     Bounds b;
@@ -438,8 +452,8 @@ struct MapScene : Scene {
 
 TEST(HudPainter, TheMapPanelShowsStreetsMarkersAndTheOfficerCentredOnHim) {
     MapScene s;
-    s.AddMarker({40, 0, 0}, {1, 0, 1, 1});     // 40 m east: on the map
-    s.AddMarker({5000, 0, 0}, {0, 1, 1, 1});   // far east: held on the edge
+    s.AddMarker({40, 0, 0}, {1, 0, 1, 1});    // 40 m east: on the map
+    s.AddMarker({5000, 0, 0}, {0, 1, 1, 1});  // far east: held on the edge
     HudPainter painter;
     painter.mapSpan = 150.0f;  // 2 pixels a metre on the 300 pixel panel
     const auto verts = s.Paint(1280, 720, painter);

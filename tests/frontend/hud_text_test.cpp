@@ -86,7 +86,8 @@ TEST(RichText, ColourValuesParseAsHexOrName) {
 TEST(KeyHints, ListTheKeysOfTheCurrentMode) {
     EXPECT_EQ(HintKeys(HudMode::OnFoot),
               "WASD move; Shift run; Right-drag look; E enter; Click tap; Tab touch; M map; Esc pause; ");
-    EXPECT_EQ(HintKeys(HudMode::Vehicle), "WASD drive; Space brake; L siren; H horn; Click tap a car; E exit; M map; Esc pause; ");
+    EXPECT_EQ(HintKeys(HudMode::Vehicle),
+              "WASD drive; Space brake; L siren; H horn; Click tap a car; E exit; M map; Esc pause; ");
     EXPECT_EQ(HintKeys(HudMode::Helicopter), "WASD fly; Space up; Ctrl down; Q/Z slide; E exit; Esc pause; ");
     EXPECT_EQ(HintKeys(HudMode::None), "");
 }

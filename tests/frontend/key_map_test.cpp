@@ -4,14 +4,31 @@
 #include <gtest/gtest.h>
 
 TEST(KeyMap, SdlKeysMapToTheGameKeysOfTheSameName) {
-    const struct { int sdl; Key key; } cases[] = {
-        {SDLK_a, Key::A},           {SDLK_w, Key::W},           {SDLK_z, Key::Z},
-        {SDLK_0, Key::Alpha0},      {SDLK_9, Key::Alpha9},      {SDLK_F1, Key::F1},
-        {SDLK_F12, Key::F12},       {SDLK_SPACE, Key::Space},   {SDLK_RETURN, Key::Return},
-        {SDLK_KP_ENTER, Key::Return}, {SDLK_ESCAPE, Key::Escape}, {SDLK_TAB, Key::Tab},
-        {SDLK_BACKSPACE, Key::Backspace}, {SDLK_LSHIFT, Key::LeftShift}, {SDLK_RSHIFT, Key::RightShift},
-        {SDLK_LCTRL, Key::LeftControl}, {SDLK_RCTRL, Key::RightControl}, {SDLK_LALT, Key::LeftAlt},
-        {SDLK_UP, Key::UpArrow},    {SDLK_DOWN, Key::DownArrow}, {SDLK_LEFT, Key::LeftArrow},
+    const struct {
+        int sdl;
+        Key key;
+    } cases[] = {
+        {SDLK_a, Key::A},
+        {SDLK_w, Key::W},
+        {SDLK_z, Key::Z},
+        {SDLK_0, Key::Alpha0},
+        {SDLK_9, Key::Alpha9},
+        {SDLK_F1, Key::F1},
+        {SDLK_F12, Key::F12},
+        {SDLK_SPACE, Key::Space},
+        {SDLK_RETURN, Key::Return},
+        {SDLK_KP_ENTER, Key::Return},
+        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_TAB, Key::Tab},
+        {SDLK_BACKSPACE, Key::Backspace},
+        {SDLK_LSHIFT, Key::LeftShift},
+        {SDLK_RSHIFT, Key::RightShift},
+        {SDLK_LCTRL, Key::LeftControl},
+        {SDLK_RCTRL, Key::RightControl},
+        {SDLK_LALT, Key::LeftAlt},
+        {SDLK_UP, Key::UpArrow},
+        {SDLK_DOWN, Key::DownArrow},
+        {SDLK_LEFT, Key::LeftArrow},
         {SDLK_RIGHT, Key::RightArrow},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyFromSdlKeycode(c.sdl), c.key) << c.sdl;

@@ -7,7 +7,9 @@
 
 namespace {
 struct Menu : TestWorld {
-    Menu() { RegisterScene("City", 3, [this](World&) { ++cityBuilds; }); }
+    Menu() {
+        RegisterScene("City", 3, [this](World&) { ++cityBuilds; });
+    }
     Button& AddButton(const char* name, bool primary) {
         return Spawn<Button>([primary](Button& b) { b.primaryAction = primary; }, name);
     }

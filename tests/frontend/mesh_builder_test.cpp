@@ -32,7 +32,8 @@ TEST(MeshBuilder, FacesWindCounterClockwiseSeenFromOutside) {
         for (size_t i = 0; i < mesh.size(); i += 3) {
             const Vector3 a = P(mesh[i]), b = P(mesh[i + 1]), c = P(mesh[i + 2]);
             const Vector3 n = N(mesh[i]) + N(mesh[i + 1]) + N(mesh[i + 2]);
-            EXPECT_LT(Vector3::Dot(Vector3::Cross(b - a, c - a), n), 0.0f) << static_cast<int>(kind) << " triangle " << i / 3;
+            EXPECT_LT(Vector3::Dot(Vector3::Cross(b - a, c - a), n), 0.0f)
+                << static_cast<int>(kind) << " triangle " << i / 3;
         }
     }
 }

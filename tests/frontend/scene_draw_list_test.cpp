@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/kits/outline.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
-#include "platform/kits/outline.h"
 #include "platform/scene/render.h"
 #include "support/test_world.h"
 
@@ -47,8 +47,8 @@ TEST(SceneDrawList, NothingIsDrawnWithoutACamera) {
 
 TEST(SceneDrawList, DrawsWhatIsInFrontAndLeavesOutWhatIsBehindFarOrAroundTheEye) {
     Scene s;
-    s.Box({0, 0, 10});                         // ahead
-    s.Box({0, 0, -10});                        // behind
+    s.Box({0, 0, 10});                                 // ahead
+    s.Box({0, 0, -10});                                // behind
     s.Box({0, 0, SceneDrawList::kDrawDistance + 50});  // past the fog
     s.Box({0, 0, 0}, {4, 4, 4});                       // the camera stands inside it
     Renderer& hidden = s.Box({2, 0, 10});

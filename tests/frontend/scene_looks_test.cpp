@@ -25,7 +25,9 @@ std::vector<DrawPart> Parts(const Renderer& r, const LookState& state = {}) {
 
 Vector3 Centre(const DrawPart& p) { return p.model.TransformPoint({0, 0, 0}); }
 bool Glows(const DrawPart& p) { return p.emission.r + p.emission.g + p.emission.b > 0.01f; }
-int GlowingCount(const std::vector<DrawPart>& parts) { return static_cast<int>(std::count_if(parts.begin(), parts.end(), Glows)); }
+int GlowingCount(const std::vector<DrawPart>& parts) {
+    return static_cast<int>(std::count_if(parts.begin(), parts.end(), Glows));
+}
 }  // namespace
 
 TEST(SceneLooks, APlainLookIsOneBoxOfItsSizeAndColourGlowingWhenItsEmissionIsOn) {
@@ -155,7 +157,8 @@ TEST(SceneLooks, PartsFollowTheObjectTheyBelongTo) {
         EXPECT_NEAR(d.z, 50, 1e-3f);
     }
     // Headlights at the front glow, the paint is the body.
-    EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](const DrawPart& p) { return Glows(p) && Centre(p).z > 2.0f; }));
+    EXPECT_TRUE(
+        std::any_of(here.begin(), here.end(), [](const DrawPart& p) { return Glows(p) && Centre(p).z > 2.0f; }));
     EXPECT_EQ(here.front().color, (Color{0.75f, 0.1f, 0.1f, 1}));
 }
 

@@ -218,9 +218,11 @@ TEST(SoundMixer, TheMixNeverLeavesTheUnitRange) {
 }
 
 TEST(SoundMixer, SoftClipLeavesQuietSamplesAloneAndBendsLoudOnes) {
-    const struct { float in, lo, hi; } cases[] = {
-        {0.0f, 0.0f, 0.0f},     {0.5f, 0.5f, 0.5f},    {-0.8f, -0.8f, -0.8f}, {0.9f, 0.85f, 0.9f},
-        {2.0f, 0.99f, 1.0f},    {-50.0f, -1.0f, -0.99f}, {std::nanf(""), 0.0f, 0.0f},
+    const struct {
+        float in, lo, hi;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},  {0.5f, 0.5f, 0.5f},      {-0.8f, -0.8f, -0.8f},       {0.9f, 0.85f, 0.9f},
+        {2.0f, 0.99f, 1.0f}, {-50.0f, -1.0f, -0.99f}, {std::nanf(""), 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -233,11 +235,14 @@ TEST(SoundMixer, SoftClipLeavesQuietSamplesAloneAndBendsLoudOnes) {
 TEST(SoundMixer, APositionalSourceIsPannedAndSoftenedByDistance) {
     SoundListener ear;
     ear.present = true;
-    const struct { Vector3 at; float left, right; } cases[] = {
-        {{0, 0, 5}, 1.0f, 1.0f},      // ahead, near
-        {{0, 0, -6}, 1.0f, 1.0f},     // behind, near: no side to favour
-        {{4, 0, 0}, 0.3f, 1.0f},      // to the right
-        {{-4, 0, 0}, 1.0f, 0.3f},     // to the left
+    const struct {
+        Vector3 at;
+        float left, right;
+    } cases[] = {
+        {{0, 0, 5}, 1.0f, 1.0f},                              // ahead, near
+        {{0, 0, -6}, 1.0f, 1.0f},                             // behind, near: no side to favour
+        {{4, 0, 0}, 0.3f, 1.0f},                              // to the right
+        {{-4, 0, 0}, 1.0f, 0.3f},                             // to the left
         {{0, 0, 2 * SoundMixer::kNearDistance}, 0.5f, 0.5f},  // twice the near distance ahead
     };
     for (const auto& c : cases) {
@@ -260,7 +265,13 @@ TEST(SoundMixer, MixesTheWorldsSourcesWithTheMasterVolume) {
     MixerFixture f;
     const AudioClip dc = f.Store("dc", std::vector<float>(kRate, 0.5f));
     // Music on a plain object plays in the middle, a siren on a car is placed beside the listener.
-    auto& music = world.Spawn<AudioSource>([&](AudioSource& s) { s.clip = dc; s.loop = true; s.volume = 0.5f; }, "Music");
+    auto& music = world.Spawn<AudioSource>(
+        [&](AudioSource& s) {
+            s.clip = dc;
+            s.loop = true;
+            s.volume = 0.5f;
+        },
+        "Music");
     SceneObject* car = world.CreateObject("Car");
     car->transform.SetPosition({-5, 0, 0});
     car->AddComponent<Rigidbody>()->isKinematic = true;
@@ -279,7 +290,7 @@ TEST(SoundMixer, MixesTheWorldsSourcesWithTheMasterVolume) {
     ear.present = true;
     f.mixer.SetVoices(voices, 1.0f, ear);
     std::vector<float> out = f.Render(500);
-    EXPECT_NEAR(out[2 * 400], 0.25f + 0.25f, 1e-5f);          // left: music and the siren at full
+    EXPECT_NEAR(out[2 * 400], 0.25f + 0.25f, 1e-5f);             // left: music and the siren at full
     EXPECT_NEAR(out[2 * 400 + 1], 0.25f + 0.25f * 0.3f, 1e-5f);  // right: the siren from the far side
 
     ASSERT_TRUE(audio.mixer().SetFloat("MasterVolume", -6.0206f));  // half

@@ -69,7 +69,9 @@ float FrequencyAt(const std::vector<float>& s, float from, float span) {
     int first = -1, last = -1, cycles = 0;
     for (int i = a + 1; i < b && i < static_cast<int>(s.size()); ++i)
         if (s[static_cast<size_t>(i - 1)] < 0.0f && s[static_cast<size_t>(i)] >= 0.0f) {
-            if (first < 0) first = i; else ++cycles;
+            if (first < 0) first = i;
+            else
+                ++cycles;
             last = i;
         }
     if (cycles == 0) return 0.0f;
@@ -96,8 +98,8 @@ TEST(SoundSynth, EveryClipOfTheSoundTableIsAudibleAndAsLongAsTheTableSays) {
 TEST(SoundSynth, SoundsTheKitsUseAtTheirOwnLengthsAreAudible) {
     // Clips set in code rather than in the table, and the extra names the frontend offers.
     const std::vector<std::pair<const char*, float>> clips = {
-        {"siren", 2.0f}, {"rotor", 1.0f}, {"engine", 1.5f}, {"footstep", 0.35f},
-        {"footsteps", 1.0f}, {"door", 0.8f}, {"ui_click", 0.06f}};
+        {"siren", 2.0f},     {"rotor", 1.0f}, {"engine", 1.5f},   {"footstep", 0.35f},
+        {"footsteps", 1.0f}, {"door", 0.8f},  {"ui_click", 0.06f}};
     for (const auto& [name, length] : clips) {
         SCOPED_TRACE(name);
         ASSERT_NE(FindKnownSound(name), nullptr);
@@ -175,10 +177,14 @@ TEST(SoundSynth, AnUnknownNameGetsASoftClickAndAWarning) {
 
 TEST(SoundSynth, AClipWithoutAUsableLengthTakesTheSoundsUsualLength) {
     const float nan = std::nanf("");
-    struct Case { const char* name; float length; int samples; };
+    struct Case {
+        const char* name;
+        float length;
+        int samples;
+    };
     const Case cases[] = {
-        {"horn", 0.0f, 22050},       {"horn", -1.0f, 22050},       {"horn", nan, 22050},
-        {"radar_beep", 0.12f, 5292}, {"kazoo", 0.0f, 3528},        {"horn", 1e9f, 120 * 44100},
+        {"horn", 0.0f, 22050},       {"horn", -1.0f, 22050}, {"horn", nan, 22050},
+        {"radar_beep", 0.12f, 5292}, {"kazoo", 0.0f, 3528},  {"horn", 1e9f, 120 * 44100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.length));

@@ -61,7 +61,10 @@ TEST(MissionManager, TheIdleEntryCountsItsHookDuringFreePatrol) {
 }
 
 TEST(MissionManager, AHookOfAnotherMissionCountsNothing) {
-    struct Case { int current; void (MissionManager::*hook)(); };
+    struct Case {
+        int current;
+        void (MissionManager::*hook)();
+    };
     for (Case c : {Case{3, &MissionManager::PoliceCarStolen}, Case{8, &MissionManager::PoliceCarStolen},
                    Case{11, &MissionManager::PullOver}, Case{26, &MissionManager::CheckParkedCar},
                    Case{0, &MissionManager::CheckDriverFirstTime}}) {
@@ -78,11 +81,19 @@ TEST(MissionManager, AHookOfAnotherMissionCountsNothing) {
 }
 
 TEST(MissionManager, StartTextsNameTheCountStillToDo) {
-    struct Case { int index; const char* text; };
+    struct Case {
+        int index;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "Pull Over the car"}, {1, "Check Driver Info"}, {2, "Return to Traffic"}, {3, "Pull over 4 cars"},
-        {4, "Drive a civilian car"}, {5, "Pull over and check info 4 drivers"},
-        {8, "Check map, pull over and check info 4 reported cars"}, {11, "Arrest 4 pedestrians"},
+        {0, "Pull Over the car"},
+        {1, "Check Driver Info"},
+        {2, "Return to Traffic"},
+        {3, "Pull over 4 cars"},
+        {4, "Drive a civilian car"},
+        {5, "Pull over and check info 4 drivers"},
+        {8, "Check map, pull over and check info 4 reported cars"},
+        {11, "Arrest 4 pedestrians"},
     };
     for (const Case& c : cases) {
         TestWorld w;
@@ -113,9 +124,12 @@ TEST(MissionManager, PullOverCountsDownToDoneOnTheLastCar) {
 }
 
 TEST(MissionManager, TheRewardMultipliesBothBonusesAndDropsTheFraction) {
-    struct Case { float moneyBonus, expBonus; int money, exp, paidMoney, paidExp; };
-    for (Case c : {Case{1.0f, 1.0f, 100, 50, 100, 50}, Case{1.25f, 2.0f, 101, 33, 126, 66},
-                   Case{1.5f, 2.4f, 99, 7, 148, 16}}) {
+    struct Case {
+        float moneyBonus, expBonus;
+        int money, exp, paidMoney, paidExp;
+    };
+    for (Case c :
+         {Case{1.0f, 1.0f, 100, 50, 100, 50}, Case{1.25f, 2.0f, 101, 33, 126, 66}, Case{1.5f, 2.4f, 99, 7, 148, 16}}) {
         TestWorld w;
         Missions s(w, 27, 1);
         w.Frame();
@@ -150,16 +164,29 @@ TEST(MissionManager, TheResultPanelPaysThroughItsPendingAmountsSoAStartPaysWhatI
     const Case cases[] = {
         {"continue", [](MissionManager& m) { m.BackToGame(); }, 126, 66},
         {"money doubled, then continue",
-         [](MissionManager& m) { m.DoubleMyRewardMoney(); m.BackToGame(); }, 252, 66},
+         [](MissionManager& m) {
+             m.DoubleMyRewardMoney();
+             m.BackToGame();
+         },
+         252, 66},
         {"both doubled, then continue",
-         [](MissionManager& m) { m.DoubleMyRewardMoney(); m.DoubleMyRewardExpirience(); m.BackToGame(); }, 252, 132},
+         [](MissionManager& m) {
+             m.DoubleMyRewardMoney();
+             m.DoubleMyRewardExpirience();
+             m.BackToGame();
+         },
+         252, 132},
         {"closed with the panel up", [](MissionManager&) {}, 126, 66},
         {"closed after doubling the money", [](MissionManager& m) { m.DoubleMyRewardMoney(); }, 252, 66},
         // The last arrest of a mission opens the arrest panel over the result: each pays its own.
         {"an arrest panel opened over it, then continue",
-         [](MissionManager& m) { StorePendingReward(15, 22); m.BackToGame(); }, 126 + 15, 66 + 22},
-        {"an arrest panel opened over it, closed with both up",
-         [](MissionManager&) { StorePendingReward(15, 22); }, 126 + 15, 66 + 22},
+         [](MissionManager& m) {
+             StorePendingReward(15, 22);
+             m.BackToGame();
+         },
+         126 + 15, 66 + 22},
+        {"an arrest panel opened over it, closed with both up", [](MissionManager&) { StorePendingReward(15, 22); },
+         126 + 15, 66 + 22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +262,8 @@ TEST(MainMap, MorePointsThanMissionsLeavesTheRestEmptyInsteadOfDrawingForEver) {
     auto* map = s.m->gameObject()->AddComponent<MainMap>();
     map->missionMNG = s.m;
     map->GM = s.gm;
-    for (int i = 0; i < 25; ++i) map->missionMapPoints.push_back(w.CreateObject("Point")->AddComponent<MissionMapPoint>());
+    for (int i = 0; i < 25; ++i)
+        map->missionMapPoints.push_back(w.CreateObject("Point")->AddComponent<MissionMapPoint>());
     s.gm->inMotorcycle = true;
     map->SetRandomMissions();
     EXPECT_EQ(map->missionsId.size(), 23u);
@@ -251,7 +279,10 @@ TEST(MissionHelper, TheFollowBandFailsTooCloseAndTooFar) {
         m.maxCarFollowDistance = 80.0f;
         m.carFollowTolerance = 5.0f;
     });
-    struct Case { float distance; const char* verdict; };
+    struct Case {
+        float distance;
+        const char* verdict;
+    };
     const Case cases[] = {
         {12.0f, ""}, {10.0f, ""}, {9.9f, "Mission Failed. You've got too close,and have been noticed by the criminal!"},
         {40.0f, ""}, {80.0f, ""}, {80.1f, "Mission Failed. You've got too far,and lost sight of the criminal!"},

@@ -79,7 +79,9 @@ TEST(AudioSource, ASinglePlayEndsAtTheEndOfItsClipAndRewinds) {
 }
 
 TEST(AudioSource, PitchScalesHowFastTheClipPlays) {
-    struct Case { float pitch, timeAfterHalfASecond; };
+    struct Case {
+        float pitch, timeAfterHalfASecond;
+    };
     for (const Case& c : {Case{1.0f, 0.5f}, Case{2.0f, 1.0f}, Case{0.5f, 0.25f}, Case{0.0f, 0.0f}}) {
         TestWorld world;
         auto& s = world.Spawn<AudioSource>([&](AudioSource& a) {
@@ -243,9 +245,11 @@ TEST(AudioSource, ADestroyedSourceLeavesTheMixerSystem) {
 }
 
 TEST(AudioMixer, GroupVolumesInDecibelsMultiplyDownTheTree) {
-    struct Case { float masterDb, childDb, gain; };
-    for (const Case& c : {Case{0, 0, 1.0f}, Case{-20, 0, 0.1f}, Case{-6.0206f, -6.0206f, 0.25f},
-                          Case{6.0206f, 0, 2.0f}, Case{-80, 20, 0.0f}, Case{0, -80, 0.0f}, Case{-200, 0, 0.0f}}) {
+    struct Case {
+        float masterDb, childDb, gain;
+    };
+    for (const Case& c : {Case{0, 0, 1.0f}, Case{-20, 0, 0.1f}, Case{-6.0206f, -6.0206f, 0.25f}, Case{6.0206f, 0, 2.0f},
+                          Case{-80, 20, 0.0f}, Case{0, -80, 0.0f}, Case{-200, 0, 0.0f}}) {
         AudioMixer mixer("Test");
         AudioMixerGroup& child = mixer.AddGroup("Effects");
         mixer.master().SetVolumeDb(c.masterDb);

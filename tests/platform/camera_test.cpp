@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/scene/camera.h"
 #include "platform/base/device.h"
+#include "platform/scene/camera.h"
 #include "platform/storage/player_prefs.h"
 
 #include <cmath>
@@ -26,7 +26,9 @@ Camera& MakeCamera(TestWorld& world, Vector3 position, Vector3 euler, const char
         name);
 }
 
-struct Pose { Vector3 position, euler; };
+struct Pose {
+    Vector3 position, euler;
+};
 const Pose kPoses[] = {
     {{0, 0, 0}, {0, 0, 0}},
     {{5, 2, -3}, {0, 90, 0}},
@@ -82,7 +84,11 @@ TEST(Camera, WorldToScreenPointUndoesScreenPointToRay) {
 }
 
 TEST(Camera, SeesOnlyWhatLiesInsideTheViewBetweenTheClipPlanes) {
-    struct Case { const char* name; Vector3 point; bool visible; };
+    struct Case {
+        const char* name;
+        Vector3 point;
+        bool visible;
+    };
     const Case cases[] = {
         {"ahead", {0, 0, 50}, true},
         {"behind", {0, 0, -50}, false},
@@ -125,12 +131,14 @@ TEST(CameraBrain, PutsTheCameraWhereTheFollowCameraStandsBehindItsTarget) {
     SceneObject* car = world.CreateObject("Car");
     car->transform.SetPosition({50, 0, 20});
     car->transform.SetEulerAngles({0, 90, 0});  // facing +x
-    auto& follow = world.Spawn<FollowCamera>([&](FollowCamera& f) {
-        f.follow = &car->transform;
-        f.lookAt = &car->transform;
-        f.offset = {0, 3, -7};
-        f.damping = 0.5f;
-    }, "Virtual");
+    auto& follow = world.Spawn<FollowCamera>(
+        [&](FollowCamera& f) {
+            f.follow = &car->transform;
+            f.lookAt = &car->transform;
+            f.offset = {0, 3, -7};
+            f.damping = 0.5f;
+        },
+        "Virtual");
 
     world.Frame();
     ExpectNear(real->transform.position(), {43, 3, 20}, "behind the car on the first frame, without damping");
@@ -160,11 +168,13 @@ TEST(CameraBrain, FollowsTheHighestPriorityAndTheLastEnabledAmongEquals) {
     auto make = [&](const char* name, Vector3 at, int priority) -> FollowCamera& {
         SceneObject* target = world.CreateObject(std::string(name) + "Target");
         target->transform.SetPosition(at);
-        return world.Spawn<FollowCamera>([&](FollowCamera& f) {
-            f.follow = &target->transform;
-            f.offset = {0, 0, 0};
-            f.priority = priority;
-        }, name);
+        return world.Spawn<FollowCamera>(
+            [&](FollowCamera& f) {
+                f.follow = &target->transform;
+                f.offset = {0, 0, 0};
+                f.priority = priority;
+            },
+            name);
     };
     FollowCamera& low = make("Low", {1, 0, 0}, 5);
     FollowCamera& high = make("High", {2, 0, 0}, 20);
@@ -187,7 +197,10 @@ TEST(CameraBrain, FollowsTheHighestPriorityAndTheLastEnabledAmongEquals) {
 }
 
 TEST(FollowCamera, KeepsItsOffsetInTheTargetsYawUnlessToldWorldSpace) {
-    struct Case { bool world; Vector3 expected; };
+    struct Case {
+        bool world;
+        Vector3 expected;
+    };
     for (Case c : {Case{false, {-3, 2, 10}}, Case{true, {10, 2, 3}}}) {
         TestWorld world;
         SceneObject* target = world.CreateObject("Target");
@@ -234,7 +247,12 @@ struct LookRig {
 }  // namespace
 
 TEST(FollowCamera, ARightDragLooksAroundTheVehicleAtTheSettingsRate) {
-    struct Case { float sensitivity; int invert; Vector2 drag; float bearing, height; };
+    struct Case {
+        float sensitivity;
+        int invert;
+        Vector2 drag;
+        float bearing, height;
+    };
     // 0.3 degrees a pixel at sensitivity 1; dragging up (positive y) lowers the view unless inverted.
     for (Case c : {Case{1.0f, 0, {100, 0}, -30.0f, 0.0f}, Case{2.0f, 0, {100, 0}, -60.0f, 0.0f},
                    Case{1.0f, 0, {0, 50}, 0.0f, -1.0f}, Case{1.0f, 1, {0, 50}, 0.0f, 1.0f}}) {
@@ -242,9 +260,13 @@ TEST(FollowCamera, ARightDragLooksAroundTheVehicleAtTheSettingsRate) {
         rig.Drag(c.drag);
         EXPECT_NEAR(rig.Bearing(), c.bearing, 0.5f) << c.sensitivity;
         const float y = rig.chase->transform().position().y;
-        if (c.height < 0) { EXPECT_LT(y, -1.0f); }
-        else if (c.height > 0) { EXPECT_GT(y, 1.0f); }
-        else { EXPECT_NEAR(y, 0.0f, 1e-3f); }
+        if (c.height < 0) {
+            EXPECT_LT(y, -1.0f);
+        } else if (c.height > 0) {
+            EXPECT_GT(y, 1.0f);
+        } else {
+            EXPECT_NEAR(y, 0.0f, 1e-3f);
+        }
     }
 }
 

@@ -164,11 +164,16 @@ TEST(Device, PlatformFlagValuesParse) {
         DevicePlatform expected;
     };
     const Case cases[] = {
-        {"android", true, DevicePlatform::Android},  {"ios", true, DevicePlatform::IPhonePlayer},
-        {"other", true, DevicePlatform::Other},      {"Android", true, DevicePlatform::Android},
-        {"IOS", true, DevicePlatform::IPhonePlayer}, {"", false, {}},
-        {"iphone", false, {}},                       {"androidx", false, {}},
-        {" android", false, {}},                     {"windows", false, {}},
+        {"android", true, DevicePlatform::Android},
+        {"ios", true, DevicePlatform::IPhonePlayer},
+        {"other", true, DevicePlatform::Other},
+        {"Android", true, DevicePlatform::Android},
+        {"IOS", true, DevicePlatform::IPhonePlayer},
+        {"", false, {}},
+        {"iphone", false, {}},
+        {"androidx", false, {}},
+        {" android", false, {}},
+        {"windows", false, {}},
     };
     for (const Case& c : cases) {
         // A sentinel that no successful parse of these cases returns unless expected.

@@ -109,7 +109,11 @@ TEST(FieldTable, WritingThenReadingGivesTheSameRecord) {
 }
 
 TEST(FieldTable, AMalformedFieldGivesOneIssueNamingIt) {
-    struct Case { const char* json; const char* field; const char* why; };
+    struct Case {
+        const char* json;
+        const char* field;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"age": 40})", "name", "missing"},
         {R"({"name": ""})", "name", "must not be empty"},
@@ -185,7 +189,8 @@ TEST(FieldTable, ALineNamesTheFileTheRecordAndTheField) {
     const std::string label = RecordLabel("vehicles.json", "cars", 3, row, "car_Name");
     EXPECT_EQ(FieldLine(label, {"car_Coast", "expected a whole number, got a string"}),
               R"(vehicles.json: cars[3] ("Sedan"): field "car_Coast": expected a whole number, got a string)");
-    EXPECT_EQ(FieldLine(RecordLabel("sounds.json", "sounds", 7, Value(7), "name"), {"", "expected an object, got a whole number"}),
+    EXPECT_EQ(FieldLine(RecordLabel("sounds.json", "sounds", 7, Value(7), "name"),
+                        {"", "expected an object, got a whole number"}),
               "sounds.json: sounds[7]: expected an object, got a whole number");
 }
 
@@ -245,7 +250,11 @@ TEST(FieldTable, AListRecordIsWrittenAndReadAsItsFieldsInRowOrder) {
 }
 
 TEST(FieldTable, AListRecordOrACheckedOrOversizedFieldGivesOneIssueAndKeepsTheDefault) {
-    struct Case { const char* json; const char* field; const char* why; };
+    struct Case {
+        const char* json;
+        const char* field;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"stops": [[0, 1], [50]], "length": 3})", "stops[1]", "expected [at, share], got a list"},
         {R"({"stops": [[0, 1], {"at": 5}], "length": 3})", "stops[1]", "expected [at, share], got an object"},

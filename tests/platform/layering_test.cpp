@@ -31,10 +31,12 @@ TEST(Layering, GameLogicAndPlatformHeadersIncludeNoThirdPartyHeader) {
     const fs::path root = SourceRoot();
     if (root.empty()) GTEST_SKIP() << "PP_TEST_SOURCE_DIR is not set";
     std::vector<std::string> hits;
-    for (const char* folder : {"core", "traffic", "missions", "city", "progression", "ui", "services", "props", "content"}) {
+    for (const char* folder :
+         {"core", "traffic", "missions", "city", "progression", "ui", "services", "props", "content"}) {
         if (!fs::exists(root / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / folder))
-            if (entry.is_regular_file()) for (auto& h : ForbiddenIncludes(entry.path())) hits.push_back(h);
+            if (entry.is_regular_file())
+                for (auto& h : ForbiddenIncludes(entry.path())) hits.push_back(h);
     }
     // Private headers under a detail/ folder may name the libraries; the interfaces may not.
     for (const auto& entry : fs::recursive_directory_iterator(root / "platform"))

@@ -26,10 +26,12 @@ NavigationSystem& BuildCity(World& world) {
 }
 
 NavMeshAgent& SpawnAgent(TestWorld& world, Vector3 at, float stoppingDistance = 0.0f) {
-    return world.Spawn<NavMeshAgent>([&](NavMeshAgent& agent) {
-        agent.transform().SetPosition(at);
-        agent.stoppingDistance = stoppingDistance;
-    }, "Walker");
+    return world.Spawn<NavMeshAgent>(
+        [&](NavMeshAgent& agent) {
+            agent.transform().SetPosition(at);
+            agent.stoppingDistance = stoppingDistance;
+        },
+        "Walker");
 }
 
 }  // namespace
@@ -56,8 +58,8 @@ TEST(NavigationSystem, AFailedBuildLogsOneErrorAndLeavesNoMesh) {
     EXPECT_FALSE(nav.Build(empty));
     EXPECT_EQ(nav.mesh(), nullptr);
     EXPECT_EQ(world.log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(world.log.Contains("Navigation mesh not built: navigation source has no walkable triangles",
-                                   LogLevel::Error));
+    EXPECT_TRUE(
+        world.log.Contains("Navigation mesh not built: navigation source has no walkable triangles", LogLevel::Error));
 }
 
 TEST(NavMeshAgent, WalksAroundTheBlockAndStopsWithinStoppingDistance) {

@@ -107,7 +107,10 @@ TEST(NavMeshData, BuildRejectsBadSourcesWithAReadableError) {
          },
          "no walkable area left"},
         {"ground covered by an obstacle",
-         [](NavMeshSource& s) { s.AddObstacleBox({50, 1, 50}, {60, 1, 60}); }, "no walkable area left"},
+         [](NavMeshSource& s) {
+             s.AddObstacleBox({50, 1, 50}, {60, 1, 60});
+         },
+         "no walkable area left"},
     };
     for (const Case& c : cases) {
         NavMeshSource source = MakeCity();
@@ -134,8 +137,7 @@ TEST(NavMeshSource, AddWalkableRefusesBadIndicesAndAddsNothing) {
 TEST(NavMeshData, WalkableTrianglesCountWhicheverWayTheyWind) {
     for (bool flipped : {false, true}) {
         NavMeshSource source;
-        if (flipped)
-            source.AddWalkableQuad({0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20});
+        if (flipped) source.AddWalkableQuad({0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20});
         else
             source.AddWalkableQuad({0, 0, 0}, {0, 0, 20}, {20, 0, 20}, {20, 0, 0});
         auto mesh = BuildOrFail(source);
@@ -164,8 +166,7 @@ TEST(NavMeshData, SlopesAndStepsFollowTheAgentLimits) {
         const float x0 = 20, x1 = 20 + c.rampRun;
         source.AddWalkableQuad({0, 0, 0}, {0, 0, 10}, {x0, 0, 10}, {x0, 0, 0});
         if (c.rampRun > 0) source.AddWalkableQuad({x0, 0, 0}, {x0, 0, 10}, {x1, c.height, 10}, {x1, c.height, 0});
-        source.AddWalkableQuad({x1, c.height, 0}, {x1, c.height, 10}, {x1 + 20, c.height, 10},
-                               {x1 + 20, c.height, 0});
+        source.AddWalkableQuad({x1, c.height, 0}, {x1, c.height, 10}, {x1 + 20, c.height, 10}, {x1 + 20, c.height, 0});
         auto mesh = BuildOrFail(source);
         ASSERT_NE(mesh, nullptr) << c.name;
         std::vector<Vector3> corners;
@@ -275,11 +276,11 @@ TEST(NavMeshData, EndsFarOffTheMeshAreInvalid) {
         NavPathStatus expected;
     };
     const Case cases[] = {
-        {{50, 0, -10}, {50, 0, 90}, NavPathStatus::InvalidStart},  // 10 m off the south edge
-        {{50, 8, 10}, {50, 0, 90}, NavPathStatus::InvalidStart},   // 8 m up in the air
-        {{50, 0, 10}, {50, 0, 200}, NavPathStatus::InvalidEnd},    // 100 m off the north edge
-        {{50, 0, -10}, {50, 0, 200}, NavPathStatus::InvalidStart}, // the start is checked first
-        {{50, 1.5f, 10}, {50, 0, 90}, NavPathStatus::Complete},    // a start a little above the ground
+        {{50, 0, -10}, {50, 0, 90}, NavPathStatus::InvalidStart},   // 10 m off the south edge
+        {{50, 8, 10}, {50, 0, 90}, NavPathStatus::InvalidStart},    // 8 m up in the air
+        {{50, 0, 10}, {50, 0, 200}, NavPathStatus::InvalidEnd},     // 100 m off the north edge
+        {{50, 0, -10}, {50, 0, 200}, NavPathStatus::InvalidStart},  // the start is checked first
+        {{50, 1.5f, 10}, {50, 0, 90}, NavPathStatus::Complete},     // a start a little above the ground
     };
     for (const Case& c : cases) {
         std::vector<Vector3> corners{{1, 2, 3}};
@@ -575,10 +576,14 @@ TEST(NavAgentMotion, UnreachableDestinationsLeaveTheAgentStandingWithAWarning) {
         const char* line;
     };
     const Case cases[] = {
-        {{50, 0, 10}, {50, 0, 300}, NavPathStatus::InvalidEnd,
+        {{50, 0, 10},
+         {50, 0, 300},
+         NavPathStatus::InvalidEnd,
          "Navigation agent at (50.00, 0.00, 10.00) cannot go to (50.00, 0.00, 300.00): "
          "destination is off the navigation mesh"},
-        {{50, 0, -40}, {50, 0, 90}, NavPathStatus::InvalidStart,
+        {{50, 0, -40},
+         {50, 0, 90},
+         NavPathStatus::InvalidStart,
          "Navigation agent at (50.00, 0.00, -40.00) cannot go to (50.00, 0.00, 90.00): "
          "start is off the navigation mesh"},
     };

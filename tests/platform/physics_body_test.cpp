@@ -41,29 +41,33 @@ TEST_P(PhysicsWorldRefusal, CreateBodyRefusesTheDefinitionAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadDefinitions, PhysicsWorldRefusal,
-    ::testing::Values(
-        BadBodyCase{"ZeroMass", [] { BodyDef d = MakeBoxDef(BodyType::Dynamic, {}); d.mass = 0; return d; }()},
-        BadBodyCase{"LayerOutOfRange", MakeBoxDef(BodyType::Dynamic, {}, {1, 1, 1}, 32)},
-        BadBodyCase{"FlatBox", MakeBoxDef(BodyType::Static, {}, {1, 0, 1})},
-        BadBodyCase{"NanPosition", MakeBoxDef(BodyType::Dynamic, {std::nanf(""), 0, 0})},
-        BadBodyCase{"MeshOnDynamicBody",
-                    [] {
-                        BodyDef d = MakeBoxDef(BodyType::Dynamic, {});
-                        d.shapes = {ShapeDef::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2})};
-                        return d;
-                    }()},
-        BadBodyCase{"MeshIndexPastVertices",
-                    [] {
-                        BodyDef d = MakeBoxDef(BodyType::Static, {});
-                        d.shapes = {ShapeDef::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3})};
-                        return d;
-                    }()},
-        BadBodyCase{"ZeroRadiusSphere",
-                    [] {
-                        BodyDef d = MakeBoxDef(BodyType::Dynamic, {});
-                        d.shapes = {ShapeDef::Sphere(0)};
-                        return d;
-                    }()}),
+    ::testing::Values(BadBodyCase{"ZeroMass",
+                                  [] {
+                                      BodyDef d = MakeBoxDef(BodyType::Dynamic, {});
+                                      d.mass = 0;
+                                      return d;
+                                  }()},
+                      BadBodyCase{"LayerOutOfRange", MakeBoxDef(BodyType::Dynamic, {}, {1, 1, 1}, 32)},
+                      BadBodyCase{"FlatBox", MakeBoxDef(BodyType::Static, {}, {1, 0, 1})},
+                      BadBodyCase{"NanPosition", MakeBoxDef(BodyType::Dynamic, {std::nanf(""), 0, 0})},
+                      BadBodyCase{"MeshOnDynamicBody",
+                                  [] {
+                                      BodyDef d = MakeBoxDef(BodyType::Dynamic, {});
+                                      d.shapes = {ShapeDef::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2})};
+                                      return d;
+                                  }()},
+                      BadBodyCase{"MeshIndexPastVertices",
+                                  [] {
+                                      BodyDef d = MakeBoxDef(BodyType::Static, {});
+                                      d.shapes = {ShapeDef::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3})};
+                                      return d;
+                                  }()},
+                      BadBodyCase{"ZeroRadiusSphere",
+                                  [] {
+                                      BodyDef d = MakeBoxDef(BodyType::Dynamic, {});
+                                      d.shapes = {ShapeDef::Sphere(0)};
+                                      return d;
+                                  }()}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsWorld, BodyWithoutShapesFallsAndTouchesNothing) {
@@ -208,7 +212,7 @@ TEST(PhysicsWorld, BodiesSetToIgnoreEachOtherPassThrough) {
     StepFor(world, 0.2f);
     EXPECT_TRUE(world.Contacts().empty());
     EXPECT_EQ(world.GetLinearVelocity(a), Vector3());  // nothing pushed them apart
-    world.DestroyBody(b);  // the ignore goes with it: a new body touches a
+    world.DestroyBody(b);                              // the ignore goes with it: a new body touches a
     world.CreateBody(MakeBoxDef(BodyType::Dynamic, {0.3f, 0, 0}, {1, 1, 1}, 0, 3));
     world.Step(Dt);
     EXPECT_EQ(world.Contacts().size(), 1u);

@@ -225,8 +225,7 @@ TEST_P(PhysicsComponentsTrigger, TriggerSeesTheVisitorEnterAndLeave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PhysicsComponentsTrigger,
-                         ::testing::Values(Leave::WalksOut, Leave::Deactivated, Leave::Destroyed),
-                         [](const auto& row) {
+                         ::testing::Values(Leave::WalksOut, Leave::Deactivated, Leave::Destroyed), [](const auto& row) {
                              switch (row.param) {
                                  case Leave::WalksOut: return std::string("WalksOut");
                                  case Leave::Deactivated: return std::string("Deactivated");
@@ -406,7 +405,8 @@ CarDriver* MakeCar(TestWorld& w, const Vector3& position) {
     body->center = {0, 1.0f, 0};
     auto* driver = car->AddComponent<CarDriver>();
     const char* names[4] = {"FR", "FL", "BR", "BL"};
-    const Vector3 corners[4] = {{0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
+    const Vector3 corners[4] = {
+        {0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* o = w.CreateObject(names[i], &car->transform);
         o->transform.SetLocalPosition(corners[i]);
@@ -499,12 +499,13 @@ TEST(PhysicsComponents, SceneLoadsBackToBackWithoutAStepBetweenThemReadNothingFr
 TEST(PhysicsComponents, SceneLoadsWithNoStepBetweenThemLeaveTheNextSceneSound) {
     struct Case {
         const char* name;
-        float timeScale;      // while the loads happen
-        bool destroyFirst;    // a body destroyed by code before the loads, as a pooled car is
-        int framesBetween;    // frames between the two loads (no step: the time scale is 0, or none)
+        float timeScale;    // while the loads happen
+        bool destroyFirst;  // a body destroyed by code before the loads, as a pooled car is
+        int framesBetween;  // frames between the two loads (no step: the time scale is 0, or none)
     };
-    for (const Case c : {Case{"back to back", 1.0f, false, 0}, Case{"back to back after a destroy", 1.0f, true, 0},
-                         Case{"paused, frames between", 0.0f, false, 5}, Case{"paused after a destroy", 0.0f, true, 3}}) {
+    for (const Case c :
+         {Case{"back to back", 1.0f, false, 0}, Case{"back to back after a destroy", 1.0f, true, 0},
+          Case{"paused, frames between", 0.0f, false, 5}, Case{"paused after a destroy", 0.0f, true, 3}}) {
         SCOPED_TRACE(c.name);
         TestWorld w;
         Journal journal;
@@ -544,7 +545,7 @@ TEST(PhysicsComponents, SceneLoadsWithNoStepBetweenThemLeaveTheNextSceneSound) {
         std::vector<std::string> touched = journal.entries;
         std::sort(touched.begin(), touched.end());
         EXPECT_EQ(touched, (std::vector<std::string>{"ground:CollisionEnter:Box0", "ground:CollisionEnter:Box1",
-                                                    "ground:CollisionEnter:Box2"}));
+                                                     "ground:CollisionEnter:Box2"}));
         for (int i = 0; i < 3; ++i) {
             RaycastHit hit;
             ASSERT_TRUE(Physics::Raycast({static_cast<float>(i) * 3.0f, 5, 0}, {0, -1, 0}, hit));
@@ -578,7 +579,8 @@ TEST(PhysicsComponents, AFrozenRotationResistsTorqueButFollowsTheTransform) {
         w.AdvanceGameSeconds(0.5);
         const float tilt = Vector3::Angle(o->transform.up(), Vector3::up());
         if (frozen) EXPECT_LT(tilt, 0.1f);
-        else EXPECT_GT(tilt, 5.0f);
+        else
+            EXPECT_GT(tilt, 5.0f);
 
         if (frozen) {
             o->transform.SetRotation(Quaternion::Euler(0, 90, 0));

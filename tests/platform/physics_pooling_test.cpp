@@ -29,7 +29,8 @@ SceneObject* MakeGround(TestWorld& w) {
     return o;
 }
 
-SceneObject* MakeCrate(TestWorld& w, const std::string& name, const Vector3& position, const Vector3& size = {2, 1, 2}) {
+SceneObject* MakeCrate(TestWorld& w, const std::string& name, const Vector3& position,
+                       const Vector3& size = {2, 1, 2}) {
     World::BuildScope scope(w);
     SceneObject* o = w.CreateObject(name);
     o->transform.SetPosition(position);
@@ -204,7 +205,8 @@ Throttle* MakeCar(TestWorld& w, const Vector3& position) {
     body->size = {2.0f, 1.3f, 4.5f};
     body->center = {0, 1.0f, 0};
     auto* throttle = car->AddComponent<Throttle>();
-    const Vector3 corners[4] = {{0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
+    const Vector3 corners[4] = {
+        {0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* o = w.CreateObject("Wheel" + std::to_string(i), &car->transform);
         o->transform.SetLocalPosition(corners[i]);

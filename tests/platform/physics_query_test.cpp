@@ -55,20 +55,21 @@ TEST_P(PhysicsRaycastAll, ReturnsHitsNearestFirstWithinTheLengthAndTheMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PhysicsRaycastAll,
-    ::testing::Values(RayAllCase{"EverythingInReach", AllLayers, 100, {5, 10, 15, 20}},
-                      RayAllCase{"LayerZeroOnly", LayerBit(0), 100, {5, 15}},
-                      RayAllCase{"LayerOneOnly", LayerBit(1), 100, {10, 20}},
-                      RayAllCase{"ShortRay", AllLayers, 12, {5, 10}},
-                      RayAllCase{"EndsJustBeforeAFace", AllLayers, 9.4f, {5}},
-                      RayAllCase{"ShortRayOtherLayer", LayerBit(1), 9.0f, {}},
-                      RayAllCase{"EmptyMask", 0, 100, {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PhysicsRaycastAll,
+                         ::testing::Values(RayAllCase{"EverythingInReach", AllLayers, 100, {5, 10, 15, 20}},
+                                           RayAllCase{"LayerZeroOnly", LayerBit(0), 100, {5, 15}},
+                                           RayAllCase{"LayerOneOnly", LayerBit(1), 100, {10, 20}},
+                                           RayAllCase{"ShortRay", AllLayers, 12, {5, 10}},
+                                           RayAllCase{"EndsJustBeforeAFace", AllLayers, 9.4f, {5}},
+                                           RayAllCase{"ShortRayOtherLayer", LayerBit(1), 9.0f, {}},
+                                           RayAllCase{"EmptyMask", 0, 100, {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PhysicsRaycastAll, EqualDistancesComeInBodyCreationOrder) {
     PhysicsWorld world;
-    auto make = [&](uint64_t user) { return world.CreateBody(MakeBoxDef(BodyType::Static, {0, 0, 5}, {1, 1, 1}, 0, user)); };
+    auto make = [&](uint64_t user) {
+        return world.CreateBody(MakeBoxDef(BodyType::Static, {0, 0, 5}, {1, 1, 1}, 0, user));
+    };
     BodyId a = make(1);
     make(2);
     make(3);
@@ -89,9 +90,9 @@ TEST(PhysicsRaycastAll, ReportsEachShapeOnceAtItsNearestSurface) {
     mesh.type = BodyType::Static;
     mesh.userId = 11;
     // Two parallel walls across the ray, one mesh.
-    mesh.shapes = {ShapeDef::Mesh({{-1, -1, 20}, {1, -1, 20}, {1, 1, 20}, {-1, 1, 20},
-                                   {-1, -1, 21}, {1, -1, 21}, {1, 1, 21}, {-1, 1, 21}},
-                                  {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})};
+    mesh.shapes = {ShapeDef::Mesh(
+        {{-1, -1, 20}, {1, -1, 20}, {1, 1, 20}, {-1, 1, 20}, {-1, -1, 21}, {1, -1, 21}, {1, 1, 21}, {-1, 1, 21}},
+        {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})};
     world.CreateBody(mesh);
     std::vector<PhysicsRayHit> hits;
     ASSERT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 50, AllLayers, hits, false), 3);
@@ -236,7 +237,8 @@ TEST(PhysicsQueries, OverlapSphereNamesTheTouchingShapesOfACompound) {
     PhysicsWorld world;
     BodyDef def = MakeBoxDef(BodyType::Dynamic, {0, 0, 0});
     def.useGravity = false;
-    def.shapes = {ShapeDef::Box({1, 1, 1}, {-3, 0, 0}), ShapeDef::Sphere(0.5f, {0, 0, 0}), ShapeDef::Box({1, 1, 1}, {3, 0, 0})};
+    def.shapes = {ShapeDef::Box({1, 1, 1}, {-3, 0, 0}), ShapeDef::Sphere(0.5f, {0, 0, 0}),
+                  ShapeDef::Box({1, 1, 1}, {3, 0, 0})};
     BodyId body = world.CreateBody(def);
     std::vector<PhysicsOverlap> found;
     ASSERT_EQ(world.OverlapSphere({3, 0, 0}, 0.2f, AllLayers, found, true), 1);

@@ -33,7 +33,8 @@ float WheelTravel(const PhysicsWorld& world, const TestCar& car, int wheel) {
     Vector3 position;
     Quaternion rotation;
     world.GetWheelWorldPose(car.vehicle, wheel, position, rotation);
-    const Vector3 top = world.GetPosition(car.body) + world.GetRotation(car.body) * world.GetWheelDef(car.vehicle, wheel).localPosition;
+    const Vector3 top = world.GetPosition(car.body) +
+                        world.GetRotation(car.body) * world.GetWheelDef(car.vehicle, wheel).localPosition;
     return top.y - position.y;
 }
 
@@ -156,7 +157,8 @@ TEST(PhysicsVehicle, FullLockTurnsACityCornerToTheRightWithoutRollingOver) {
 
     // Holding the lock, the car circles tightly.
     Drive(p.world, p.car, control, 10);
-    const float radius = p.world.GetLinearVelocity(p.car.body).magnitude() / std::fabs(p.world.GetAngularVelocity(p.car.body).y);
+    const float radius = p.world.GetLinearVelocity(p.car.body).magnitude() /
+                         std::fabs(p.world.GetAngularVelocity(p.car.body).y);
     EXPECT_LT(radius, 8.0f);
     EXPECT_LT(UpTilt(p.world, p.car), 5.0f);
 }

@@ -58,8 +58,12 @@ TEST(PreferenceStore, FloatsRoundTripExactly) {
 
 TEST(PreferenceStore, StringsRoundTripByteForByte) {
     auto store = PreferenceStore::OpenInMemory();
-    const std::string cases[] = {"", "white_male_uniform01", "Ünïcödé ✓", std::string("nul\0inside", 10),
-                                 "'; DROP TABLE preferences; --", std::string(5000, 'x')};
+    const std::string cases[] = {"",
+                                 "white_male_uniform01",
+                                 "Ünïcödé ✓",
+                                 std::string("nul\0inside", 10),
+                                 "'; DROP TABLE preferences; --",
+                                 std::string(5000, 'x')};
     for (const std::string& v : cases) {
         store->SetString("PlayerOfficer", v);
         EXPECT_EQ(store->GetString("PlayerOfficer", "default"), v);
@@ -192,7 +196,7 @@ TEST(PreferenceStore, EveryWriteIsInTheFileBeforeTheStoreCloses) {
 struct BadFileCase {
     const char* name;
     std::string (*make)(const std::string& path);  // writes the bad file, returns its bytes
-    const char* reason;                              // part of the error line
+    const char* reason;                            // part of the error line
 };
 
 void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
@@ -211,8 +215,7 @@ TEST_P(PreferenceStoreBadFile, IsMovedAsideWithOneErrorAndTheStoreStartsFresh) {
     EXPECT_EQ(line.level, LogLevel::Error);
     EXPECT_NE(line.text.find("Preferences file " + path + " is unreadable ("), std::string::npos) << line.text;
     EXPECT_NE(line.text.find(GetParam().reason), std::string::npos) << line.text;
-    EXPECT_NE(line.text.find("moved aside to " + path + ".corrupt and started fresh"), std::string::npos)
-        << line.text;
+    EXPECT_NE(line.text.find("moved aside to " + path + ".corrupt and started fresh"), std::string::npos) << line.text;
 
     EXPECT_EQ(ReadBytes(path + ".corrupt"), badBytes);
     EXPECT_FALSE(store->isInMemory());
@@ -225,33 +228,33 @@ TEST_P(PreferenceStoreBadFile, IsMovedAsideWithOneErrorAndTheStoreStartsFresh) {
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PreferenceStoreBadFile,
-    ::testing::Values(
-        BadFileCase{"GarbageBytes",
-                    [](const std::string& path) {
-                        std::string bytes = "this is not a database at all, just text\n";
-                        for (int i = 0; i < 2000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
-                        WriteBytes(path, bytes);
-                        return bytes;
-                    },
-                    "file is not a database"},
-        BadFileCase{"TruncatedDatabase", MakeTruncatedDatabase, "malformed"},
-        BadFileCase{"ForeignDatabase",
-                    [](const std::string& path) {
-                        {
-                            auto store = PreferenceStore::OpenFile(path);
-                            store->SetInt("x", 1);
-                        }
-                        // Same table name, different columns: someone else's file.
-                        std::string bytes = ReadBytes(path);
-                        size_t at = bytes.find("type TEXT NOT NULL");
-                        bytes.replace(at, 4, "kind");
-                        WriteBytes(path, bytes);
-                        return bytes;
-                    },
-                    "not a preferences database"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, PreferenceStoreBadFile,
+                         ::testing::Values(BadFileCase{"GarbageBytes",
+                                                       [](const std::string& path) {
+                                                           std::string bytes =
+                                                               "this is not a database at all, just text\n";
+                                                           for (int i = 0; i < 2000; ++i)
+                                                               bytes += static_cast<char>((i * 37) & 0xff);
+                                                           WriteBytes(path, bytes);
+                                                           return bytes;
+                                                       },
+                                                       "file is not a database"},
+                                           BadFileCase{"TruncatedDatabase", MakeTruncatedDatabase, "malformed"},
+                                           BadFileCase{"ForeignDatabase",
+                                                       [](const std::string& path) {
+                                                           {
+                                                               auto store = PreferenceStore::OpenFile(path);
+                                                               store->SetInt("x", 1);
+                                                           }
+                                                           // Same table name, different columns: someone else's file.
+                                                           std::string bytes = ReadBytes(path);
+                                                           size_t at = bytes.find("type TEXT NOT NULL");
+                                                           bytes.replace(at, 4, "kind");
+                                                           WriteBytes(path, bytes);
+                                                           return bytes;
+                                                       },
+                                                       "not a preferences database"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PreferenceStore, AnOlderCorruptCopyIsNotOverwritten) {
     TempFolder dir;

@@ -69,7 +69,8 @@ TEST(PreferenceTransaction, ARefusedCommitIsKeptInMemoryAndWrittenWholeByTheRetr
         c.store->onWritesFailingChanged.Add([&](bool failing) { changes.push_back(failing); });
         LogCapture log;
         if (refusal == Refusal::AnotherCopyWriting) c.other->SetLockForTest(PreferenceStore::TestLock::Writes);
-        else c.store->SetRefuseWritesForTest(true);
+        else
+            c.store->SetRefuseWritesForTest(true);
         if (refusal == Refusal::AlreadyFailing) c.store->SetString("PlayerOfficer", "white_female_uniform01");
 
         PreferenceStore::Transaction t(*c.store);

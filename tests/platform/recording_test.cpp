@@ -164,8 +164,7 @@ TEST_P(RecordingRefusal, IsOneLineSayingWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RecordingRefusal,
     ::testing::Values(
-        Refusal{"empty", "", "empty"},
-        Refusal{"another file", "{\"seed\": 1}\n", "not a Police Patrol recording"},
+        Refusal{"empty", "", "empty"}, Refusal{"another file", "{\"seed\": 1}\n", "not a Police Patrol recording"},
         Refusal{"a newer format", "police-patrol-recording 2\n", "format 2; this game reads format 1"},
         Refusal{"a bad format number", "police-patrol-recording x\n", "bad format number"},
         Refusal{"header only", "police-patrol-recording 1\nseed 1\n", "ends inside its header"},
@@ -208,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a line far too long", kHeader + "1 load \"" + std::string(5000, 'a') + "\"\n", "longer than 4096"}),
     [](const ::testing::TestParamInfo<Refusal>& param) {
         std::string name;
-        for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (const char c : std::string(param.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
 
@@ -243,9 +243,9 @@ TEST(Recording, HostileBytesAreReadOrRefusedWithoutACrash) {
         for (size_t n = 1 + below(3); n > 0; --n) {
             const size_t at = below(s.size());
             switch (below(3)) {
-            case 0: s[at] = kInteresting[below(sizeof kInteresting)]; break;
-            case 1: s.erase(at, 1 + below(8)); break;
-            default: s.insert(at, 1 + below(4), static_cast<char>(below(256))); break;
+                case 0: s[at] = kInteresting[below(sizeof kInteresting)]; break;
+                case 1: s.erase(at, 1 + below(8)); break;
+                default: s.insert(at, 1 + below(4), static_cast<char>(below(256))); break;
             }
         }
         inputs.push_back(std::move(s));

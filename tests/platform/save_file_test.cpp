@@ -294,11 +294,10 @@ TEST_P(SaveFileInterrupted, BeforeTheRenameLeavesTheOldFileReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailPoints, SaveFileInterrupted,
-                         ::testing::Values(SaveFile::FailPoint::AfterTempWritten,
-                                           SaveFile::FailPoint::AfterBackupMade),
+                         ::testing::Values(SaveFile::FailPoint::AfterTempWritten, SaveFile::FailPoint::AfterBackupMade),
                          [](const auto& row) {
                              return row.param == SaveFile::FailPoint::AfterTempWritten ? "AfterTempWritten"
-                                                                                        : "AfterBackupMade";
+                                                                                       : "AfterBackupMade";
                          });
 
 TEST(SaveFile, ALeftoverTempFileIsIgnored) {
@@ -388,8 +387,7 @@ TEST(SaveFile, BothFilesCorruptGiveOneErrorAndAnEmptySave) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
     EXPECT_EQ(log.lines()[0].text.rfind("Save file " + path + " is corrupt (", 0), 0u) << log.lines()[0].text;
-    EXPECT_NE(log.lines()[0].text.find("the backup " + path + ".bak is corrupt (not a JSON object)"),
-              std::string::npos)
+    EXPECT_NE(log.lines()[0].text.find("the backup " + path + ".bak is corrupt (not a JSON object)"), std::string::npos)
         << log.lines()[0].text;
     EXPECT_NE(log.lines()[0].text.find("starting with an empty save"), std::string::npos);
     EXPECT_TRUE(save.Keys().empty());
@@ -462,10 +460,13 @@ TEST(SaveFile, StringsThatAreNotUtf8AreSavedWithReplacementCharacters) {
     const std::string path = dir.File("save.json");
     SaveFile save(path);
     LogCapture log;
-    EXPECT_TRUE(save.Save("PlayerName", std::string("a\xff" "b")));
+    EXPECT_TRUE(save.Save("PlayerName", std::string("a\xff"
+                                                    "b")));
     std::string name;
     ASSERT_TRUE(SaveFile(path).Load("PlayerName", name));
-    EXPECT_EQ(name, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(name,
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -476,7 +477,10 @@ TEST(SaveFile, OpeningRemovesOnlyTheTempFilesOfProcessesThatAreGone) {
     SaveFile(path).Save("n", 2);
     const std::string gone = "999999999";  // above any pid the kernel hands out
     const std::string alive = std::to_string(getppid());
-    struct Case { std::string name; bool removed; };
+    struct Case {
+        std::string name;
+        bool removed;
+    };
     const Case cases[] = {
         {"save.json.tmp." + gone, true},
         {"save.json.bak.tmp." + gone, true},

@@ -27,7 +27,9 @@ public:
     std::uint32_t Below(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(rng_() % n); }
     char Byte() { return static_cast<char>(Below(256)); }
     template <class T>
-    const T& Pick(const std::vector<T>& items) { return items[Below(static_cast<std::uint32_t>(items.size()))]; }
+    const T& Pick(const std::vector<T>& items) {
+        return items[Below(static_cast<std::uint32_t>(items.size()))];
+    }
 
 private:
     std::mt19937 rng_;
@@ -62,11 +64,18 @@ std::string Nested(int depth, Source& src) {
 }
 
 std::string Mutate(std::string text, Source& src) {
-    static const std::vector<std::string> hugeNumbers = {
-        "1e400", "-1e400", "1e-400", "18446744073709551615", "18446744073709551616", "-9223372036854775809",
-        "123456789012345678901234567890", "0.00000000000000000000000000000000000001", "-0", "1E+308"};
-    static const std::vector<std::string> strayBytes = {"\xff", "\x80", "\xc0\xaf", "\xe2\x82", "\xed\xa0\x80",
-                                                        "\xf4\x90\x80\x80", std::string(1, '\0')};
+    static const std::vector<std::string> hugeNumbers = {"1e400",
+                                                         "-1e400",
+                                                         "1e-400",
+                                                         "18446744073709551615",
+                                                         "18446744073709551616",
+                                                         "-9223372036854775809",
+                                                         "123456789012345678901234567890",
+                                                         "0.00000000000000000000000000000000000001",
+                                                         "-0",
+                                                         "1E+308"};
+    static const std::vector<std::string> strayBytes = {
+        "\xff", "\x80", "\xc0\xaf", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", std::string(1, '\0')};
     const size_t at = src.Below(static_cast<std::uint32_t>(text.size() + 1));
     switch (src.Below(9)) {
         case 0: {  // random bytes
@@ -75,13 +84,13 @@ std::string Mutate(std::string text, Source& src) {
             return bytes;
         }
         case 1: return text.substr(0, at);  // truncated
-        case 2:                              // a few bytes changed
+        case 2:                             // a few bytes changed
             for (int i = 0, n = 1 + static_cast<int>(src.Below(4)); i < n && !text.empty(); ++i)
                 text[src.Below(static_cast<std::uint32_t>(text.size()))] = src.Byte();
             return text;
-        case 3: return text.erase(at, src.Below(20));  // a run of bytes gone
+        case 3: return text.erase(at, src.Below(20));                    // a run of bytes gone
         case 4: return text.insert(at, text.substr(at, src.Below(60)));  // a run of bytes repeated
-        case 5: {  // a number replaced by a huge or tiny one
+        case 5: {                                                        // a number replaced by a huge or tiny one
             const size_t digit = text.find_first_of("0123456789", at);
             if (digit == std::string::npos) return text;
             const size_t end = text.find_first_not_of("0123456789.eE+-", digit);
@@ -144,7 +153,9 @@ TEST(SaveFuzz, HostileInputsAreReadOrRefusedAndWhatIsReadRoundTrips) {
     WriteBytes(dir.File("save.json.bak"), real);
     // Hundreds of expected error lines would bury the test's own output.
     Log::SetConsoleEnabled(false);
-    struct ConsoleBack { ~ConsoleBack() { Log::SetConsoleEnabled(true); } } consoleBack;
+    struct ConsoleBack {
+        ~ConsoleBack() { Log::SetConsoleEnabled(true); }
+    } consoleBack;
 
     int read = 0, refused = 0;
     for (int i = 0; i < kInputs; ++i) {

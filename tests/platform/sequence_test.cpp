@@ -81,7 +81,9 @@ TEST(Sequence, UnderTimeScaleZeroGameWaitsStopAndRealWaitsGoOn) {
 }
 
 TEST(Sequence, EndsWhenItsComponentIsDisabledOrDestroyed) {
-    struct Case { const char* how; };
+    struct Case {
+        const char* how;
+    };
     for (Case c : {Case{"disable"}, Case{"deactivate"}, Case{"destroy"}}) {
         TestWorld world;
         auto& r = world.Spawn<Runner>();
@@ -124,7 +126,10 @@ TEST(Sequence, AStoppedSequenceReleasesItsWaiter) {
     SequenceHandle inner = r.StartSequence(r.GameWait(10.0f));
     struct Waiter : Component {
         bool done = false;
-        Sequence Wait(SequenceHandle h) { co_await h; done = true; }
+        Sequence Wait(SequenceHandle h) {
+            co_await h;
+            done = true;
+        }
     };
     auto& w = world.Spawn<Waiter>("waiter");
     w.StartSequence(w.Wait(inner));

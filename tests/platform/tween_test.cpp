@@ -61,7 +61,11 @@ TEST(Tweens, MoveAndMoveLocalReachTheirTargetsAtTheEndAndNotBefore) {
 }
 
 TEST(Tweens, RotateTurnsTheShortestWayRound) {
-    struct Case { const char* name; bool local; Vector3 from, to, half; };
+    struct Case {
+        const char* name;
+        bool local;
+        Vector3 from, to, half;
+    };
     const Case cases[] = {
         {"world yaw across north", false, {0, 350, 0}, {0, 10, 0}, {0, 0, 0}},
         {"world yaw the other way", false, {0, 10, 0}, {0, 330, 0}, {0, 350, 0}},
@@ -71,10 +75,12 @@ TEST(Tweens, RotateTurnsTheShortestWayRound) {
         TestWorld world;
         Transform& t = c.local ? MakeChild(world) : world.CreateObject("Free")->transform;
         if (c.local) t.SetLocalEulerAngles(c.from);
-        else t.SetEulerAngles(c.from);
+        else
+            t.SetEulerAngles(c.from);
         auto& tweens = world.GetOrCreateSystem<Tweens>();
         if (c.local) tweens.RotateLocal(t, c.to, 2.0f);
-        else tweens.Rotate(t, c.to, 2.0f);
+        else
+            tweens.Rotate(t, c.to, 2.0f);
         auto read = [&] { return c.local ? t.localRotation() : t.rotation(); };
         world.AdvanceGameSeconds(1.0);
         EXPECT_LT(Quaternion::Angle(read(), Quaternion::Euler(c.half)), 0.05f) << c.name;

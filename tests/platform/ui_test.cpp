@@ -67,16 +67,20 @@ TEST(Widget, AnchoredRectsFollowTheScreenSize) {
         Rect on1280x720, on800x600;
     };
     const Case cases[] = {
-        {"fixed size in the centre", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}},
-         {540, 310, 200, 100}, {300, 250, 200, 100}},
-        {"stretched with a margin", {{0, 0}, {1, 1}, {0, 0}, {-20, -20}},
-         {10, 10, 1260, 700}, {10, 10, 780, 580}},
-        {"pinned to the top right corner", {{1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1, 1}},
-         {1170, 660, 100, 50}, {690, 540, 100, 50}},
-        {"a bar along the bottom", {{0, 0}, {1, 0}, {0, 5}, {0, 80}, {0.5f, 0}},
-         {0, 5, 1280, 80}, {0, 5, 800, 80}},
-        {"offset from the left middle", {{0, 0.5f}, {0, 0.5f}, {30, -20}, {60, 40}, {0, 0.5f}},
-         {30, 320, 60, 40}, {30, 260, 60, 40}},
+        {"fixed size in the centre",
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}},
+         {540, 310, 200, 100},
+         {300, 250, 200, 100}},
+        {"stretched with a margin", {{0, 0}, {1, 1}, {0, 0}, {-20, -20}}, {10, 10, 1260, 700}, {10, 10, 780, 580}},
+        {"pinned to the top right corner",
+         {{1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1, 1}},
+         {1170, 660, 100, 50},
+         {690, 540, 100, 50}},
+        {"a bar along the bottom", {{0, 0}, {1, 0}, {0, 5}, {0, 80}, {0.5f, 0}}, {0, 5, 1280, 80}, {0, 5, 800, 80}},
+        {"offset from the left middle",
+         {{0, 0.5f}, {0, 0.5f}, {30, -20}, {60, 40}, {0, 0.5f}},
+         {30, 320, 60, 40},
+         {30, 260, 60, 40}},
     };
     for (const Case& c : cases) {
         TestWorld world;
@@ -102,12 +106,15 @@ TEST(Widget, ChildrenAreLaidOutInTheRectOfTheNearestParentWidget) {
 }
 
 TEST(Canvas, ScalesLayoutUnitsWithTheScreenAgainstItsReferenceResolution) {
-    struct Case { Vector2 reference; float match; int w, h; float scale; };
+    struct Case {
+        Vector2 reference;
+        float match;
+        int w, h;
+        float scale;
+    };
     const Case cases[] = {
-        {{0, 0}, 0.0f, 1280, 720, 1.0f},
-        {{1920, 1080}, 0.0f, 960, 540, 0.5f},
-        {{1920, 1080}, 1.0f, 1920, 540, 0.5f},
-        {{1920, 1080}, 0.0f, 1920, 540, 1.0f},
+        {{0, 0}, 0.0f, 1280, 720, 1.0f},        {{1920, 1080}, 0.0f, 960, 540, 0.5f},
+        {{1920, 1080}, 1.0f, 1920, 540, 0.5f},  {{1920, 1080}, 0.0f, 1920, 540, 1.0f},
         {{1000, 1000}, 0.5f, 4000, 1000, 2.0f},  // halfway in log space: sqrt(4 * 1)
     };
     for (const Case& c : cases) {
@@ -249,8 +256,12 @@ TEST(UIEventSystem, PressAndReleaseOnTheSameButtonClicksItOnce) {
         {"mouse pressed elsewhere", {mouse(true, false), mouse(false, true)}, 0},
         {"touch begun and ended on it", {touch(TouchPhase::Began, true), touch(TouchPhase::Ended, true)}, 1},
         {"touch cancelled", {touch(TouchPhase::Began, true), touch(TouchPhase::Canceled, true)}, 0},
-        {"touch slid off", {touch(TouchPhase::Began, true), touch(TouchPhase::Moved, false), touch(TouchPhase::Ended, false)}, 0},
-        {"touch lifted without an end", {touch(TouchPhase::Began, true), [](Input& in, Vector2, Vector2) { in.SetTouches({}); }}, 0},
+        {"touch slid off",
+         {touch(TouchPhase::Began, true), touch(TouchPhase::Moved, false), touch(TouchPhase::Ended, false)},
+         0},
+        {"touch lifted without an end",
+         {touch(TouchPhase::Began, true), [](Input& in, Vector2, Vector2) { in.SetTouches({}); }},
+         0},
         {"the shortcut key", {key}, 1},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,10 @@ Value Parse(const std::string& text) {
 }  // namespace
 
 TEST(Value, DocumentsNestedDeeperThanTheLimitAreRefusedWithoutOverflowingTheStack) {
-    struct Case { const char* name; std::string text; };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
     const int deep = 50000;
     const Case cases[] = {
         {"arrays", Nested(deep, "[", "", "]")},
@@ -53,10 +56,15 @@ TEST(Value, ADocumentAtTheDepthLimitIsReadAndRoundTrips) {
 }
 
 TEST(Value, InvalidUtf8IsWrittenAsReplacementCharacters) {
-    struct Case { std::string raw; std::string written; };
+    struct Case {
+        std::string raw;
+        std::string written;
+    };
     const std::string fffd = "\xEF\xBF\xBD";
     const Case cases[] = {
-        {"a\xff" "b", "a" + fffd + "b"},
+        {"a\xff"
+         "b",
+         "a" + fffd + "b"},
         {"\x80x", fffd + "x"},
         {"ok\xe2\x82", "ok" + fffd},
         {"caf\xc3\xa9", "caf\xc3\xa9"},  // valid text is kept as it is
@@ -74,7 +82,10 @@ TEST(Value, InvalidUtf8IsWrittenAsReplacementCharacters) {
 }
 
 TEST(Value, NumbersKeepTheirValue) {
-    struct Case { const char* text; Value expected; };
+    struct Case {
+        const char* text;
+        Value expected;
+    };
     const Case cases[] = {
         {"[9223372036854775807]", Value(9223372036854775807LL)},
         {"[-9223372036854775808]", Value(-9223372036854775807LL - 1)},

@@ -62,8 +62,7 @@ TEST(World, HooksFireInLifeOrderAndDestructionWaitsForTheEndOfTheFrame) {
     j.entries.clear();
 
     world.RunFrames(2);  // the second frame holds the first physics step at 60 frames per second
-    EXPECT_EQ(j.Joined(),
-              "r.Start r.Update r.LateUpdate r.OnGUI r.FixedUpdate r.Update r.LateUpdate r.OnGUI");
+    EXPECT_EQ(j.Joined(), "r.Start r.Update r.LateUpdate r.OnGUI r.FixedUpdate r.Update r.LateUpdate r.OnGUI");
     j.entries.clear();
 
     r.gameObject()->SetActive(false);
@@ -125,11 +124,16 @@ TEST(World, ChildrenAreDestroyedBeforeTheirParent) {
     world.Destroy(parent);
     world.Frame();
     std::vector<std::string> tail(j.entries.end() - 4, j.entries.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"child.OnDisable", "child.OnDestroy", "parent.OnDisable", "parent.OnDestroy"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"child.OnDisable", "child.OnDestroy", "parent.OnDisable", "parent.OnDestroy"}));
 }
 
 TEST(World, PhysicsStepsFollowScaledGameTime) {
-    struct Case { float scale; int frames; int steps; };
+    struct Case {
+        float scale;
+        int frames;
+        int steps;
+    };
     for (Case c : {Case{1.0f, 60, 50}, Case{0.5f, 60, 25}, Case{0.0f, 60, 0}, Case{1.0f, 6, 5}}) {
         TestWorld world;
         world.time.timeScale = c.scale;
@@ -223,7 +227,11 @@ TEST(Transform, WatchedMovesCountMovesOfAWatchedTransformAndItsParentsOnly) {
     SceneObject* child = world.CreateObject("child", &watched->transform);
     SceneObject* other = world.CreateObject("other");
     watched->transform.WatchMoves();
-    struct Case { const char* what; Transform* moved; bool counts; };
+    struct Case {
+        const char* what;
+        Transform* moved;
+        bool counts;
+    };
     const Case cases[] = {{"the watched one", &watched->transform, true},
                           {"its parent", &mid->transform, true},
                           {"its root", &root->transform, true},
@@ -311,8 +319,8 @@ TEST(Events, ChangesDuringARaiseTakeEffectAtTheRightTime) {
     EventToken second = 0;
     e.Add([&] {
         j.Add("first");
-        e.Remove(second);                    // removed before its turn: skipped now
-        e.Add([&] { j.Add("late"); });       // added now: runs from the next raise on
+        e.Remove(second);               // removed before its turn: skipped now
+        e.Add([&] { j.Add("late"); });  // added now: runs from the next raise on
     });
     second = e.Add([&] { j.Add("second"); });
     e.Raise();
@@ -400,7 +408,10 @@ TEST(Scenes, LoadByNameOrIndexDestroysTheOldSceneButKeepsPersistentObjects) {
 
 TEST(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {
     struct Loader : Component {
-        void Update() override { world().LoadScene("B"); *seen = world().activeSceneName(); }
+        void Update() override {
+            world().LoadScene("B");
+            *seen = world().activeSceneName();
+        }
         std::string* seen = nullptr;
     };
     TestWorld world;
@@ -429,7 +440,10 @@ TEST(Templates, CopiesAreSynchronousAndLoadableAssetsArriveOnALaterFrame) {
 
     SceneObject* loaded = nullptr;
     int calls = 0;
-    world.InstantiateAsync("Officers Game/white_male_uniform01", [&](SceneObject* o) { loaded = o; ++calls; });
+    world.InstantiateAsync("Officers Game/white_male_uniform01", [&](SceneObject* o) {
+        loaded = o;
+        ++calls;
+    });
     EXPECT_EQ(calls, 0);
     world.Frame();
     ASSERT_EQ(calls, 1);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "content/data_files.h"
+#include "core/save_keys.h"
 #include "platform/storage/save_file.h"
 #include "progression/cars_upgrades.h"
-#include "core/save_keys.h"
 #include "progression/stat_manager.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
@@ -63,7 +63,12 @@ TEST(CarsCatalogue, TheShippedCatalogueHoldsEightVehiclesWithThePremiumAndMotorc
 }
 
 TEST(CarsCatalogue, ABrokenVehicleIsSkippedWithOneLineAndTheRestLoads) {
-    struct Case { const char* what; size_t row; void (*spoil)(Value&); const char* line; };
+    struct Case {
+        const char* what;
+        size_t row;
+        void (*spoil)(Value&);
+        const char* line;
+    };
     const Case cases[] = {
         {"car_ID used twice", 3, [](Value& r) { CarAt(r, 3).Set("car_ID", 1); },
          R"(vehicles.json: cars[3] ("Highway Cruiser"): field "car_ID": 1 is used twice)"},
@@ -71,11 +76,13 @@ TEST(CarsCatalogue, ABrokenVehicleIsSkippedWithOneLineAndTheRestLoads) {
          R"(vehicles.json: cars[2] ("Interceptor"): field "car_Torque_Values": expected 5 entries, one per level, got 0)"},
         {"five upgrade levels", 0, [](Value& r) { CarAt(r, 0).Set("countOfUpgrades", 5); },
          R"(vehicles.json: cars[0] ("Patrol Sedan"): field "countOfUpgrades": must be between 0 and 4, got 5)"},
-        {"negative cost", 4, [](Value& r) {
+        {"negative cost", 4,
+         [](Value& r) {
              Value costs = Value::MakeArray();
              for (int c : {0, -1, 2, 3, 4}) costs.Append(c);
              CarAt(r, 4).Set("car_UpGrade_Costs", costs);
-         }, R"(vehicles.json: cars[4] ("Patrol SUV"): field "car_UpGrade_Costs[1]": must be at least 0, got -1)"},
+         },
+         R"(vehicles.json: cars[4] ("Patrol SUV"): field "car_UpGrade_Costs[1]": must be at least 0, got -1)"},
         {"no name", 5, [](Value& r) { CarAt(r, 5).Set("car_Name", ""); },
          R"(vehicles.json: cars[5]: field "car_Name": must not be empty)"},
         {"price as text", 6, [](Value& r) { CarAt(r, 6).Set("car_Coast", "cheap"); },
@@ -100,7 +107,8 @@ TEST(CarsCatalogue, ABrokenVehicleIsSkippedWithOneLineAndTheRestLoads) {
         // Every other vehicle is read as shipped, in its order.
         ASSERT_EQ(catalogue.cars.size(), 7u);
         for (const auto& car : catalogue.cars) EXPECT_NE(car.car_ID, static_cast<int>(c.row));
-        for (size_t i = 1; i < catalogue.cars.size(); ++i) EXPECT_GT(catalogue.cars[i].car_ID, catalogue.cars[i - 1].car_ID);
+        for (size_t i = 1; i < catalogue.cars.size(); ++i)
+            EXPECT_GT(catalogue.cars[i].car_ID, catalogue.cars[i - 1].car_ID);
     }
 }
 
@@ -117,10 +125,16 @@ TEST(CarsCatalogue, ACatalogueWithNoReadableVehicleIsRefusedAndTheOldOneKept) {
     ASSERT_EQ(catalogue.cars.size(), 1u);
     EXPECT_EQ(catalogue.cars[0].car_Name, "Kept");
     CarsScriptebleObject untouched;
-    EXPECT_FALSE(LoadCarsCatalogue([](std::string_view, Value& out) { out = Value::MakeObject(); return true; }, untouched));
+    EXPECT_FALSE(LoadCarsCatalogue(
+        [](std::string_view, Value& out) {
+            out = Value::MakeObject();
+            return true;
+        },
+        untouched));
     EXPECT_TRUE(untouched.cars.empty());
     EXPECT_TRUE(world.log.Contains(
-        "The vehicle catalogue vehicles.json is wrong: \"cars\" must be a list of at least one vehicle", LogLevel::Error));
+        "The vehicle catalogue vehicles.json is wrong: \"cars\" must be a list of at least one vehicle",
+        LogLevel::Error));
 }
 
 TEST(CarsCatalogue, AnIdMatchesTheLastEntryCarryingItAndUnknownIdsMapToTheFirst) {
@@ -151,8 +165,8 @@ TEST(CarsUpgrades, IsWrittenAsNineNamedPropertiesInOrder) {
     std::vector<std::string> names;
     for (const auto& [name, value] : v.members()) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"car_Index_IncreaseCoins", "car_Index_Torque", "car_Index_MaxSpeed",
-                                                "car_Index_HorsePower", "byed", "crashEngine", "crashSuspension",
-                                                "crashBody", "carID"}));
+                                               "car_Index_HorsePower", "byed", "crashEngine", "crashSuspension",
+                                               "crashBody", "carID"}));
     EXPECT_EQ(v["byed"].kind(), Value::Kind::Bool);
     EXPECT_EQ(v["crashEngine"].AsInt(), 40);
     EXPECT_EQ(v["carID"].AsInt(), 6);
@@ -181,9 +195,9 @@ TEST(CarsUpgrades, RoundTripsThroughTheSaveFileAsAnArrayAndAlone) {
 TEST(CarsUpgrades, ReadingTakesPropertiesByNameAndKeepsDefaultsForTheRest) {
     Value v = Value::MakeObject();
     v.Set("carID", 4);
-    v.Set("paintColour", "blue");         // not ours: skipped
+    v.Set("paintColour", "blue");  // not ours: skipped
     v.Set("crashBody", 12);
-    v.Set("car_Index_Torque", "three");   // wrong type: default kept
+    v.Set("car_Index_Torque", "three");  // wrong type: default kept
     v.Set("byed", true);
     v.Set("crashEngine", 1e12);           // not an int: default kept
     CarsUpgrades out = MakeWornRecord();  // what the target held before does not leak in
@@ -200,7 +214,13 @@ TEST(CarsUpgrades, ReadingTakesPropertiesByNameAndKeepsDefaultsForTheRest) {
 }
 
 TEST(StatManager, TheCoinBonusIsTheDrivenVehiclesValueAtItsCoinLevel) {
-    struct Case { const char* what; bool saved; int carID, level; float expected; int warnings; };
+    struct Case {
+        const char* what;
+        bool saved;
+        int carID, level;
+        float expected;
+        int warnings;
+    };
     const Case cases[] = {
         {"interceptor at level 3", true, 2, 3, 1.4f, 0},
         {"motorcycle at level 0", true, 7, 0, 1.25f, 0},

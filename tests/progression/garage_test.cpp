@@ -60,7 +60,10 @@ TEST(VehicleList, AStoredListMergesWithANewerCatalogueByCarID) {
 }
 
 TEST(VehicleList, BuyingNeedsTheWholePriceAndAnExactBalanceIsEnough) {
-    struct Case { int money; bool bought; };
+    struct Case {
+        int money;
+        bool bought;
+    };
     for (Case c : {Case{2499, false}, Case{2500, true}}) {
         Garage g(c.money);
         g.Show(1);  // City Hatchback, 2500
@@ -95,9 +98,15 @@ TEST(VehicleList, TheLastUpgradeStepCostsItsPriceAndAFurtherOneDoesNothing) {
 }
 
 TEST(GarageUI, RepairPricesFollowTheCondition) {
-    struct Case { int condition; int price; const char* text; bool usable; };
-    for (Case c : {Case{5, 400, "REPAIR\n400$", true}, Case{30, 400, "REPAIR\n400$", true}, Case{31, 200, "REPAIR\n200$", true},
-                   Case{70, 200, "REPAIR\n200$", true}, Case{71, 0, "REPAIR\n200$", false}}) {
+    struct Case {
+        int condition;
+        int price;
+        const char* text;
+        bool usable;
+    };
+    for (Case c :
+         {Case{5, 400, "REPAIR\n400$", true}, Case{30, 400, "REPAIR\n400$", true}, Case{31, 200, "REPAIR\n200$", true},
+          Case{70, 200, "REPAIR\n200$", true}, Case{71, 0, "REPAIR\n200$", false}}) {
         CarsUpgrades car = Record(0);
         car.crashEngine = c.condition;
         Garage g(1000, {car}, &car);
@@ -122,8 +131,14 @@ TEST(GarageUI, ARepairTheWalletCannotPayChangesNothing) {
 }
 
 TEST(GarageUI, OnlyAVehicleWithEveryConditionAboveThirtyGoesOnPatrol) {
-    struct Case { int engine; int suspension; int body; bool goes; };
-    for (Case c : {Case{30, 100, 100, false}, Case{31, 31, 31, true}, Case{100, 30, 100, false}, Case{100, 100, 12, false}}) {
+    struct Case {
+        int engine;
+        int suspension;
+        int body;
+        bool goes;
+    };
+    for (Case c :
+         {Case{30, 100, 100, false}, Case{31, 31, 31, true}, Case{100, 30, 100, false}, Case{100, 100, 12, false}}) {
         CarsUpgrades car = Record(0);
         car.crashEngine = c.engine;
         car.crashSuspension = c.suspension;
@@ -131,7 +146,8 @@ TEST(GarageUI, OnlyAVehicleWithEveryConditionAboveThirtyGoesOnPatrol) {
         Garage g(0, {car}, &car);
         g.ui->GoTo(static_cast<int>(GarageUI::MenuState::Play));
         g.world.RunSeconds(1.5);
-        EXPECT_EQ(g.world.activeSceneName(), c.goes ? "GameScene" : "garage") << c.engine << " " << c.suspension << " " << c.body;
+        EXPECT_EQ(g.world.activeSceneName(), c.goes ? "GameScene" : "garage")
+            << c.engine << " " << c.suspension << " " << c.body;
         if (!c.goes) {
             EXPECT_TRUE(g.ui->needToRepairCarPanel->activeSelf());
             EXPECT_EQ(g.ui->currentState, static_cast<int>(GarageUI::MenuState::Garage));
@@ -147,7 +163,11 @@ TEST(SceneFlow, StartPatrolOnAFreshStoreOpensTheGarageAndWithAChosenCarTheCity) 
         world.LoadScene("Menu");
         world.RunFrames(2);
         Button* play = nullptr;
-        for (Button* b : [&] { std::vector<Button*> all; world.FindObjectsOfType(all); return all; }())
+        for (Button* b : [&] {
+                 std::vector<Button*> all;
+                 world.FindObjectsOfType(all);
+                 return all;
+             }())
             if (b->gameObject()->name == "PlayButton") play = b;
         ASSERT_NE(play, nullptr);
         play->Click();

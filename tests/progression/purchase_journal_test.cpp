@@ -14,9 +14,9 @@
 #include "core/save_keys.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
+#include "progression/garage_ui.h"
 #include "progression/purchase_journal.h"
 #include "progression/vehicle_list.h"
-#include "progression/garage_ui.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 
@@ -106,7 +106,8 @@ std::vector<Stored> LegalStates(const std::string& folder, long long& microsecon
             states.push_back(Read(g.world));
         }
     }
-    microseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    microseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     return states;
 }
 }  // namespace
@@ -154,8 +155,7 @@ TEST(PurchaseJournal, AKillAtAnyMomentLeavesMoneyAndRecordsBothOldOrBothNew) {
         EXPECT_FALSE(after.world.saveFile().HasKey(SaveKeys::PendingPurchase));
         bool isLegal = false;
         for (const Stored& s : legal) isLegal = isLegal || s == found;
-        EXPECT_TRUE(isLegal) << "round " << round << ": killed after " << microseconds
-                             << " us, money " << found.money;
+        EXPECT_TRUE(isLegal) << "round " << round << ": killed after " << microseconds << " us, money " << found.money;
     }
 }
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "content/data_files.h"
+#include "core/save_keys.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
 #include "progression/rank_manager.h"
 #include "progression/rank_table.h"
 #include "progression/reward_credit.h"
-#include "core/save_keys.h"
 #include "progression/stat_manager.h"
 #include "support/test_world.h"
 
@@ -35,7 +35,8 @@ struct RankScreen {
 };
 
 // A rank screen with every widget present, woken on the stored total.
-RankManager& MakeRankScreen(TestWorld& world, std::vector<RankManager::Rank> ranks, std::vector<int>* unlocked = nullptr) {
+RankManager& MakeRankScreen(TestWorld& world, std::vector<RankManager::Rank> ranks,
+                            std::vector<int>* unlocked = nullptr) {
     return world.Spawn<RankManager>([&](RankManager& m) {
         m.rankSystem = std::move(ranks);
         for (auto& rank : m.rankSystem) {
@@ -71,7 +72,7 @@ TEST(RankTable, TheShippedLadderHoldsEightAscendingRanksEachWithAUniformSet) {
     TestWorld world;
     const RankScriptebleObject table = LoadShippedRanks();
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Cadet", 0},     {"Private", 1000},         {"Specialist", 3000},      {"Corporal", 5000},
+        {"Cadet", 0},       {"Private", 1000},         {"Specialist", 3000},       {"Corporal", 5000},
         {"Sergeant", 7000}, {"Staff Sergeant", 10000}, {"Master Sergeant", 12000}, {"First Sergeant", 14000}};
     ASSERT_EQ(table.ranks.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -96,11 +97,15 @@ TEST(RankTable, TheShippedLadderHoldsEightAscendingRanksEachWithAUniformSet) {
 
 TEST(RankTable, ABrokenLadderIsRefusedAndTheOldOneKept) {
     TestWorld world;
-    struct Case { const char* what; void (*spoil)(Value&); };
+    struct Case {
+        const char* what;
+        void (*spoil)(Value&);
+    };
     const Case cases[] = {
         {"descending experience", [](Value& r) { RankAt(r, 2).Set("rankExperience", 500); }},
         {"first rank above 0", [](Value& r) { RankAt(r, 0).Set("rankExperience", 10); }},
-        {"experience unreadable, so not above the previous rank's", [](Value& r) { RankAt(r, 3).Set("rankExperience", "a lot"); }},
+        {"experience unreadable, so not above the previous rank's",
+         [](Value& r) { RankAt(r, 3).Set("rankExperience", "a lot"); }},
         {"no list", [](Value& r) { r = Value::MakeObject(); }},
     };
     const Value shipped = ShippedRanksValue();
@@ -117,13 +122,23 @@ TEST(RankTable, ABrokenLadderIsRefusedAndTheOldOneKept) {
         EXPECT_EQ(table.ranks[0].rankName, "Kept");
     }
     RankScriptebleObject untouched;
-    EXPECT_FALSE(LoadRankTable([](std::string_view, Value& out) { out = Value::MakeObject(); return true; }, untouched));
+    EXPECT_FALSE(LoadRankTable(
+        [](std::string_view, Value& out) {
+            out = Value::MakeObject();
+            return true;
+        },
+        untouched));
     EXPECT_TRUE(world.log.Contains("The rank table ranks.json is wrong: \"ranks\" must be a list of at least one rank",
                                    LogLevel::Error));
 }
 
 TEST(RankTable, AMalformedFieldKeepsItsDefaultWithOneLineAndTheLadderLoads) {
-    struct Case { const char* what; void (*spoil)(Value&); const char* line; void (*check)(const RankScriptebleObject&); };
+    struct Case {
+        const char* what;
+        void (*spoil)(Value&);
+        const char* line;
+        void (*check)(const RankScriptebleObject&);
+    };
     const Case cases[] = {
         {"rankId not position + 1", [](Value& r) { RankAt(r, 4).Set("rankId", 9); },
          R"(ranks.json: ranks[4] ("Sergeant"): field "rankId": must be the position plus one (5), got 9)",
@@ -162,7 +177,12 @@ TEST(RankTable, AMalformedFieldKeepsItsDefaultWithOneLineAndTheLadderLoads) {
 }
 
 TEST(RankManager, ShowsTheRankTheTotalHoldsAndTheOneAfterIt) {
-    struct Case { int total; const char* rank; const char* next; int min, max; };
+    struct Case {
+        int total;
+        const char* rank;
+        const char* next;
+        int min, max;
+    };
     for (Case c : {Case{0, "Cadet", "Private", 0, 1000}, Case{999, "Cadet", "Private", 0, 1000},
                    Case{1000, "Private", "Specialist", 1000, 3000}, Case{5200, "Corporal", "Sergeant", 5000, 7000},
                    Case{14000, "First Sergeant", "First Sergeant", 14000, 14000},
@@ -194,7 +214,11 @@ TEST(RankManager, ShowsTheRankTheTotalHoldsAndTheOneAfterIt) {
 }
 
 TEST(RankManager, StoresAFlooredBonusButShowsTheRanksOwnMultiplier) {
-    struct Case { float multiplier; float stored; const char* shown; };
+    struct Case {
+        float multiplier;
+        float stored;
+        const char* shown;
+    };
     for (Case c : {Case{1.5f, 2.0f, "x1.5"}, Case{1.0f, 2.0f, "x1"}, Case{2.0f, 2.0f, "x2"}, Case{2.09f, 2.0f, "x2.09"},
                    Case{2.1f, 2.1f, "x2.1"}, Case{2.5f, 2.5f, "x2.5"}}) {
         SCOPED_TRACE(c.multiplier);
@@ -264,7 +288,10 @@ TEST(ExperienceBonuses, StoredBonusesAreKeptWithinWhatTheGameStores) {
 }
 
 TEST(StatManager, ReadsTheOfficerLookFromItsName) {
-    struct Case { const char* officer; bool white, male; };
+    struct Case {
+        const char* officer;
+        bool white, male;
+    };
     for (Case c : {Case{"white_male_uniform01", true, true}, Case{"black_male_uniform03", false, true},
                    Case{"white_female_uniform02", true, false}, Case{"black_female_uniform01", false, false}}) {
         SCOPED_TRACE(c.officer);

@@ -80,7 +80,8 @@ void Note(int fd, const std::string& line) {
         const auto path = static_cast<Path>(random() % kPaths);
         const int money = 1 + static_cast<int>(random() % 40);
         const int experience = 1 + static_cast<int>(random() % 40);
-        Note(fd, std::to_string(static_cast<int>(path)) + " " + std::to_string(money) + " " + std::to_string(experience) + "\n");
+        Note(fd, std::to_string(static_cast<int>(path)) + " " + std::to_string(money) + " " +
+                     std::to_string(experience) + "\n");
         const bool loss = path == Path::Loss || path == Path::LossMoneySaved;
         const bool mission = path == Path::Mission || path == Path::MissionDoubleBoth;
         if (mission) {
@@ -97,12 +98,22 @@ void Note(int fd, const std::string& line) {
         Note(fd, "shown\n");
         switch (path) {
             case Path::Continue: ui->BackToGame(); break;
-            case Path::DoubleMoney: ui->DoubleMyRewardMoney(); ui->BackToGame(); break;
-            case Path::DoubleBoth: ui->DoubleMyRewardExpirience(); ui->DoubleMyRewardMoney(); ui->BackToGame(); break;
+            case Path::DoubleMoney:
+                ui->DoubleMyRewardMoney();
+                ui->BackToGame();
+                break;
+            case Path::DoubleBoth:
+                ui->DoubleMyRewardExpirience();
+                ui->DoubleMyRewardMoney();
+                ui->BackToGame();
+                break;
             case Path::WatchAd: ui->WatchArrestAd(); break;
             case Path::Close: ui->CloseArrestPanel(); break;
             case Path::Loss: ui->ExitEvacuatePanel(); break;
-            case Path::LossMoneySaved: ui->AfterSaveMoney(); ui->ExitEvacuatePanel(); break;
+            case Path::LossMoneySaved:
+                ui->AfterSaveMoney();
+                ui->ExitEvacuatePanel();
+                break;
             case Path::Mission: missions->BackToGame(); break;
             case Path::MissionDoubleBoth:
                 missions->DoubleMyRewardMoney();
@@ -130,7 +141,8 @@ std::vector<Reward> ReadLedger(const std::string& ledger) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line == "shown") rewards.back().shown = true;
-        else if (line == "done") rewards.back().done = true;
+        else if (line == "done")
+            rewards.back().done = true;
         else {
             int path = 0;
             long long money = 0, experience = 0;
@@ -148,7 +160,9 @@ std::vector<Totals> Outcomes(const Reward& r, Totals t) {
     const Totals both{t.money + 2 * r.money, t.experience + 2 * r.experience};
     const Totals lost{std::max(0LL, t.money - r.money), std::max(0LL, t.experience - r.experience)};
     switch (r.path) {
-        case Path::Continue: case Path::Close: case Path::Mission: return {once};
+        case Path::Continue:
+        case Path::Close:
+        case Path::Mission: return {once};
         case Path::MissionDoubleBoth: return {once, {t.money + 2 * r.money, t.experience + r.experience}, both};
         case Path::DoubleMoney: return {once, {t.money + 2 * r.money, t.experience + r.experience}};
         case Path::DoubleBoth: return {once, {t.money + r.money, t.experience + 2 * r.experience}, both};
@@ -221,7 +235,9 @@ TEST(RewardCrash, KilledAtRandomMomentsTheGameCreditsEveryRewardWholeAndOnce) {
             const Reward& last = rewards.back();
             allowed += "; the last reward: path " + std::to_string(static_cast<int>(last.path)) + ", " +
                        std::to_string(last.money) + " money, " + std::to_string(last.experience) + " experience" +
-                       (last.done ? ", left" : last.shown ? ", its panel open" : ", its panel opening");
+                       (last.done    ? ", left"
+                        : last.shown ? ", its panel open"
+                                     : ", its panel opening");
         }
         ASSERT_NE(std::find(acceptable.begin(), acceptable.end(), found), acceptable.end())
             << "round " << round << " (seed " << seed << ", killed after " << runMs << " ms, " << rewards.size()

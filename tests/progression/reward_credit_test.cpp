@@ -30,18 +30,59 @@ void Start(Totals t) {
 
 // Whatever way a panel is left, what it credited is no longer pending, so a later start adds nothing.
 TEST(RewardCredit, EveryWayOfLeavingAPanelClearsWhatItCreditedSoASettleAddsNothing) {
-    struct Case { const char* name; Totals start; std::function<void()> play; Totals end; };
+    struct Case {
+        const char* name;
+        Totals start;
+        std::function<void()> play;
+        Totals end;
+    };
     const std::vector<Case> cases = {
-        {"continue", {100, 50}, [] { StorePendingReward(15, 22.5f); CreditPendingReward(false); }, {115, 72}},
-        {"doubled at once", {100, 50}, [] { StorePendingReward(15, 22); CreditPendingReward(true); }, {130, 94}},
-        {"money doubled, then continue", {100, 50},
-         [] { StorePendingReward(15, 22); DoublePendingMoney(); CreditPendingReward(0, 1); }, {130, 72}},
-        {"both doubled, then continue", {100, 50},
-         [] { StorePendingReward(15, 22); DoublePendingExperience(); DoublePendingMoney(); CreditPendingReward(0, 0); },
+        {"continue",
+         {100, 50},
+         [] {
+             StorePendingReward(15, 22.5f);
+             CreditPendingReward(false);
+         },
+         {115, 72}},
+        {"doubled at once",
+         {100, 50},
+         [] {
+             StorePendingReward(15, 22);
+             CreditPendingReward(true);
+         },
          {130, 94}},
-        {"loss", {10, 100}, [] { StorePendingLoss(-20, -20); ApplyPendingLoss(); }, {0, 80}},
-        {"loss with the money saved", {10, 100},
-         [] { StorePendingLoss(-20, -20); PlayerPrefs::SetInt(SaveKeys::TempReward, 0); ApplyPendingLoss(); }, {10, 80}},
+        {"money doubled, then continue",
+         {100, 50},
+         [] {
+             StorePendingReward(15, 22);
+             DoublePendingMoney();
+             CreditPendingReward(0, 1);
+         },
+         {130, 72}},
+        {"both doubled, then continue",
+         {100, 50},
+         [] {
+             StorePendingReward(15, 22);
+             DoublePendingExperience();
+             DoublePendingMoney();
+             CreditPendingReward(0, 0);
+         },
+         {130, 94}},
+        {"loss",
+         {10, 100},
+         [] {
+             StorePendingLoss(-20, -20);
+             ApplyPendingLoss();
+         },
+         {0, 80}},
+        {"loss with the money saved",
+         {10, 100},
+         [] {
+             StorePendingLoss(-20, -20);
+             PlayerPrefs::SetInt(SaveKeys::TempReward, 0);
+             ApplyPendingLoss();
+         },
+         {10, 80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,20 +98,51 @@ TEST(RewardCredit, EveryWayOfLeavingAPanelClearsWhatItCreditedSoASettleAddsNothi
 
 // The game was killed or the scene left with a panel open: the next start credits it once, by its rule.
 TEST(RewardCredit, ASettleCreditsWhatAPanelLeftPendingOnceAndByItsRule) {
-    struct Case { const char* name; Totals start; std::function<void()> open; Totals end; };
+    struct Case {
+        const char* name;
+        Totals start;
+        std::function<void()> open;
+        Totals end;
+    };
     const std::vector<Case> cases = {
         {"reward on screen", {100, 50}, [] { StorePendingReward(15, 22); }, {115, 72}},
-        {"money already doubled", {100, 50}, [] { StorePendingReward(15, 22); DoublePendingMoney(); }, {130, 72}},
+        {"money already doubled",
+         {100, 50},
+         [] {
+             StorePendingReward(15, 22);
+             DoublePendingMoney();
+         },
+         {130, 72}},
         {"loss on screen", {10, 100}, [] { StorePendingLoss(-20, -20); }, {0, 80}},
-        {"loss with the experience saved", {10, 100},
-         [] { StorePendingLoss(-20, -20); PlayerPrefs::SetInt(SaveKeys::TempExp, 0); }, {0, 100}},
+        {"loss with the experience saved",
+         {10, 100},
+         [] {
+             StorePendingLoss(-20, -20);
+             PlayerPrefs::SetInt(SaveKeys::TempExp, 0);
+         },
+         {0, 100}},
         {"mission result on screen", {100, 50}, [] { StorePendingReward(60, 20.5f, kMissionPending); }, {160, 70}},
-        {"mission result under an arrest panel", {100, 50},
-         [] { StorePendingReward(60, 20, kMissionPending); StorePendingReward(15, 22); }, {175, 92}},
-        {"mission result under a loss panel", {10, 100},
-         [] { StorePendingReward(60, 20, kMissionPending); StorePendingLoss(-20, -30); }, {60, 90}},
-        {"mission money doubled", {100, 50},
-         [] { StorePendingReward(60, 20, kMissionPending); DoublePendingMoney(kMissionPending); }, {220, 70}},
+        {"mission result under an arrest panel",
+         {100, 50},
+         [] {
+             StorePendingReward(60, 20, kMissionPending);
+             StorePendingReward(15, 22);
+         },
+         {175, 92}},
+        {"mission result under a loss panel",
+         {10, 100},
+         [] {
+             StorePendingReward(60, 20, kMissionPending);
+             StorePendingLoss(-20, -30);
+         },
+         {60, 90}},
+        {"mission money doubled",
+         {100, 50},
+         [] {
+             StorePendingReward(60, 20, kMissionPending);
+             DoublePendingMoney(kMissionPending);
+         },
+         {220, 70}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

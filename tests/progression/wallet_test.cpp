@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "core/save_keys.h"
 #include "platform/base/device.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
 #include "progression/money_manager.h"
 #include "progression/reward_credit.h"
-#include "core/save_keys.h"
 #include "support/test_world.h"
 
 namespace {
 MoneyManager& MakeWallet(TestWorld& world) {
-    return world.Spawn<MoneyManager>([&](MoneyManager& m) {
-        m.moneyText = world.CreateObject("MoneyText")->AddComponent<Text>();
-    });
+    return world.Spawn<MoneyManager>(
+        [&](MoneyManager& m) { m.moneyText = world.CreateObject("MoneyText")->AddComponent<Text>(); });
 }
 }  // namespace
 
@@ -48,8 +47,12 @@ TEST(MoneyManager, ShowsAndChangesTheStoredBalance) {
 }
 
 TEST(MoneyManager, FreeCoinsArePaidAtOnceAwayFromThePhones) {
-    struct Case { DevicePlatform platform; int expected; };
-    for (Case c : {Case{DevicePlatform::Other, 200}, Case{DevicePlatform::Android, 0}, Case{DevicePlatform::IPhonePlayer, 0}}) {
+    struct Case {
+        DevicePlatform platform;
+        int expected;
+    };
+    for (Case c :
+         {Case{DevicePlatform::Other, 200}, Case{DevicePlatform::Android, 0}, Case{DevicePlatform::IPhonePlayer, 0}}) {
         TestWorld world;
         world.device().SetPlatform(c.platform);
         auto& wallet = MakeWallet(world);
@@ -60,7 +63,11 @@ TEST(MoneyManager, FreeCoinsArePaidAtOnceAwayFromThePhones) {
 }
 
 TEST(RewardCredit, PendingAmountsAreTruncatedAndCreditedOnceOrTwice) {
-    struct Case { float money, exp; bool doubled; int totalMoney, totalExp; };
+    struct Case {
+        float money, exp;
+        bool doubled;
+        int totalMoney, totalExp;
+    };
     for (Case c : {Case{15.0f * 1.5f, 15.0f * 2.1f, false, 22, 31}, Case{22.5f, 31.5f, true, 44, 62},
                    Case{0.99f, 0.0f, false, 0, 0}}) {
         TestWorld world;

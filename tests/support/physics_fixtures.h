@@ -40,7 +40,8 @@ inline TestCar MakeTrafficCar(PhysicsWorld& world, const Vector3& position, cons
     TestCar car;
     car.body = world.CreateBody(def);
     car.vehicle = world.CreateVehicle(car.body);
-    const Vector3 corners[4] = {{0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
+    const Vector3 corners[4] = {
+        {0.85f, 0.35f, 1.7f}, {-0.85f, 0.35f, 1.7f}, {0.85f, 0.35f, -1.7f}, {-0.85f, 0.35f, -1.7f}};
     for (int i = 0; i < 4; ++i) {
         WheelDef wheel;
         wheel.localPosition = corners[i];

@@ -14,8 +14,7 @@ public:
 
     // A new object carrying one component, its fields set by `setup` before it wakes.
     template <class T, class Setup>
-        requires std::invocable<Setup, T&>
-    T& Spawn(Setup&& setup, std::string name = "Test") {
+    requires std::invocable<Setup, T&> T& Spawn(Setup&& setup, std::string name = "Test") {
         T* c = nullptr;
         {
             BuildScope scope(*this);

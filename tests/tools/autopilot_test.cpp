@@ -8,8 +8,13 @@ TEST(Autopilot, ReadsTheViolationCountOffTheInfoPanelsLawText) {
         std::optional<int> violations;
     };
     const Case cases[] = {
-        {"No law violations", 0}, {"1 law violations", 1}, {"3 law violations", 3}, {"12 law violations", 12},
-        {"", std::nullopt},       {"law violations", std::nullopt}, {"-2 law violations", std::nullopt},
+        {"No law violations", 0},
+        {"1 law violations", 1},
+        {"3 law violations", 3},
+        {"12 law violations", 12},
+        {"", std::nullopt},
+        {"law violations", std::nullopt},
+        {"-2 law violations", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(Autopilot::ViolationsFromLawText(c.text), c.violations) << c.text;
 }

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "content/content.h"
-#include "tools/tools.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
 
 namespace {
 class LineMaker {
@@ -58,12 +58,13 @@ private:
     std::string Operand() {
         static const char* const kAnyWords[] = {
             // numbers, from the harmless to the absurd
-            "0", "-0", "0.1", "0.25", "1", "-1", "0.5", "2.5", "1e30", "-1e30", "1e308", "1e-300", "1e400", "nan", "-nan", "NaN",
-            "inf", "-inf", "infinity", "4294967297", "2147483648", "9223372036854775807", "9223372036854775808",
-            "-9223372036854775809", "99999999999999999999", "0x10", "1e19", "1.", ".", "-", "+", "1e", "1e+",
+            "0", "-0", "0.1", "0.25", "1", "-1", "0.5", "2.5", "1e30", "-1e30", "1e308", "1e-300", "1e400", "nan",
+            "-nan", "NaN", "inf", "-inf", "infinity", "4294967297", "2147483648", "9223372036854775807",
+            "9223372036854775808", "-9223372036854775809", "99999999999999999999", "0x10", "1e19", "1.", ".", "-", "+",
+            "1e", "1e+",
             // remembered values and sums
-            "$a", "$b", "$a+1", "$a+1e19", "$a-1e19", "$a+1e308+1e308", "$", "$+", "$a-", "$a+$b", "$nope",
-            "$a+nan", "1+2", "+1", "1--1",
+            "$a", "$b", "$a+1", "$a+1e19", "$a-1e19", "$a+1e308+1e308", "$", "$+", "$a-", "$a+$b", "$nope", "$a+nan",
+            "1+2", "+1", "1--1",
             // words the commands look for
             "until", "within", "near", "nearest", "option", "get", "set", "has", "down", "up", "press", "W", "Escape",
             "Space", "Player", "reported", "GameScene", "Menu", "FirstScene", "garage", "PullOver", "Ticket",
@@ -81,7 +82,8 @@ private:
             case 2: return std::to_string(static_cast<std::int64_t>(rng_()));
             case 3: {
                 std::ostringstream s;
-                s << std::uniform_real_distribution<double>(-1e6, 1e6)(rng_) * std::pow(10.0, static_cast<double>(Pick(40)));
+                s << std::uniform_real_distribution<double>(-1e6, 1e6)(rng_) *
+                         std::pow(10.0, static_cast<double>(Pick(40)));
                 return s.str();
             }
             default: return kAnyWords[Pick(kCount)];
@@ -91,11 +93,28 @@ private:
     // Half the time a command in the shape its usage gives, its blanks filled from the pools below (sane
     // and hostile values alike), so that lines get past the count of their words; else any words at all.
     std::string Command() {
-        static const char* const kShapes[] = {
-            "wait N", "wait until P O V within N", "frames N", "expect P O V", "remember W P", "pref get W",
-            "pref set W V", "pref has W", "teleport N N N", "teleport near W", "teleport near nearest W", "tap W",
-            "tap nearest W", "tap-screen N N", "click W", "click option W", "key W W", "load S", "state P", "state",
-            "find W", "log"};
+        static const char* const kShapes[] = {"wait N",
+                                              "wait until P O V within N",
+                                              "frames N",
+                                              "expect P O V",
+                                              "remember W P",
+                                              "pref get W",
+                                              "pref set W V",
+                                              "pref has W",
+                                              "teleport N N N",
+                                              "teleport near W",
+                                              "teleport near nearest W",
+                                              "tap W",
+                                              "tap nearest W",
+                                              "tap-screen N N",
+                                              "click W",
+                                              "click option W",
+                                              "key W W",
+                                              "load S",
+                                              "state P",
+                                              "state",
+                                              "find W",
+                                              "log"};
         if (Pick(2)) {
             std::string s;
             for (const char* c = kShapes[Pick(sizeof kShapes / sizeof kShapes[0])]; *c; ++c) {
@@ -117,23 +136,95 @@ private:
     }
 
     template <size_t N>
-    std::string Pool(const char* const (&pool)[N]) { return pool[Pick(N)]; }
+    std::string Pool(const char* const (&pool)[N]) {
+        return pool[Pick(N)];
+    }
 
-    static constexpr const char* kNumbers[] = {
-        "0", "-0", "0.1", "0.25", "1", "-1", "0.5", "2.5", "100", "640", "360", "-5", "1e30", "-1e30", "1e308",
-        "1e-300", "1e400", "nan", "-nan", "inf", "-inf", "4294967297", "2147483648", "9223372036854775808",
-        "99999999999999999999", "0x10", "1.", "1e", "$a", "$a+1e19", "$a+1e308+1e308"};
-    static constexpr const char* kPaths[] = {
-        "scene", "time", "prefs", "prefs.TotalMoney", "count(prefs)", "digest(prefs)", "count(", "digest()", "a..b",
-        "..", ".", "player.position.1", "player.position.99999999999999999999", "traffic.cars.0.speed",
-        "traffic.cars.-1", "count(traffic.cars)", "log.errors", "interaction.options", "digest(traffic)"};
+    static constexpr const char* kNumbers[] = {"0",
+                                               "-0",
+                                               "0.1",
+                                               "0.25",
+                                               "1",
+                                               "-1",
+                                               "0.5",
+                                               "2.5",
+                                               "100",
+                                               "640",
+                                               "360",
+                                               "-5",
+                                               "1e30",
+                                               "-1e30",
+                                               "1e308",
+                                               "1e-300",
+                                               "1e400",
+                                               "nan",
+                                               "-nan",
+                                               "inf",
+                                               "-inf",
+                                               "4294967297",
+                                               "2147483648",
+                                               "9223372036854775808",
+                                               "99999999999999999999",
+                                               "0x10",
+                                               "1.",
+                                               "1e",
+                                               "$a",
+                                               "$a+1e19",
+                                               "$a+1e308+1e308"};
+    static constexpr const char* kPaths[] = {"scene",
+                                             "time",
+                                             "prefs",
+                                             "prefs.TotalMoney",
+                                             "count(prefs)",
+                                             "digest(prefs)",
+                                             "count(",
+                                             "digest()",
+                                             "a..b",
+                                             "..",
+                                             ".",
+                                             "player.position.1",
+                                             "player.position.99999999999999999999",
+                                             "traffic.cars.0.speed",
+                                             "traffic.cars.-1",
+                                             "count(traffic.cars)",
+                                             "log.errors",
+                                             "interaction.options",
+                                             "digest(traffic)"};
     static constexpr const char* kOperators[] = {"==", "!=", "<", "<=", ">", ">=", "contains"};
     static constexpr const char* kScenes[] = {"GameScene", "Menu", "FirstScene", "garage"};
-    static constexpr const char* kWords[] = {
-        "Player", "Car", "PoliceCar", "ParkedCar", "Citizen", "Driver", "Helicopter", "Motorcycle", "Stop", "reported",
-        "moving-car", "pulled-over", "pulled-over-driver", "PullOver", "ReturnCar", "CheckInfo", "Ticket", "Arrest",
-        "W", "A", "Escape", "Space", "LeftShift", "down", "up", "press", "TotalMoney", "rankEXPBonus", "PlayerOfficer",
-        "a", "b", "1", "0"};
+    static constexpr const char* kWords[] = {"Player",
+                                             "Car",
+                                             "PoliceCar",
+                                             "ParkedCar",
+                                             "Citizen",
+                                             "Driver",
+                                             "Helicopter",
+                                             "Motorcycle",
+                                             "Stop",
+                                             "reported",
+                                             "moving-car",
+                                             "pulled-over",
+                                             "pulled-over-driver",
+                                             "PullOver",
+                                             "ReturnCar",
+                                             "CheckInfo",
+                                             "Ticket",
+                                             "Arrest",
+                                             "W",
+                                             "A",
+                                             "Escape",
+                                             "Space",
+                                             "LeftShift",
+                                             "down",
+                                             "up",
+                                             "press",
+                                             "TotalMoney",
+                                             "rankEXPBonus",
+                                             "PlayerOfficer",
+                                             "a",
+                                             "b",
+                                             "1",
+                                             "0"};
 
     std::mt19937_64 rng_;
     std::vector<std::string> commands_;
@@ -149,7 +240,10 @@ std::string Escaped(const std::string& line) {
     std::string s;
     for (const char ch : line.substr(0, 300)) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte < 0x7f && ch != '\\') { s.push_back(ch); continue; }
+        if (byte >= 0x20 && byte < 0x7f && ch != '\\') {
+            s.push_back(ch);
+            continue;
+        }
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02x", byte);
         s += hex;
@@ -171,8 +265,9 @@ TEST(ConsoleFuzz, EveryGeneratedLineEndsWithAnExitCodeAndStaysInsideTheLongestWa
     const std::int64_t mostFramesPerLine = static_cast<std::int64_t>(0.25 / world.options().frameStep) + 4;
     {
         // The city with its officer, so the commands that need one get past their first check.
-        std::istringstream setup("load GameScene\nwait 0.25\npref set TotalMoney 100\nremember a prefs.TotalMoney\n"
-                                 "remember b scene\n");
+        std::istringstream setup(
+            "load GameScene\nwait 0.25\npref set TotalMoney 100\nremember a prefs.TotalMoney\n"
+            "remember b scene\n");
         std::ostringstream out, err;
         ASSERT_EQ(console.RunScript(setup, out, err), 0) << err.str();
     }
@@ -185,7 +280,8 @@ TEST(ConsoleFuzz, EveryGeneratedLineEndsWithAnExitCodeAndStaysInsideTheLongestWa
         std::ostringstream out, err;
         const std::int64_t before = world.time.frameCount;
         const int code = console.RunScript(in, out, err);
-        const std::string context = "seed " + std::to_string(seed) + ", line " + std::to_string(i) + ": " + Escaped(line);
+        const std::string context = "seed " + std::to_string(seed) + ", line " + std::to_string(i) + ": " +
+                                    Escaped(line);
         ASSERT_TRUE(code == 0 || code == 1 || code == 2) << code << ", " << context;
         ++codes[code];
         if (std::getenv("PP_FUZZ_SHOW")) std::printf("%d %s\n", code, Escaped(line).substr(0, 100).c_str());

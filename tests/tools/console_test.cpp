@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "content/content.h"
-#include "tools/tools.h"
 #include "platform/storage/player_prefs.h"
 #include "support/test_world.h"
+#include "tools/tools.h"
 
 namespace {
 struct ScriptRun {
@@ -25,42 +25,52 @@ ScriptRun RunScriptText(World& world, const std::string& script) {
 }  // namespace
 
 TEST(Console, ExitCodesSayWhetherExpectationsHeldOrALineWasBad) {
-    struct Case { const char* script; int code; const char* errContains; };
-    for (Case c : {Case{"# nothing\n\nprint hi\n", 0, ""},
-                   Case{"load GameScene\nexpect scene == \"GameScene\"\n", 0, ""},
-                   Case{"load GameScene\nexpect scene == \"Menu\"\nprint still runs\n", 1,
-                        "line 2: expect scene == \"Menu\": actual \"GameScene\""},
-                   Case{"frobnicate\nprint never\n", 2, "line 1: unknown command 'frobnicate'"},
-                   Case{"wait soon\n", 2, "line 1: wait takes seconds"},
-                   Case{"load Nowhere\n", 2, "line 1: no scene named 'Nowhere'"},
-                   Case{"expect nothing.here == 1\n", 1, "actual absent"},
-                   Case{"expect scene ~ 1\n", 2, "usage: expect PATH OP VALUE"}}) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* errContains;
+    };
+    for (Case c :
+         {Case{"# nothing\n\nprint hi\n", 0, ""}, Case{"load GameScene\nexpect scene == \"GameScene\"\n", 0, ""},
+          Case{"load GameScene\nexpect scene == \"Menu\"\nprint still runs\n", 1,
+               "line 2: expect scene == \"Menu\": actual \"GameScene\""},
+          Case{"frobnicate\nprint never\n", 2, "line 1: unknown command 'frobnicate'"},
+          Case{"wait soon\n", 2, "line 1: wait takes seconds"},
+          Case{"load Nowhere\n", 2, "line 1: no scene named 'Nowhere'"},
+          Case{"expect nothing.here == 1\n", 1, "actual absent"},
+          Case{"expect scene ~ 1\n", 2, "usage: expect PATH OP VALUE"}}) {
         TestWorld world;
         RegisterContent(world);
         RegisterTools();
         ScriptRun r = RunScriptText(world, c.script);
         EXPECT_EQ(r.code, c.code) << c.script;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
-        if (c.code == 2) { EXPECT_EQ(r.out.find("never"), std::string::npos); }
+        if (c.code == 2) {
+            EXPECT_EQ(r.out.find("never"), std::string::npos);
+        }
     }
 }
 
 TEST(Console, NumbersTooLargeForTheirCommandAreBadLinesNotWrappedOnes) {
     // Each of these once wrapped round in a cast: a wait of 1e30 s ran no frame, 2^32+1 frames ran one,
     // a bound of 1e19 compared as the lowest integer.
-    struct Case { const char* script; int code; const char* errContains; };
-    for (Case c : {Case{"wait 1e30\nprint never\n", 2, "line 1: wait takes"},
-                   Case{"wait 100000\n", 2, "line 1: wait takes"},
-                   Case{"load FirstScene\nwait until scene == \"GameScene\" within 1e10\n", 2, "line 2: "},
-                   Case{"frames 4294967297\n", 2, "line 1: frames takes"},
-                   Case{"frames 99999999999999999999\n", 2, "line 1: frames takes"},
-                   Case{"frames -1\n", 2, "line 1: frames takes"},
-                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e19\n", 0, ""},
-                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time > $a-1e19\n", 0, ""},
-                   Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e308+1e308\n", 2,
-                        "line 3: $a+1e308+1e308 is too large"},
-                   Case{"pref set rankEXPBonus 1.5e300\n", 2, "line 1: pref set takes"},
-                   Case{"load GameScene\nteleport 1e30 0 0\n", 2, "line 2: usage: teleport"}}) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* errContains;
+    };
+    for (Case c :
+         {Case{"wait 1e30\nprint never\n", 2, "line 1: wait takes"}, Case{"wait 100000\n", 2, "line 1: wait takes"},
+          Case{"load FirstScene\nwait until scene == \"GameScene\" within 1e10\n", 2, "line 2: "},
+          Case{"frames 4294967297\n", 2, "line 1: frames takes"},
+          Case{"frames 99999999999999999999\n", 2, "line 1: frames takes"},
+          Case{"frames -1\n", 2, "line 1: frames takes"},
+          Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e19\n", 0, ""},
+          Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time > $a-1e19\n", 0, ""},
+          Case{"pref set TotalMoney 1\nremember a prefs.TotalMoney\nexpect time < $a+1e308+1e308\n", 2,
+               "line 3: $a+1e308+1e308 is too large"},
+          Case{"pref set rankEXPBonus 1.5e300\n", 2, "line 1: pref set takes"},
+          Case{"load GameScene\nteleport 1e30 0 0\n", 2, "line 2: usage: teleport"}}) {
         TestWorld world;
         RegisterContent(world);
         RegisterTools();
@@ -76,18 +86,22 @@ TEST(Console, NumbersTooLargeForTheirCommandAreBadLinesNotWrappedOnes) {
 }
 
 TEST(Console, LinesNoScriptMeansAreBadLinesAndStopTheScript) {
-    struct Case { std::string script; const char* errContains; };
+    struct Case {
+        std::string script;
+        const char* errContains;
+    };
     const std::string longest(Console::kLongestLine, '#');
-    for (const Case& c : {Case{"print ok\n" + longest + "#\nprint never\n", "line 2: longer than 65536 characters"},
-                          Case{"print ok\n" + longest + "#", "line 2: longer than 65536 characters"},
-                          Case{std::string("print ok\n\0\0\0\nprint never\n", 19), "line 2: holds a control character (byte 0x00)"},
-                          Case{"wait\x1b[2J 1\n", "line 1: holds a control character (byte 0x1b)"},
-                          // Words end up in preferences and in the JSON report, whose writer wants UTF-8.
-                          Case{"expect scene != \xdb\xf5\nprint never\n", "line 1: is not UTF-8 text (byte 0xdb at column 17)"},
-                          Case{"pref set PlayerOfficer \"\xff\"\nstate\n", "line 1: is not UTF-8 text (byte 0xff"},
-                          Case{"print \xc0\xaf\n", "line 1: is not UTF-8 text (byte 0xc0 at column 7)"},
-                          Case{"print \xed\xa0\x80\n", "line 1: is not UTF-8 text (byte 0xed"},
-                          Case{"expect \"a b == 1\nprint never\n", "line 1: unclosed quote"}}) {
+    for (const Case& c :
+         {Case{"print ok\n" + longest + "#\nprint never\n", "line 2: longer than 65536 characters"},
+          Case{"print ok\n" + longest + "#", "line 2: longer than 65536 characters"},
+          Case{std::string("print ok\n\0\0\0\nprint never\n", 19), "line 2: holds a control character (byte 0x00)"},
+          Case{"wait\x1b[2J 1\n", "line 1: holds a control character (byte 0x1b)"},
+          // Words end up in preferences and in the JSON report, whose writer wants UTF-8.
+          Case{"expect scene != \xdb\xf5\nprint never\n", "line 1: is not UTF-8 text (byte 0xdb at column 17)"},
+          Case{"pref set PlayerOfficer \"\xff\"\nstate\n", "line 1: is not UTF-8 text (byte 0xff"},
+          Case{"print \xc0\xaf\n", "line 1: is not UTF-8 text (byte 0xc0 at column 7)"},
+          Case{"print \xed\xa0\x80\n", "line 1: is not UTF-8 text (byte 0xed"},
+          Case{"expect \"a b == 1\nprint never\n", "line 1: unclosed quote"}}) {
         TestWorld world;
         RegisterContent(world);
         RegisterTools();
@@ -121,11 +135,12 @@ TEST(Console, PreferencesKeepTheTypeOfTheirLiteral) {
     TestWorld world;
     RegisterContent(world);
     RegisterTools();
-    ScriptRun r = RunScriptText(world,
-                      "pref set TotalMoney 25\npref set rankEXPBonus 1.5\npref set PlayerOfficer \"white_male_uniform01\"\n"
-                      "pref get TotalMoney\npref get rankEXPBonus\npref get PlayerOfficer\npref has FirstTime\n"
-                      "expect prefs.TotalMoney == 25\nexpect prefs.rankEXPBonus == 1.5\n"
-                      "expect prefs.PlayerOfficer contains \"male\"\nexpect count(prefs) == 3\n");
+    ScriptRun r = RunScriptText(
+        world,
+        "pref set TotalMoney 25\npref set rankEXPBonus 1.5\npref set PlayerOfficer \"white_male_uniform01\"\n"
+        "pref get TotalMoney\npref get rankEXPBonus\npref get PlayerOfficer\npref has FirstTime\n"
+        "expect prefs.TotalMoney == 25\nexpect prefs.rankEXPBonus == 1.5\n"
+        "expect prefs.PlayerOfficer contains \"male\"\nexpect count(prefs) == 3\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "25\n1.5\nwhite_male_uniform01\nfalse\n");
 }
@@ -170,13 +185,18 @@ TEST(Console, RememberedValuesFeedLaterExpectationsAndSums) {
                                  "wait until prefs.TotalMoney >= $money+15 within 0.1\n");
     EXPECT_EQ(ok.code, 0) << ok.err;
 
-    struct Case { const char* script; int code; const char* errContains; };
-    for (Case c : {Case{"pref set TotalMoney 1\nremember m prefs.TotalMoney\nexpect prefs.TotalMoney == $m+1\n", 1,
-                        "expect prefs.TotalMoney == 2: actual 1"},
-                   Case{"expect scene == $never\n", 2, "nothing remembered as never"},
-                   Case{"load GameScene\nremember s scene\nexpect scene == $s+1\n", 2, "$s is \"GameScene\", not a number"},
-                   Case{"remember x nowhere.at.all\n", 1, "remember x: nothing at nowhere.at.all"},
-                   Case{"remember $x scene\n", 2, "usage: remember NAME PATH"}}) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* errContains;
+    };
+    for (Case c :
+         {Case{"pref set TotalMoney 1\nremember m prefs.TotalMoney\nexpect prefs.TotalMoney == $m+1\n", 1,
+               "expect prefs.TotalMoney == 2: actual 1"},
+          Case{"expect scene == $never\n", 2, "nothing remembered as never"},
+          Case{"load GameScene\nremember s scene\nexpect scene == $s+1\n", 2, "$s is \"GameScene\", not a number"},
+          Case{"remember x nowhere.at.all\n", 1, "remember x: nothing at nowhere.at.all"},
+          Case{"remember $x scene\n", 2, "usage: remember NAME PATH"}}) {
         TestWorld w;
         RegisterContent(w);
         RegisterTools();
@@ -201,7 +221,6 @@ TEST(Console, DigestFollowsTheValuesButNotTheObjectIds) {
     EXPECT_NE(digestOf("pref set TotalMoney 26\n"), a);
     EXPECT_NE(digestOf("pref set TotalMoney 25.5\n"), a);
 
-
     // Objects that differ only in their ids have the same digest, at any depth.
     auto car = [](long long id, double x) {
         Value inner = Value::MakeObject();
@@ -225,7 +244,8 @@ TEST(Console, AStoredPreferenceThatIsNotUtf8IsReportedWithAReplacementCharacter)
     RegisterContent(world);
     RegisterTools();
     PlayerPrefs::SetString("PlayerOfficer", "white\xff_male");
-    ScriptRun r = RunScriptText(world, "load Menu\nstate prefs.PlayerOfficer\nexpect prefs.PlayerOfficer contains \"_male\"\nstate\n");
+    ScriptRun r = RunScriptText(
+        world, "load Menu\nstate prefs.PlayerOfficer\nexpect prefs.PlayerOfficer contains \"_male\"\nstate\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("white\xef\xbf\xbd_male"), std::string::npos) << r.out;
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/camera.h"
-#include "platform/kits/character_kit.h"
 #include "platform/base/device.h"
+#include "platform/kits/character_kit.h"
+#include "platform/scene/camera.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 

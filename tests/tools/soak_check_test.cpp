@@ -58,12 +58,16 @@ TEST(SoakCheck, NamesEachBrokenInvariant) {
         {"two modes", [](Fixture& f) { f.gm->inCar = f.gm->inHelicopter = true; }, "player mode"},
         {"car and bike", [](Fixture& f) { f.gm->inCar = f.gm->inMotorcycle = true; }, "player mode"},
         {"negative lane", [](Fixture& f) { f.lane->carCount = -1; }, "lane container Lane: car count -1"},
-        {"destroyed pooled object", [](Fixture& f) {
+        {"destroyed pooled object",
+         [](Fixture& f) {
              f.world.Destroy(f.pool->Queue("Car").front());
              f.world.Frame();
-         }, "pooled objects destroyed after start-up"},
-        {"negative money", [](Fixture& f) { f.world.prefs().SetInt("TotalMoney", -5); }, "preference TotalMoney is negative: -5"},
-        {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); }, "TotalExperience is negative"},
+         },
+         "pooled objects destroyed after start-up"},
+        {"negative money", [](Fixture& f) { f.world.prefs().SetInt("TotalMoney", -5); },
+         "preference TotalMoney is negative: -5"},
+        {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); },
+         "TotalExperience is negative"},
     };
     for (const Breakage& c : cases) {
         Fixture f;
@@ -89,7 +93,11 @@ TEST(SoakCheck, APoolManagerBuiltLaterStartsItsOwnCount) {
     Fixture f;
     ASSERT_EQ(f.check.Check(), "");
     // A manager showing up later is a new start, not a fault: its part of the scene was just built.
-    auto& later = f.world.Spawn<PoolManager>([](PoolManager& m) { m.pools = {{"Van", false, {"Soak/Car"}, 2}}; }, "Later");
+    auto& later = f.world.Spawn<PoolManager>(
+        [](PoolManager& m) {
+            m.pools = {{"Van", false, {"Soak/Car"}, 2}};
+        },
+        "Later");
     for (int i = 0; i <= SoakCheck::kLookUpEvery; ++i) ASSERT_EQ(f.check.Check(), "");
     f.world.Destroy(later.Queue("Van").back());
     f.world.Frame();

@@ -94,7 +94,11 @@ TEST(CarManagerOptimized, StartUpFillsEveryLaneInsideTheSpawnRadiusEvenBesideThe
 }
 
 TEST(CarManagerOptimized, SearchForPathKeepsBothRadiiStrictAndSkipsFullSegments) {
-    struct Case { std::vector<float> starts; std::vector<int> counts; int chosen; };
+    struct Case {
+        std::vector<float> starts;
+        std::vector<int> counts;
+        int chosen;
+    };
     const Case cases[] = {
         {{kNoSpawn, kSpawn}, {0, 0}, -1},
         {{kNoSpawn, kSpawn, 200}, {0, 0, 0}, 2},
@@ -113,7 +117,11 @@ TEST(CarManagerOptimized, SearchForPathKeepsBothRadiiStrictAndSkipsFullSegments)
 }
 
 TEST(CarManagerOptimized, FreeSpaceTestLooksFiveMetresForTrafficCarsOnly) {
-    struct Case { float offset; bool trafficCar; bool free; };
+    struct Case {
+        float offset;
+        bool trafficCar;
+        bool free;
+    };
     for (const Case& c : {Case{4.9f, true, false}, Case{5.1f, true, true}, Case{1.0f, false, true}}) {
         Traffic t(1, {{{200, 0, 0}}});
         SceneObject* other = t.world.CreateObject("Parked");
@@ -127,10 +135,14 @@ TEST(CarManagerOptimized, FreeSpaceTestLooksFiveMetresForTrafficCarsOnly) {
 }
 
 TEST(CarManagerOptimized, SpawningNeverRaisesASegmentAboveTwoCars) {
-    struct Case { bool intense; float stretch; int before; int spawned; };
+    struct Case {
+        bool intense;
+        float stretch;
+        int before;
+        int spawned;
+    };
     const Case cases[] = {
-        {false, 60, 0, 1}, {true, 60, 0, 2}, {true, 50, 0, 1},
-        {false, 60, 1, 0}, {true, 60, 1, 1}, {true, 60, 2, 0},
+        {false, 60, 0, 1}, {true, 60, 0, 2}, {true, 50, 0, 1}, {false, 60, 1, 0}, {true, 60, 1, 1}, {true, 60, 2, 0},
     };
     for (const Case& c : cases) {
         Traffic t(6, {{{200, 0, 0}, c.stretch}}, 0.0f, c.intense);

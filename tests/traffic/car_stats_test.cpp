@@ -99,10 +99,15 @@ TEST(CarStats, AnIntroductoryCarStopsWearing) {
 }
 
 TEST(CarStats, BodyLossIsAFifthOfTheRelativeSpeedTruncatedAndNeverBelowFive) {
-    struct Case { int condition; float speed; int expected; };
-    for (Case c : {Case{100, 24.0f, 96}, Case{100, 4.9f, 100}, Case{100, 5.0f, 99}, Case{10, 24.0f, 6}, Case{9, 24.0f, 5},
-                   Case{5, 60.0f, 5}}) {
-        EXPECT_EQ(CarStats::Worn(c.condition, CarStats::BodyLoss(c.speed)), c.expected) << c.condition << " at " << c.speed;
+    struct Case {
+        int condition;
+        float speed;
+        int expected;
+    };
+    for (Case c : {Case{100, 24.0f, 96}, Case{100, 4.9f, 100}, Case{100, 5.0f, 99}, Case{10, 24.0f, 6},
+                   Case{9, 24.0f, 5}, Case{5, 60.0f, 5}}) {
+        EXPECT_EQ(CarStats::Worn(c.condition, CarStats::BodyLoss(c.speed)), c.expected)
+            << c.condition << " at " << c.speed;
     }
 }
 

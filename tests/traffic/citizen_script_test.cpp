@@ -132,7 +132,11 @@ TEST(CitizenScript, TakesItsNameFromTheListOfItsSexOrTheDefault) {
     const Names one{{"Arthur Kettleby"}};
     const Names other{{"Daisy Pemberley"}};
     const Names empty{};
-    struct Case { const char* what; Person person; std::string expected; };
+    struct Case {
+        const char* what;
+        Person person;
+        std::string expected;
+    };
     const Case cases[] = {
         {"male list of one", {true, false, &one, &other}, "Arthur Kettleby"},
         {"female list of one", {false, true, &one, &other}, "Daisy Pemberley"},
@@ -290,7 +294,10 @@ TEST(NameLists, TheCityListsAreSharedAndSetTheDefaultNames) {
 }
 
 TEST(NameLists, ABrokenCatalogueIsRefusedAndLeavesTheListsAsTheyWere) {
-    struct Case { const char* json; const char* error; };
+    struct Case {
+        const char* json;
+        const char* error;
+    };
     const Case cases[] = {
         {R"([])", "names.json: expected an object, got a list"},
         {R"({"male": ["Adam Thornbury"]})", R"(names.json: field "female": missing)"},
@@ -327,7 +334,8 @@ TEST(NameLists, ADefaultNameThatIsNotATextStaysEmptyWithOneLineAndTheListsLoad) 
     Value data;
     std::string error;
     ASSERT_TRUE(Value::FromJson(R"({"male": ["Adam Thornbury"], "female": ["Zoe Whitlock"], "defaultMale": 7,
-                                    "defaultFemale": "Anna Walker"})", data, error));
+                                    "defaultFemale": "Anna Walker"})",
+                                data, error));
     NameLists lists;
     ASSERT_TRUE(ReadNameLists(data, lists, error));
     EXPECT_TRUE(lists.defaultMale.empty());

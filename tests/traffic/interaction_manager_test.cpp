@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/camera.h"
+#include "core/clickable_object.h"
 #include "platform/base/device.h"
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
-#include "platform/ui/ui.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 #include "support/test_world.h"
 #include "traffic/citizen_script.h"
-#include "core/clickable_object.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 
@@ -65,7 +65,8 @@ struct Street {
         driver->drivenCar = car;
         car->driverScript = driver;
 
-        SceneObject* walker = MakeTarget(world, "Citizen", {6, 1, 0}, {0.6f, 1.8f, 0.6f}, ClickableObject::Type::Citizen);
+        SceneObject* walker = MakeTarget(world, "Citizen", {6, 1, 0}, {0.6f, 1.8f, 0.6f},
+                                         ClickableObject::Type::Citizen);
         pedestrian = walker->AddComponent<CitizenScript>();
         pedestrian->isCitizen = true;
 
@@ -80,9 +81,12 @@ struct Street {
             manager->optionButtons.push_back(button);
         }
         manager->optionsCar = {{"Pull Over", Actions::PullOver}, {"Return to Traffic", Actions::ReturnCar}};
-        manager->optionsDriver = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
-        manager->optionsCitizen = {{"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket},
-                                   {"Arrest", Actions::Arrest}, {"Stop", Actions::StopPedestrian},
+        manager->optionsDriver = {
+            {"Check Info", Actions::CheckInfo}, {"Ticket", Actions::Ticket}, {"Arrest", Actions::Arrest}};
+        manager->optionsCitizen = {{"Check Info", Actions::CheckInfo},
+                                   {"Ticket", Actions::Ticket},
+                                   {"Arrest", Actions::Arrest},
+                                   {"Stop", Actions::StopPedestrian},
                                    {"Release", Actions::ReturnPedestrian}};
     }
 
@@ -238,14 +242,14 @@ TEST(InteractionManager, TheRadarAimMeasuresTheCarInTheMiddleOfTheScreen) {
     struct Case {
         const char* name;
         std::uint32_t aimLayer;
-        float range;       ///< the radar's; the car's near side is 8 m from the camera
-        bool blocker;      ///< an untagged box on the aim layer between camera and car
+        float range;   ///< the radar's; the car's near side is 8 m from the camera
+        bool blocker;  ///< an untagged box on the aim layer between camera and car
         const char* shown;
     };
-    for (const Case& c : {Case{"measured", 1u << kCarLayer, 60, false, "50"},
-                          Case{"layer not aimed at", 1u << 8, 60, false, "0"},
-                          Case{"out of range", 1u << kCarLayer, 5, false, "0"},
-                          Case{"something else in the way", 1u << kCarLayer, 60, true, "0"}}) {
+    for (const Case& c :
+         {Case{"measured", 1u << kCarLayer, 60, false, "50"}, Case{"layer not aimed at", 1u << 8, 60, false, "0"},
+          Case{"out of range", 1u << kCarLayer, 5, false, "0"},
+          Case{"something else in the way", 1u << kCarLayer, 60, true, "0"}}) {
         Street s;
         RadarScript* radar = nullptr;
         {

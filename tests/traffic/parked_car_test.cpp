@@ -83,10 +83,14 @@ TEST(ParkedCarOptimize, StartUpFillsTheFirstPlacesInRangeWhenPlacesOutnumberCars
 }
 
 TEST(ParkedCarOptimize, StartUpTakesAnyPlaceBelowTheSpawnRadiusButPlayKeepsBothRadiiStrict) {
-    struct Case { float x; bool atStartUp; bool duringPlay; };
+    struct Case {
+        float x;
+        bool atStartUp;
+        bool duringPlay;
+    };
     const Case cases[] = {
-        {0.0f, true, false},          {kNoSpawn - 0.1f, true, false}, {kNoSpawn, true, false},
-        {kNoSpawn + 0.1f, true, true}, {kSpawn - 0.1f, true, true},  {kSpawn, false, false},
+        {0.0f, true, false},           {kNoSpawn - 0.1f, true, false}, {kNoSpawn, true, false},
+        {kNoSpawn + 0.1f, true, true}, {kSpawn - 0.1f, true, true},    {kSpawn, false, false},
         {kSpawn + 5.0f, false, false},
     };
     for (const Case& c : cases) {
@@ -201,9 +205,8 @@ TEST(ParkedCarOptimize, ThePoolNeverGrowsAndNoActiveCarStandsOnTwoPlacesWhileThe
         for (Transform* t : p.manager->carList) {
             SceneObject* car = t->gameObject();
             if (!car->activeSelf()) continue;
-            const auto holders = std::count_if(p.places.begin(), p.places.end(), [&](ParkedPoint* place) {
-                return place->busy && place->car == car;
-            });
+            const auto holders = std::count_if(p.places.begin(), p.places.end(),
+                                               [&](ParkedPoint* place) { return place->busy && place->car == car; });
             ASSERT_EQ(holders, 1) << "step " << step;
         }
     }

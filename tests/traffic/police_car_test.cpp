@@ -73,7 +73,10 @@ TEST(PoliceCar, ColoursAlternateOncePerSirenDurationHoweverOftenTheStepRuns) {
         bool lastRed = f.RedLit();
         for (double t = 0; t < 4.5; t += frameStep) {
             f.world.Frame(frameStep);
-            if (f.RedLit() != lastRed) { ++changes; lastRed = f.RedLit(); }
+            if (f.RedLit() != lastRed) {
+                ++changes;
+                lastRed = f.RedLit();
+            }
             EXPECT_FALSE(f.RedLit() && f.BlueLit());
         }
         // Red at 1 s, blue at 2 s, red at 3 s, blue at 4 s: the red lamp switches on or off four times.

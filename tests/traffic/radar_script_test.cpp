@@ -40,8 +40,13 @@ struct Radar {
 }  // namespace
 
 TEST(RadarScript, ShowsTwiceTheReadingInKmhAndOnePointSixTimesItInMph) {
-    struct Case { bool km; float reading; const char* shown; };
-    for (Case c : {Case{true, 37.4f, "74"}, Case{false, 37.4f, "59"}, Case{true, 0.4f, "0"}, Case{false, 10.0f, "16"}}) {
+    struct Case {
+        bool km;
+        float reading;
+        const char* shown;
+    };
+    for (Case c :
+         {Case{true, 37.4f, "74"}, Case{false, 37.4f, "59"}, Case{true, 0.4f, "0"}, Case{false, 10.0f, "16"}}) {
         Radar r(c.km);
         r.world.Frame();
         r.Measure(c.reading, 20.0f);

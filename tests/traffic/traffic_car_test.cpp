@@ -26,27 +26,31 @@ WaypointContainer* MakeContainer(World& world, const std::string& name, std::ini
 
 // A driver without physics of its own: enough for steering, route and timing rules.
 TrafficCar& MakeBareCar(TestWorld& world, Vector3 at = {}) {
-    return world.Spawn<TrafficCar>([&](TrafficCar& car) {
-        car.transform().SetPosition(at);
-        world.CreateObject("RayC", &car.transform())->transform.SetLocalPosition({0, 0.5f, 0});
-    }, "Car");
+    return world.Spawn<TrafficCar>(
+        [&](TrafficCar& car) {
+            car.transform().SetPosition(at);
+            world.CreateObject("RayC", &car.transform())->transform.SetLocalPosition({0, 0.5f, 0});
+        },
+        "Car");
 }
 
 // A floating body with four wheels, so the speed reading and the wheel values can be set up exactly.
 TrafficCar& MakeFloatingCar(TestWorld& world) {
-    return world.Spawn<TrafficCar>([&](TrafficCar& car) {
-        auto* body = car.gameObject()->AddComponent<Rigidbody>();
-        body->mass = 4000.0f;
-        body->useGravity = false;
-        car.gameObject()->AddComponent<BoxCollider>()->size = {1.8f, 1.0f, 4.3f};
-        const char* names[4] = {"FR", "FL", "BR", "BL"};
-        const Vector3 mounts[4] = {{0.8f, 0, 1.35f}, {-0.8f, 0, 1.35f}, {0.8f, 0, -1.35f}, {-0.8f, 0, -1.35f}};
-        for (size_t i = 0; i < 4; ++i) {
-            SceneObject* w = world.CreateObject(names[i], &car.transform());
-            w->transform.SetLocalPosition(mounts[i]);
-            car.wCollider[i] = w->AddComponent<WheelCollider>();
-        }
-    }, "Car");
+    return world.Spawn<TrafficCar>(
+        [&](TrafficCar& car) {
+            auto* body = car.gameObject()->AddComponent<Rigidbody>();
+            body->mass = 4000.0f;
+            body->useGravity = false;
+            car.gameObject()->AddComponent<BoxCollider>()->size = {1.8f, 1.0f, 4.3f};
+            const char* names[4] = {"FR", "FL", "BR", "BL"};
+            const Vector3 mounts[4] = {{0.8f, 0, 1.35f}, {-0.8f, 0, 1.35f}, {0.8f, 0, -1.35f}, {-0.8f, 0, -1.35f}};
+            for (size_t i = 0; i < 4; ++i) {
+                SceneObject* w = world.CreateObject(names[i], &car.transform());
+                w->transform.SetLocalPosition(mounts[i]);
+                car.wCollider[i] = w->AddComponent<WheelCollider>();
+            }
+        },
+        "Car");
 }
 
 SceneObject* MakeBox(World& world, Vector3 centre, Vector3 size, int layer, const char* tag = "Untagged") {
@@ -81,7 +85,8 @@ TEST_P(TrafficCarSteer, SteersByTheSideShareOfItsTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, TrafficCarSteer,
                          ::testing::Values(SteerCase{{0, 0, 30}, 0.0f}, SteerCase{{30, 0, 0}, 40.0f},
-                                           SteerCase{{-30, 0, 0}, -40.0f}, SteerCase{{30, 0, 30}, 40.0f / std::sqrt(2.0f)}));
+                                           SteerCase{{-30, 0, 0}, -40.0f},
+                                           SteerCase{{30, 0, 30}, 40.0f / std::sqrt(2.0f)}));
 
 struct LawCase {
     float kmh;
@@ -163,17 +168,16 @@ TEST_P(TrafficCarProbes, TheScanFollowsItsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scans, TrafficCarProbes,
-    ::testing::Values(
-        ProbeCase{"Clear", {}, false, false, false, 0},
-        ProbeCase{"CarAhead", {{1, 3, false}}, false, false, false, 2000},
-        ProbeCase{"LastHitDecides", {{1, 3, false}, {3, 5, false}}, false, false, false, 1200},
-        ProbeCase{"OuterProbeSees", {{4, 4, false}}, false, false, false, 1500},
-        ProbeCase{"StopVolumeHoldsAnOrdinaryCar", {{1, 4, true}}, false, false, false, 1500},
-        ProbeCase{"WantedCarIgnoresTheWholeScan", {{1, 4, true}, {2, 2, false}}, true, false, false, 0},
-        ProbeCase{"YieldingCarPassesAnInnerStop", {{2, 2, false}, {3, 4, true}}, false, true, false, 0},
-        ProbeCase{"YieldingCarStopsForAnOuterStop", {{2, 2, true}}, false, true, false, 3000},
-        ProbeCase{"FarCarCastsOnlyTheFirst", {{1, 3, false}, {3, 5, false}}, false, false, true, 2000},
-        ProbeCase{"FarCarMissesTheOthers", {{3, 5, false}}, false, false, true, 0}),
+    ::testing::Values(ProbeCase{"Clear", {}, false, false, false, 0},
+                      ProbeCase{"CarAhead", {{1, 3, false}}, false, false, false, 2000},
+                      ProbeCase{"LastHitDecides", {{1, 3, false}, {3, 5, false}}, false, false, false, 1200},
+                      ProbeCase{"OuterProbeSees", {{4, 4, false}}, false, false, false, 1500},
+                      ProbeCase{"StopVolumeHoldsAnOrdinaryCar", {{1, 4, true}}, false, false, false, 1500},
+                      ProbeCase{"WantedCarIgnoresTheWholeScan", {{1, 4, true}, {2, 2, false}}, true, false, false, 0},
+                      ProbeCase{"YieldingCarPassesAnInnerStop", {{2, 2, false}, {3, 4, true}}, false, true, false, 0},
+                      ProbeCase{"YieldingCarStopsForAnOuterStop", {{2, 2, true}}, false, true, false, 3000},
+                      ProbeCase{"FarCarCastsOnlyTheFirst", {{1, 3, false}, {3, 5, false}}, false, false, true, 2000},
+                      ProbeCase{"FarCarMissesTheOthers", {{3, 5, false}}, false, false, true, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TrafficCar, ProbesLookWhereTheWheelsPoint) {

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "core/save_keys.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "core/save_keys.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 
 TEST(UIManager, TheRankIdFollowsTheExperienceTable) {
-    struct Case { int experience, id; };
+    struct Case {
+        int experience, id;
+    };
     TestWorld world;
     auto& ui = world.Spawn<UIManager>();
     for (Case c : {Case{-5, 0}, Case{0, 1}, Case{999, 1}, Case{1000, 2}, Case{2999, 2}, Case{3000, 3}, Case{5000, 4},

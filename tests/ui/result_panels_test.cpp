@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "content/result_panels_content.h"
+#include "core/save_keys.h"
 #include "missions/mission_manager.h"
 #include "platform/base/device.h"
 #include "platform/scene/game_time.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/ui.h"
 #include "progression/rank_table.h"
 #include "progression/reward_credit.h"
-#include "core/save_keys.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 
@@ -36,7 +36,10 @@ int Exp() { return PlayerPrefs::GetInt(SaveKeys::TotalExperience); }
 }  // namespace
 
 TEST(ResultPanels, TheArrestPanelShowsBonusAmountsTruncatedAndStopsTheGame) {
-    struct Case { float moneyBonus, expBonus; int money, exp; };
+    struct Case {
+        float moneyBonus, expBonus;
+        int money, exp;
+    };
     for (Case c : {Case{1.0f, 1.0f, 15, 15}, Case{1.5f, 1.3f, 22, 19}, Case{1.0f, 2.1f, 15, 31}}) {
         TestWorld w;
         Screen s(w);
@@ -159,7 +162,11 @@ TEST(ResultPanels, OnThePhonesWithoutAVideoTheOffersShowTheNoVideoMessageAndChan
 }
 
 TEST(ResultPanels, TheLossNeverTakesTotalsBelowZero) {
-    struct Case { int money, exp; bool saveMoney; int endMoney, endExp; };
+    struct Case {
+        int money, exp;
+        bool saveMoney;
+        int endMoney, endExp;
+    };
     for (Case c : {Case{10, 100, false, 0, 80}, Case{100, 30, true, 100, 10}, Case{50, 5, true, 50, 0}}) {
         TestWorld w;
         Screen s(w);
@@ -209,7 +216,9 @@ TEST(MissionManager, AnAbsurdStoredRankBonusPaysNoMoreThanTheTopRank) {
 }
 
 TEST(MissionManager, TheExperienceBonusIsTheLargerOfRankAndUniform) {
-    struct Case { float rank, set, expected; };
+    struct Case {
+        float rank, set, expected;
+    };
     for (Case c : {Case{1.2f, 1.5f, 1.5f}, Case{1.8f, 1.5f, 1.8f}, Case{1.3f, 1.3f, 1.3f}, Case{0.0f, 0.0f, 1.0f}}) {
         TestWorld w;
         PlayerPrefs::SetFloat(SaveKeys::RankEXPBonus, c.rank);

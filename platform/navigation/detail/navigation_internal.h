@@ -50,8 +50,8 @@ struct NavMeshData::Impl {
 
     struct Plan {
         NavPathStatus status = NavPathStatus::NoPath;
-        Vector3 start;  // on the mesh
-        Vector3 end;    // on the mesh, where the path stops
+        Vector3 start;      // on the mesh
+        Vector3 end;        // on the mesh, where the path stops
         int polyCount = 0;  // of pathPolys
     };
     // Searches the polygon path from `from` to `to` into pathPolys.

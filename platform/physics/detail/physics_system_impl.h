@@ -98,7 +98,9 @@ struct PhysicsSystem::Impl {
 
     Side SideOf(const Owner& o, int shape) const {
         Side s;
-        s.collider = o.kind == Kind::Body ? (shape >= 0 && shape < static_cast<int>(o.shapes.size()) ? o.shapes[static_cast<size_t>(shape)] : nullptr)
+        s.collider = o.kind == Kind::Body ? (shape >= 0 && shape < static_cast<int>(o.shapes.size())
+                                                 ? o.shapes[static_cast<size_t>(shape)]
+                                                 : nullptr)
                                           : o.collider;
         s.rigidbody = o.rigidbody;
         s.colliderObject = s.collider ? s.collider->gameObject() : o.object;

@@ -30,7 +30,7 @@ struct PhysicsWheelRaycaster : btVehicleRaycaster {
     // The cheaper model of a far vehicle: a wheel casts a real ray only every rayInterval steps; between
     // them it meets the plane of its last hit on a static body, which is exact on flat ground.
     int rayInterval = 1;
-    int stagger = 0;  // 0 .. rayInterval - 1: where in the round this vehicle's real rays fall
+    int stagger = 0;                        // 0 .. rayInterval - 1: where in the round this vehicle's real rays fall
     const uint64_t* staticEpoch = nullptr;  // the world's count of static changes: a remembered hit then goes
     struct Remembered {
         bool valid = false;
@@ -101,9 +101,7 @@ struct PhysicsWorld::Impl {
         int shapeA = 0, shapeB = 0;
         int pointCount = 0;
         PhysicsContactPoint points[4];
-        bool operator<(const Pair& o) const {
-            return orderA != o.orderA ? orderA < o.orderA : orderB < o.orderB;
-        }
+        bool operator<(const Pair& o) const { return orderA != o.orderA ? orderA < o.orderA : orderB < o.orderB; }
         bool SameKey(const Pair& o) const { return orderA == o.orderA && orderB == o.orderB; }
     };
 

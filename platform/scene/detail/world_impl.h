@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/base/device.h"
+#include "platform/scene/world.h"
 #include "platform/storage/preference_store.h"
 #include "platform/storage/save_file.h"
-#include "platform/scene/world.h"
 
 // Sums of frame steps drift by a few ulps; waits and calls that are due "now" must still fire.
 inline constexpr double kTimeEpsilon = 1e-6;
@@ -89,8 +89,8 @@ struct World::Impl {
     bool loadPending = false;
 
     std::map<std::string, TemplateBuilder, std::less<>> templates;
-    std::map<std::string, int, std::less<>> assetRefs;       // loaded asset -> live instances
-    std::map<std::uint64_t, std::string> instanceAsset;      // object id -> asset it came from
+    std::map<std::string, int, std::less<>> assetRefs;   // loaded asset -> live instances
+    std::map<std::uint64_t, std::string> instanceAsset;  // object id -> asset it came from
     std::vector<AsyncRequest> asyncRequests;
     std::uint64_t nextAsyncId = 1;
 
