@@ -1,5 +1,7 @@
 #include "city/pedestrian_spawner.h"
 
+#include <algorithm>
+
 #include "city/character_navigation_controller.h"
 #include "city/waypoint.h"
 #include "core/pool_manager.h"
@@ -50,6 +52,8 @@ void PedestrianSpawner::SpawnPedestrians() {
     hasSpawned = true;
 }
 
+void PedestrianSpawner::Forget(const SceneObject* person) { std::erase(spawnedPedestrians, person); }
+
 void PedestrianSpawner::ReturnPedestriansToPool() {
     if (pool)
         for (SceneObject* person : spawnedPedestrians) pool->ReturnToPool(kPoolTag, person);
@@ -60,6 +64,44 @@ void PedestrianSpawner::ReturnPedestriansToPool() {
 Transform* PedestrianOptimization::Officer() {
     SceneObject* officer = world().FindWithTag("Player");
     return officer ? &officer->transform : nullptr;
+}
+
+void PedestrianOptimization::Awake() { custody_.reserve(8); }
+
+PedestrianOptimization* PedestrianOptimization::Of(SceneObject* person) {
+    Transform* parent = person ? person->transform.parent() : nullptr;
+    return parent ? parent->gameObject()->GetComponent<PedestrianOptimization>() : nullptr;
+}
+
+bool PedestrianOptimization::InCustody(const SceneObject* person) const {
+    for (const Custody& c : custody_)
+        if (c.person == person) return true;
+    return false;
+}
+
+void PedestrianOptimization::TakeIntoCustody(SceneObject* person) {
+    if (!person || InCustody(person)) return;
+    for (PedestrianSpawner* spawner : spawners)
+        if (spawner) spawner->Forget(person);
+    auto* pool = GetComponent<PoolManager>();
+    if (pool) pool->Hold(PedestrianSpawner::kPoolTag, person, true);
+    if (auto* controller = person->GetComponent<CharacterNavigationController>()) controller->MoveOff();
+    person->SetActive(false);
+    custody_.push_back({person, world().time.time + kCustodySeconds});
+}
+
+void PedestrianOptimization::ReleaseCustody() {
+    auto* pool = GetComponent<PoolManager>();
+    const double now = world().time.time;
+    std::erase_if(custody_, [&](const Custody& c) {
+        if (c.until > now) return false;
+        if (pool) {
+            pool->ReturnToPool(PedestrianSpawner::kPoolTag, c.person);
+            pool->Hold(PedestrianSpawner::kPoolTag, c.person, false);
+        }
+        if (auto* controller = c.person->GetComponent<CharacterNavigationController>()) controller->ResetPedestrian();
+        return true;
+    });
 }
 
 void PedestrianOptimization::Start() {
@@ -84,6 +126,7 @@ void PedestrianOptimization::CullingCheck() {
 }
 
 void PedestrianOptimization::SpawnCheck() {
+    if (!custody_.empty()) ReleaseCustody();
     if (!mainPlayer || !mainPlayer->gameObject()->activeInHierarchy()) mainPlayer = Officer();
     if (!mainPlayer) return;
     const Vector3 at = mainPlayer->position();

@@ -32,6 +32,8 @@ public:
     void ReturnPedestriansToPool();
     // Low quality ("QualityLevel" 0) places half as many.
     void SetSpawnState();
+    // Forgets the person (an arrest took it away); its place is not refilled until the next spawn.
+    void Forget(const SceneObject* person);
     // One more walker at the next spawn, replacing one that was destroyed.
     void QueueWalker() { ++queued_; }
 
@@ -45,6 +47,8 @@ private:
 
 class PedestrianOptimization : public Component {
 public:
+    // An arrested walker stays out of the pool this long (game seconds) while it is led away.
+    static constexpr float kCustodySeconds = 30.0f;
     float maxDist = 120.0f;  ///< m: farther pedestrians are neither animated nor drawn
     Transform* mainPlayer = nullptr;
     std::vector<PedestrianSpawner*> spawners;  ///< scene data
@@ -53,10 +57,24 @@ public:
 
     void CullingCheck();
     void SpawnCheck();
+    // The arrested walker leaves the street: no spawner lists it and the pool hands it to nobody until
+    // its custody is over; then it is back in the pool, free, standing as a fresh walker.
+    void TakeIntoCustody(SceneObject* person);
+    bool InCustody(const SceneObject* person) const;
+    int custodyCount() const { return static_cast<int>(custody_.size()); }
+    // The optimiser whose pool the person belongs to, or null.
+    static PedestrianOptimization* Of(SceneObject* person);
 
 protected:
+    void Awake() override;
     void Start() override;
 
 private:
+    struct Custody {
+        SceneObject* person = nullptr;
+        double until = 0;
+    };
     Transform* Officer();
+    void ReleaseCustody();
+    std::vector<Custody> custody_;
 };

@@ -21,6 +21,17 @@ struct TrafficOptions {
 void SetTrafficOptions(const TrafficOptions& options);
 const TrafficOptions& GetTrafficOptions();
 
+// The city's walkers: the pool and how many each block's spawner places within its distance. Benchmarks
+// scale them; the game keeps the defaults.
+struct PedestrianCounts {
+    int poolSize = 30;
+    int perBlock = 2;
+    float spawnDistance = 0.0f;  ///< m; 0 is the spawners' own 150
+};
+// Applies to cities built from now on.
+void SetPedestrianCounts(const PedestrianCounts& counts);
+const PedestrianCounts& GetPedestrianCounts();
+
 // Called as the city's traffic manager is set up, before its first frame: tools/ adds its traffic watch
 // this way. A later hook under the same name replaces the earlier one.
 using TrafficHook = std::function<void(CarManagerOptimized& traffic)>;

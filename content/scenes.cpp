@@ -160,10 +160,13 @@ void BuildGarage(World& w) {
     if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, false);
 }
 
-// How many walkers the city keeps alive around the officer. Blocks are 60 to 100 m, so a spawner's
-// 150 m takes in about eleven blocks around the officer: two walkers each stay within the pool of 30.
-constexpr int kPedestrianPoolSize = 30;
-constexpr int kPedestriansPerBlock = 2;
+// How many walkers the city keeps alive around the officer (the defaults of PedestrianCounts). Blocks are
+// 60 to 100 m, so a spawner's 150 m takes in about eleven blocks around the officer: two walkers each
+// stay within the pool of 30.
+PedestrianCounts& People() {
+    static PedestrianCounts counts;
+    return counts;
+}
 
 TrafficOptions& Options() {
     static TrafficOptions options;
@@ -258,8 +261,9 @@ void BuildCity(World& w) {
     {
         World::BuildScope scope(w);  // the spawners wake with their pool and game manager set
         PedestrianOptions people;
-        people.perBlock = kPedestriansPerBlock;
-        people.poolSize = kPedestrianPoolSize;
+        people.perBlock = People().perBlock;
+        people.poolSize = People().poolSize;
+        people.spawnDistance = People().spawnDistance;
         AddPedestrians(w, BuildCityWaypoints(w, &cityRoot->transform, city, people), game.gameManager, people);
     }
 
@@ -306,6 +310,8 @@ void RegisterTemplates(World& world) {
 
 void SetTrafficOptions(const TrafficOptions& options) { Options() = options; }
 const TrafficOptions& GetTrafficOptions() { return Options(); }
+void SetPedestrianCounts(const PedestrianCounts& counts) { People() = counts; }
+const PedestrianCounts& GetPedestrianCounts() { return People(); }
 
 void SetTrafficHook(std::string name, TrafficHook hook) {
     for (auto& [known, existing] : TrafficHooks()) {

@@ -49,6 +49,7 @@ void PoolManager::Awake() {
             copy->SetActive(false);
             ring.objects.push_back(copy);
         }
+        ring.held.assign(ring.objects.size(), false);
         poolDictionary.emplace(pool.tag, std::move(ring));
     }
 }
@@ -69,8 +70,9 @@ SceneObject* PoolManager::Take(std::string_view tag) {
     SceneObject* fallback = nullptr;
     for (std::size_t looked = 0; looked < n; ++looked) {
         SceneObject* candidate = ring.At(0);
+        const bool held = ring.held[ring.front];
         ring.front = (ring.front + 1) % n;
-        if (candidate->isDestroyed()) continue;  // destroyed by someone else: never handed out again
+        if (held || candidate->isDestroyed()) continue;  // destroyed by someone else: never handed out again
         if (!candidate->activeSelf()) return candidate;
         fallback = candidate;
     }
@@ -117,6 +119,31 @@ void PoolManager::ReturnToPool(std::string_view tag, SceneObject* object) {
     SetBodyKinematic(object, true);
 }
 
+void PoolManager::Hold(std::string_view tag, SceneObject* object, bool held) {
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) {
+        LogMissingPool(tag);
+        return;
+    }
+    const auto& objects = it->second.objects;
+    const auto at = std::find(objects.begin(), objects.end(), object);
+    if (at == objects.end()) return;
+    it->second.held[static_cast<std::size_t>(at - objects.begin())] = held;
+}
+
+bool PoolManager::IsHeld(std::string_view tag, const SceneObject* object) const {
+    auto it = poolDictionary.find(tag);
+    if (it == poolDictionary.end()) return false;
+    const auto& objects = it->second.objects;
+    const auto at = std::find(objects.begin(), objects.end(), object);
+    return at != objects.end() && it->second.held[static_cast<std::size_t>(at - objects.begin())];
+}
+
+int PoolManager::HeldCount(std::string_view tag) const {
+    auto it = poolDictionary.find(tag);
+    return it == poolDictionary.end() ? 0 : static_cast<int>(std::count(it->second.held.begin(), it->second.held.end(), true));
+}
+
 bool PoolManager::HasPool(std::string_view tag) const { return poolDictionary.find(tag) != poolDictionary.end(); }
 
 std::vector<SceneObject*> PoolManager::Queue(std::string_view tag) const {
@@ -137,7 +164,10 @@ int PoolManager::ActiveCount(std::string_view tag) const {
 int PoolManager::FreeCount(std::string_view tag) const {
     auto it = poolDictionary.find(tag);
     if (it == poolDictionary.end()) return 0;
-    return static_cast<int>(it->second.objects.size()) - ActiveCount(tag);
+    int held = 0;  // held and put away: not in use, and not free either
+    for (std::size_t i = 0; i < it->second.objects.size(); ++i)
+        if (it->second.held[i] && !it->second.objects[i]->activeSelf()) ++held;
+    return static_cast<int>(it->second.objects.size()) - ActiveCount(tag) - held;
 }
 
 Value DescribePools(World& world) {

@@ -31,6 +31,12 @@ public:
     // Deactivates the object; it keeps its place in the queue.
     void ReturnToPool(std::string_view tag, SceneObject* object);
 
+    // A held object is never handed out, not even when every other one is in use: someone owns it for
+    // now (an arrested walker being led away). Releasing it makes it free again once it is inactive.
+    void Hold(std::string_view tag, SceneObject* object, bool held);
+    bool IsHeld(std::string_view tag, const SceneObject* object) const;
+    int HeldCount(std::string_view tag) const;
+
     bool HasPool(std::string_view tag) const;
     // The pool's objects from the front of its queue to the back; empty for an unknown tag.
     std::vector<SceneObject*> Queue(std::string_view tag) const;
@@ -55,6 +61,7 @@ private:
     // spawn never shifts or allocates.
     struct Ring {
         std::vector<SceneObject*> objects;
+        std::vector<bool> held;  // by index in objects
         std::size_t front = 0;
         SceneObject* At(std::size_t i) const { return objects[(front + i) % objects.size()]; }
     };

@@ -64,7 +64,8 @@ void MissionManager::Awake() {
         return;
     }
     instance = this;
-    listener = this;
+    MissionHooks::listener = this;
+    PedestrianMissionHooks::listener = this;
     if (!GM) GM = GetComponent<GameManager>();
     if (!missionHelper) missionHelper = GetComponent<MissionHelper>();
     if (!uiManager) uiManager = GetComponent<GameUI>();
@@ -92,7 +93,8 @@ void MissionManager::Start() {
 void MissionManager::OnDestroy() {
     GameEvents::onCivilianCarTaken.Remove(this, &MissionManager::DriveCivilianCar);
     if (instance == this) instance = nullptr;
-    if (listener == this) listener = nullptr;
+    if (MissionHooks::listener == this) MissionHooks::listener = nullptr;
+    if (PedestrianMissionHooks::listener == this) PedestrianMissionHooks::listener = nullptr;
 }
 
 Mission* MissionManager::Current() {

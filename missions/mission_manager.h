@@ -9,6 +9,7 @@
 #include "missions/mission_catalogue.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
+#include "city/character_navigation_controller.h"
 #include "traffic/mission_hooks.h"
 
 struct RankScriptebleObject;
@@ -23,7 +24,7 @@ class Text;
 class Widget;
 
 // The patrol actions arrive through MissionHooks (traffic/), the car entries through the game events.
-class MissionManager : public Component, public MissionHooks {
+class MissionManager : public Component, public MissionHooks, public PedestrianMissionHooks {
 public:
     using Mission = ::Mission;
     static MissionManager* instance;
@@ -105,7 +106,7 @@ public:
     void HostageTaken();
     void VictimAssault();
     void MassShooting();
-    void StolenBagMission();
+    void StolenBagMission() override;
     void HelicopterRings();
     void CheckParkedCar() override;
     void SelectRadar() {}
@@ -125,7 +126,7 @@ public:
     void BackToGameWithoutReward();
     void RestartMission();
     void StartNewMission();
-    void CancelMission();
+    void CancelMission() override;
     void ShowCustomMissionText(const std::string& missionText);
     void ShowMissionDescription();
     void CloseMissionDescription();

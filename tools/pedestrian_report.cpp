@@ -107,6 +107,8 @@ Value Pedestrians(World& w) {
     v.Set("stopped", stopped);
     v.Set("enteredAtRed", crowd ? crowd->enteredClosed() : 0);
     v.Set("carsHeldForWalkers", held);
+    v.Set("inCustody", optimizer->custodyCount());
+    v.Set("poolHeld", pool ? pool->HeldCount(PedestrianSpawner::kPoolTag) : 0);
     v.Set("spawners", static_cast<int>(optimizer->spawners.size()));
     v.Set("spawnersFilled", spawned);
     v.Set("walkers", std::move(list));

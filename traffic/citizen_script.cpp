@@ -3,6 +3,7 @@
 #include "traffic/traffic_car.h"
 
 #include "city/character_navigation_controller.h"
+#include "city/pedestrian_spawner.h"
 #include "platform/kits/crowd_kit.h"
 
 #include "platform/base/random.h"
@@ -16,7 +17,10 @@ std::function<Transform*(World&)> CitizenScript::findOfficer;
 void CitizenScript::Awake() {
     if (!citizenCol) citizenCol = GetComponent<Collider>();
     if (!drivenCar) drivenCar = GetComponentInParent<TrafficCar>();
+    RollRecord();
+}
 
+void CitizenScript::RollRecord() {
     // A pedestrian draws from the people's own source, a driver from the world's.
     RandomSource& random = isCitizen ? PeopleRandom(world()) : world().random;
     const Names* list = isMale ? nameListMale : nameListFemale;
@@ -93,3 +97,19 @@ void CitizenScript::ReturPedestrian() {
 }
 
 void CitizenScript::RemoveCitizen() { world().Destroy(gameObject()); }
+
+void CitizenScript::ArrestPedestrian() {
+    LookAtPolice(false);
+    isStopped = false;
+    isChecked = false;
+    isCriminal = false;
+    violationsSet = false;
+    lawViolations = 0;
+    tickets = 0;
+    if (PedestrianOptimization* people = PedestrianOptimization::Of(gameObject())) {
+        people->TakeIntoCustody(gameObject());
+    } else {
+        gameObject()->SetActive(false);
+    }
+    RollRecord();
+}

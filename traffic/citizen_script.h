@@ -57,8 +57,13 @@ public:
     void StopCitizen();
     void ReturPedestrian();
     void RemoveCitizen();
+    // The officer took this pedestrian away: off the street into custody, and when the pool hands the
+    // walker out again it is somebody else, with a record of its own.
+    void ArrestPedestrian();
 
 private:
+    // The name and, for a pedestrian, the chance of being wanted.
+    void RollRecord();
     void Awake() override;
     void Start() override;
 };

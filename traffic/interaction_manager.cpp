@@ -416,7 +416,7 @@ void InteractionManager::CheckAction() {
         case Actions::Arrest: {
             if (!citizenScript) return;
             if (onCitizen) {
-                citizenScript->gameObject()->SetActive(false);
+                citizenScript->ArrestPedestrian();
                 if (missions) missions->ArrestPedestrian();
                 if (uiMNG) uiMNG->ShowArrestPanel(kArrestReward, kArrestReward, "CITIZEN ARRESTED");
                 HideOptions();

@@ -115,11 +115,12 @@ struct PopulationFixture {
     PedestrianSpawner* spawner = nullptr;
     PedestrianOptimization* optimizer = nullptr;
 
-    explicit PopulationFixture(int toSpawn, bool lowQuality, float spawnerDistance) {
-        w.RegisterTemplate("Test/Walker", [](World& world) {
+    explicit PopulationFixture(int toSpawn, bool lowQuality, float spawnerDistance, bool withRecord = false) {
+        w.RegisterTemplate("Test/Walker", [withRecord](World& world) {
             SceneObject* o = world.CreateObject("Walker");
             o->AddComponent<CharacterNavigationController>();
             o->AddComponent<WaypointNavigator>();
+            if (withRecord) o->AddComponent<CitizenScript>()->isCitizen = true;
             return o;
         });
         World::BuildScope scope(w);
@@ -170,6 +171,45 @@ TEST(PedestrianSpawner, ASpawnerExactlyAtItsDistanceCountsAsFar) {
     f.w.AdvanceGameSeconds(1.05);
     EXPECT_EQ(f.Active(), 0);
     EXPECT_FALSE(f.spawner->hasSpawned);
+}
+
+TEST(PedestrianSpawner, AnArrestedWalkerIsNobodysUntilItsCustodyEnds) {
+    PopulationFixture f(4, false, 10.0f, true);
+    PoolManager& pool = *f.pedestrians->GetComponent<PoolManager>();
+    f.w.Frame();
+    f.w.Frame();
+    ASSERT_EQ(f.spawner->spawnedPedestrians.size(), 4u);
+    SceneObject* arrested = f.spawner->spawnedPedestrians[1];
+    auto* record = arrested->GetComponent<CitizenScript>();
+    record->isCriminal = true;
+    record->lawViolations = 4;
+    record->StopCitizen();
+    record->ArrestPedestrian();
+    EXPECT_FALSE(arrested->activeSelf());
+    EXPECT_EQ(f.spawner->spawnedPedestrians.size(), 3u);
+    EXPECT_TRUE(f.optimizer->InCustody(arrested));
+    EXPECT_EQ(pool.FreeCount(PedestrianSpawner::kPoolTag), 6);  // ten, three walking, one held
+    // The officer walks away and back again and again: the spawner refills, never with the arrested one.
+    for (int i = 0; i < 6; ++i) {
+        f.officer->transform.SetPosition({i % 2 == 0 ? -200.0f : 0.0f, 0, 0});
+        f.w.AdvanceGameSeconds(1.05);
+        EXPECT_FALSE(arrested->activeSelf()) << i;
+        for (SceneObject* p : f.spawner->spawnedPedestrians) EXPECT_NE(p, arrested) << i;
+    }
+    // Even a pool with every other walker in use does not hand it out.
+    for (int i = 0; i < 12; ++i) EXPECT_NE(pool.SpawnFromPool(PedestrianSpawner::kPoolTag, {}, Quaternion::identity()), arrested);
+    f.officer->transform.SetPosition({-200.0f, 0, 0});
+    f.w.AdvanceGameSeconds(PedestrianOptimization::kCustodySeconds);
+    EXPECT_FALSE(f.optimizer->InCustody(arrested));
+    EXPECT_FALSE(pool.IsHeld(PedestrianSpawner::kPoolTag, arrested));
+    EXPECT_FALSE(arrested->activeSelf());
+    // Back in the pool as somebody no officer has stopped, standing up to walk.
+    EXPECT_FALSE(record->isStopped);
+    EXPECT_FALSE(record->isLooking);
+    EXPECT_FALSE(record->isChecked);
+    auto* walker = arrested->GetComponent<CharacterNavigationController>();
+    EXPECT_EQ(walker->currentState, State::MoveState);
+    EXPECT_TRUE(walker->move);
 }
 
 TEST(PedestrianSpawner, QualityLevelZeroMeansFewerPedestrians) {

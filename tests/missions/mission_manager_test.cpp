@@ -321,3 +321,30 @@ TEST(MissionHelper, LosingTheSuspectOpensTheFailedPanelWithTheRuleThatFired) {
     EXPECT_FALSE(h->checkCarDistance);
     EXPECT_EQ(Time::timeScale(), 0.0f);
 }
+
+TEST(MissionManager, TheStolenBagWalkersReportToTheLiveCatalogue) {
+    // The thief's death counts the stolen-bag mission once its bag is down; the victim's death cancels
+    // whatever runs, back to free patrol.
+    struct Case {
+        bool thief;
+        int actionsLeft;
+        int missionAfter;
+    };
+    for (Case c : {Case{true, 2, 20}, Case{false, 3, 26}}) {
+        TestWorld w;
+        Missions s(w);
+        w.Frame();
+        ASSERT_EQ(PedestrianMissionHooks::listener, s.m);
+        s.Start(20);
+        SceneObject* person = w.CreateObject("Walker");
+        auto* walker = person->AddComponent<CharacterNavigationController>();
+        walker->isThief = c.thief;
+        walker->isVictim = !c.thief;
+        w.RunFrames(3);
+        walker->ChangeStateTo(CharacterNavigationController::State::DeadState);
+        w.RunSeconds(7.0);  // the thief drops the bag 6.5 s after it fell
+        EXPECT_EQ(s.m->actionUses, c.actionsLeft) << c.thief;
+        EXPECT_EQ(s.m->currentMission, c.missionAfter) << c.thief;
+    }
+    EXPECT_EQ(PedestrianMissionHooks::listener, nullptr);
+}
