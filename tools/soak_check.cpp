@@ -3,11 +3,15 @@
 #include <string_view>
 #include <vector>
 
+#include "city/character_navigation_controller.h"
+#include "city/pedestrian_spawner.h"
+#include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "core/save_keys.h"
 #include "missions/mission_manager.h"
 #include "platform/kits/lane_network.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/game_time.h"
 #include "platform/scene/world.h"
 #include "platform/storage/preference_store.h"
@@ -47,7 +51,24 @@ void SoakCheck::LookUp() {
     carStats_.clear();
     world_.FindObjectsOfType(carStats_, true);
     ui_ = world_.FindObjectOfType<UIManager>(true);
+    walkers_.clear();
+    world_.FindObjectsOfType(walkers_, true);
+    people_.clear();
+    world_.FindObjectsOfType(people_, true);
     checksSinceLookUp_ = 0;
+}
+
+void SoakCheck::FindBuildings() {
+    buildings_.clear();
+    std::vector<BoxCollider*> boxes;
+    world_.FindObjectsOfType(boxes, true);
+    for (const BoxCollider* box : boxes) {
+        const SceneObject* o = box->gameObject();
+        if (o->layer != CityLayers::Buildings) continue;
+        // Buildings stand square to the axes.
+        const Vector3 centre = o->transform.position(), half = box->size * 0.5f;
+        buildings_.push_back({centre - half, centre + half, o->name});
+    }
 }
 
 std::string SoakCheck::Check() {
@@ -59,6 +80,7 @@ std::string SoakCheck::Check() {
         pools_.clear();
         framesUnpausedOffScale_ = 0;
         LookUp();
+        FindBuildings();
     } else if (++checksSinceLookUp_ >= kLookUpEvery) {
         LookUp();
     } else {
@@ -78,6 +100,7 @@ std::string SoakCheck::Check() {
             return "lane container " + c->gameObject()->name + ": car count " + std::to_string(c->carCount) +
                    " is negative";
     if (std::string broken = CheckPools(); !broken.empty()) return broken;
+    if (std::string broken = CheckWalkers(); !broken.empty()) return broken;
     if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
     // Reading the save file's records costs a parse: as often as the look-up, not every frame.
     if (std::string broken = CheckVehicles(lookedUp); !broken.empty()) return broken;
@@ -106,6 +129,29 @@ std::string SoakCheck::CheckPools() {
         if (m->DestroyedCount() != start.destroyed)
             return who + ": " + std::to_string(m->DestroyedCount() - start.destroyed) +
                    " pooled objects destroyed after start-up";
+    }
+    return {};
+}
+
+std::string SoakCheck::CheckWalkers() {
+    // The crowd keeps walkers on the walkable ground; a walker this far into a wall or under the ground
+    // went through it.
+    constexpr float kIntoWall = 0.1f;
+    constexpr float kBelowGround = -0.5f;
+    for (const CharacterNavigationController* walker : walkers_) {
+        if (walker->isDestroyed() || !walker->gameObject()->activeInHierarchy()) continue;
+        const Vector3 p = walker->transform().position();
+        auto who = [walker] {
+            return "walker " + walker->gameObject()->name + " (id " + std::to_string(walker->gameObject()->id()) + ")";
+        };
+        if (p.y < kBelowGround) return who() + " is below the ground at height " + std::to_string(p.y);
+        for (const Box& b : buildings_)
+            if (p.x > b.min.x + kIntoWall && p.x < b.max.x - kIntoWall && p.z > b.min.z + kIntoWall &&
+                p.z < b.max.z - kIntoWall && p.y < b.max.y)
+                return who() + " is inside " + b.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+        for (const PedestrianOptimization* people : people_)
+            if (!people->isDestroyed() && people->InCustody(walker->gameObject()))
+                return who() + " is in custody and on the street at once";
     }
     return {};
 }

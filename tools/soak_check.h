@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/math.h"
+
 class CarStats;
+class CharacterNavigationController;
+class PedestrianOptimization;
 class GameManager;
 class PoolManager;
 class UIManager;
@@ -33,9 +37,12 @@ private:
         int destroyed = 0;
     };
     void LookUp();
+    void FindBuildings();
     std::string CheckPools();
     std::string CheckPreferences();
     std::string CheckTimeScale();
+    // No walker stands inside a building or below the ground; none in custody is on the street.
+    std::string CheckWalkers();
     // The police cars' conditions stay within 5..100; the save file's vehicle records stay readable.
     std::string CheckVehicles(bool readSave);
 
@@ -51,4 +58,11 @@ private:
     std::vector<PoolManager*> poolManagers_;
     std::vector<CarStats*> carStats_;
     UIManager* ui_ = nullptr;
+    struct Box {
+        Vector3 min, max;
+        std::string name;
+    };
+    std::vector<Box> buildings_;  // the scene's, found once per scene load
+    std::vector<CharacterNavigationController*> walkers_;
+    std::vector<PedestrianOptimization*> people_;
 };

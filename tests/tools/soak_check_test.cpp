@@ -4,16 +4,19 @@
 
 #include <functional>
 
+#include "city/character_navigation_controller.h"
+#include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "platform/kits/lane_network.h"
+#include "platform/physics/physics.h"
 #include "platform/storage/preference_store.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 
 namespace {
 // The smallest world every invariant has something to look at in: a game manager, a lane container,
-// a pool of three and a heads-up display with a pause panel.
+// a pool of three, a heads-up display with a pause panel, a building and a walker beside it.
 struct Fixture {
     TestWorld world;
     GameManager* gm = nullptr;
@@ -21,6 +24,7 @@ struct Fixture {
     PoolManager* pool = nullptr;
     UIManager* ui = nullptr;
     SceneObject* pausePanel = nullptr;
+    SceneObject* walker = nullptr;
     SoakCheck check{world};
 
     Fixture() {
@@ -31,6 +35,12 @@ struct Fixture {
         pausePanel = world.CreateObject("PausePanel");
         pausePanel->SetActive(false);
         ui = &world.Spawn<UIManager>([this](UIManager& u) { u.pausePanel = pausePanel; }, "Hud");
+        SceneObject* building = world.CreateObject("Building7");
+        building->layer = CityLayers::Buildings;
+        building->transform.SetPosition({20, 6, 0});
+        building->AddComponent<BoxCollider>()->size = {10, 12, 10};
+        walker = world.Spawn<CharacterNavigationController>("Walker").gameObject();
+        walker->transform.SetPosition({14.5f, 0.15f, 0});
     }
 };
 
@@ -64,6 +74,10 @@ TEST(SoakCheck, NamesEachBrokenInvariant) {
              f.world.Frame();
          },
          "pooled objects destroyed after start-up"},
+        {"walker in a wall", [](Fixture& f) { f.walker->transform.SetPosition({15.5f, 0.15f, 2}); },
+         "is inside Building7"},
+        {"walker under the city", [](Fixture& f) { f.walker->transform.SetPosition({0, -3, 0}); },
+         "is below the ground"},
         {"negative money", [](Fixture& f) { f.world.prefs().SetInt("TotalMoney", -5); },
          "preference TotalMoney is negative: -5"},
         {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); },
