@@ -55,15 +55,21 @@ TrafficOptions Traffic() {
 struct TimedSystem : EngineSystem {
     EngineSystem* inner = nullptr;
     double* seconds = nullptr;
+    double own = 0;  // this system's share, over the whole run
+    void Add(Clock::time_point start) {
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        *seconds += took;
+        own += took;
+    }
     void PhysicsStep(float dt) override {
         const auto start = Clock::now();
         inner->PhysicsStep(dt);
-        *seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        Add(start);
     }
     void FrameStep(float dt) override {
         const auto start = Clock::now();
         inner->FrameStep(dt);
-        *seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        Add(start);
     }
     void OnSceneUnload() override { inner->OnSceneUnload(); }
 };
@@ -220,6 +226,8 @@ void CityWithWalkers(benchmark::State& state, int walkers) {
     const long long allocations = AllocationCount() - allocationsBefore;
     const long long bulletAllocations = BulletAllocationCount() - bulletBefore;
     const int walking = WalkingWalkers(world);
+    const double crowdSeconds = clock.crowd.own, physicsSeconds = clock.physics.own,
+                 navigationSeconds = clock.navigation.own;
 
     SwitchLogicOff(world);
     world.RunFrames(10);
@@ -240,6 +248,9 @@ void CityWithWalkers(benchmark::State& state, int walkers) {
     state.counters["physics_nav_median_us"] = simulationMedian * 1e6;
     state.counters["ratio_vs_physics_nav"] = simulationMedian > 0 ? frameMedian / simulationMedian : 0.0;
     state.counters["ratio_of_sums"] = simulation.Total() > 0 ? frames.Total() / simulation.Total() : 0.0;
+    state.counters["crowd_us"] = crowdSeconds / count * 1e6;
+    state.counters["physics_us"] = physicsSeconds / count * 1e6;
+    state.counters["navigation_us"] = navigationSeconds / count * 1e6;
     state.counters["switched_off_median_us"] = baseline.Percentile(0.5) * 1e6;
     state.counters["ratio_vs_switched_off"] =
         baseline.Percentile(0.5) > 0 ? frameMedian / baseline.Percentile(0.5) : 0.0;

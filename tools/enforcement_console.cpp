@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "city/character_navigation_controller.h"
+#include "city/crosswalk.h"
 #include "core/clickable_object.h"
+#include "platform/kits/crowd_kit.h"
 #include "missions/main_map.h"
 #include "missions/mission_manager.h"
 #include "platform/base/field_table.h"
@@ -14,6 +16,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "tools/console.h"
+#include "tools/pedestrian_report.h"
 #include "tools/player_hands.h"
 #include "tools/state_report.h"
 #include "traffic/citizen_script.h"
@@ -256,6 +259,21 @@ void RegisterScriptSelectors() {
     Console::AddObjectSelector("arrestable-pedestrian", [](World& w) {
         return NearestPedestrian(
             w, [](const CitizenScript& p) { return p.lawViolations >= 3 && !p.isStopped && Walking(p); });
+    });
+    // By the crosswalks: one waiting at the kerb of a red one, one walking over a crossing.
+    Console::AddObjectSelector("waiting-pedestrian", [](World& w) {
+        return NearestPedestrian(w, [](const CitizenScript& p) {
+            const auto* agent = p.GetComponent<CrowdWalker>();
+            return agent && agent->waitingAtRed() && !p.isStopped;
+        });
+    });
+    // Only a crosswalk that cars drive over on a green of their own.
+    Console::AddObjectSelector("crossing-pedestrian", [](World& w) {
+        return NearestPedestrian(w, [&w](const CitizenScript& p) {
+            const auto* agent = p.GetComponent<CrowdWalker>();
+            return agent && agent->crossing() >= 0 && !p.isStopped && Walking(p) &&
+                   CarsDriveOverCrossing(w, agent->crossing());
+        });
     });
     Console::AddObjectSelector("stopped-pedestrian", [](World& w) {
         return NearestPedestrian(w, [](const CitizenScript& p) { return p.isStopped; });

@@ -3,6 +3,7 @@
 #include "city/character_navigation_controller.h"
 #include "city/crosswalk.h"
 #include "city/pedestrian_spawner.h"
+#include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "city/waypoint.h"
 #include "content/city_lights.h"
@@ -63,6 +64,20 @@ constexpr FieldRow<Walker> kWalkerFields[] = {
     Derived<Walker>("record", [](const Walker& w) -> Value { return RecordOf(w.record); }),
 };
 
+}  // namespace
+
+bool CarsDriveOverCrossing(World& w, int crossing) {
+    std::vector<StopVolumes*> ways;
+    w.FindObjectsOfType(ways);
+    for (const StopVolumes* way : ways) {
+        if (way->GetComponentInParent<TSemaphoreSystem>()) continue;
+        for (const SemaphoreMovementSide* side : way->sides)
+            if (side && side->crossing() == crossing) return true;
+    }
+    return false;
+}
+
+namespace {
 Value Pedestrians(World& w) {
     Value v = Value::MakeObject();
     auto* optimizer = w.FindObjectOfType<PedestrianOptimization>(true);
@@ -72,7 +87,7 @@ Value Pedestrians(World& w) {
     const SemaphoreMovementSide* byCrossing[CrowdSystem::kCapacity] = {};
     for (SemaphoreMovementSide* s : sides)
         if (s->crossing() >= 0 && s->crossing() < CrowdSystem::kCapacity) byCrossing[s->crossing()] = s;
-    int active = 0, waiting = 0, onCrosswalks = 0, stopped = 0, spawned = 0;
+    int active = 0, waiting = 0, onCrosswalks = 0, onDriven = 0, stopped = 0, spawned = 0;
     Value list = Value::MakeArray();
     for (const SceneObject* person : optimizer->citizens) {
         if (!person->activeInHierarchy()) continue;
@@ -86,7 +101,10 @@ Value Pedestrians(World& w) {
             walker.waitingAt = byCrossing[walker.agent->waitingAt()];
         ++active;
         if (walker.agent && walker.agent->waitingAtRed()) ++waiting;
-        if (walker.agent && walker.agent->crossing() >= 0) ++onCrosswalks;
+        if (walker.agent && walker.agent->crossing() >= 0) {
+            ++onCrosswalks;
+            if (CarsDriveOverCrossing(w, walker.agent->crossing())) ++onDriven;
+        }
         if (walker.record && walker.record->isStopped) ++stopped;
         list.Append(WriteFields(walker, kWalkerFields));
     }
@@ -104,6 +122,7 @@ Value Pedestrians(World& w) {
     v.Set("active", active);
     v.Set("waitingAtRed", waiting);
     v.Set("onCrosswalks", onCrosswalks);
+    v.Set("onDrivenCrosswalks", onDriven);
     v.Set("stopped", stopped);
     v.Set("enteredAtRed", crowd ? crowd->enteredClosed() : 0);
     v.Set("carsHeldForWalkers", held);

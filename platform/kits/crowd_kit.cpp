@@ -49,9 +49,9 @@ void CrowdWalker::Walk(Vector3 target, float speed) {
 }
 
 void CrowdWalker::Halt() {
-    if (!walking_) return;
+    // requested_ stays up: the next step asks the crowd to stand, or the agent would walk on to its
+    // last target.
     walking_ = false;
-    requested_ = false;
 }
 
 // ---- system ----
