@@ -595,7 +595,8 @@ void Autopilot::ActOnOptions() {
             if (job_ == Job::Pedestrian) {
                 SceneObject* person = PersonObject();
                 auto* record = person ? person->GetComponent<CitizenScript>() : nullptr;
-                if (record && !record->isStopped) PlayerHands::ClickOption(world_, "StopPedestrian");
+                if (record && !record->isStopped && PlayerHands::ClickOption(world_, "StopPedestrian") == C::Done)
+                    ++tally_.walkers;
             }
             if (!infoChecked_) {
                 if (PlayerHands::ClickOption(world_, "CheckInfo") == C::Done) Go(Step::ReadInfo, 3.0);
@@ -686,7 +687,7 @@ std::string Autopilot::Summary(double realSeconds) const {
     s << std::fixed << std::setprecision(1) << "Autopilot: " << world_.time.time / 60.0 << " game minutes in "
       << realSeconds << " real seconds\n";
     s << "stops " << tally_.stops << "  tickets " << tally_.tickets << "  arrests " << tally_.arrests << "  returned "
-      << tally_.returned << "  tows " << tally_.tows << "  radar " << tally_.radar << "  teleports " << tally_.teleports
+      << tally_.returned << "  walkers " << tally_.walkers << "  tows " << tally_.tows << "  radar " << tally_.radar << "  teleports " << tally_.teleports
       << "\n";
     s << "money " << std::showpos << moneyGained() << "  experience " << experienceGained() << std::noshowpos
       << "  rank " << rankName() << "  errors " << Log::ErrorCount() << "  warnings " << tally_.warnings << "\n";

@@ -29,6 +29,7 @@ public:
         int tickets = 0;
         int arrests = 0;   ///< drivers and pedestrians
         int returned = 0;  ///< cars sent back into traffic after a stop
+        int walkers = 0;   ///< pedestrians stopped on foot
         int tows = 0;
         int radar = 0;              ///< speed measurements
         int teleports = 0;          ///< jumps next to a target the walk did not reach in time
