@@ -64,7 +64,10 @@ CrowdSystem::CrowdSystem(World& world)
 CrowdSystem::~CrowdSystem() = default;
 
 int CrowdSystem::AddCrossing(Vector3 centre, Vector3 halfExtents, float yaw) {
-    crossings_.push_back(CrowdCrossing{centre, halfExtents, yaw, false, 0});
+    CrowdCrossing c{centre, halfExtents, yaw, false, 0};
+    c.toLocal = Quaternion::Euler(0, yaw, 0).Inverse();
+    c.reachSquared = halfExtents.x * halfExtents.x + halfExtents.z * halfExtents.z;
+    crossings_.push_back(c);
     return static_cast<int>(crossings_.size()) - 1;
 }
 
@@ -77,7 +80,9 @@ const CrowdCrossing* CrowdSystem::Crossing(int crossing) const {
 }
 
 bool CrowdSystem::Inside(const CrowdCrossing& c, Vector3 p) const {
-    const Vector3 local = Quaternion::Euler(0, c.yaw, 0).Inverse() * (p - c.centre);
+    const Vector3 d = p - c.centre;
+    if (d.x * d.x + d.z * d.z > c.reachSquared) return false;
+    const Vector3 local = c.toLocal * d;
     return std::abs(local.x) <= c.halfExtents.x && std::abs(local.z) <= c.halfExtents.z &&
            std::abs(local.y) <= c.halfExtents.y;
 }

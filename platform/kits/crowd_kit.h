@@ -81,6 +81,10 @@ struct CrowdCrossing {
     float yaw = 0.0f;     // degrees
     bool open = false;
     int walkersOn = 0;  // walkers inside, as of the last step
+    // Kept from the pose: the turn into the crossing's own axes, and the squared radius of the circle
+    // round its box, which turns most points away before any turning.
+    Quaternion toLocal = Quaternion::identity();
+    float reachSquared = 0.0f;
 };
 
 class CrowdSystem : public EngineSystem {

@@ -9,6 +9,7 @@
 #include "core/save_keys.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/crowd_kit.h"
+#include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics.h"
 #include "platform/storage/player_prefs.h"
 #include "support/test_world.h"
@@ -253,6 +254,26 @@ TEST(Crowd, AWalkerWaitsAtAClosedCrossingAndCrossesWhenItOpens) {
     EXPECT_GT(walker.transform().position().z, 10.0f);
     EXPECT_EQ(crowd.Crossing(crossing)->walkersOn, 0);
     EXPECT_EQ(crowd.OccupiedCrossingOn({-10, 0, 5}, {10, 0, 5}), -1);
+}
+
+TEST(Crowd, AWalkerHaltedOnTheMeshStandsWhereItIsAndWalksOnWhenToldAgain) {
+    TestWorld w;
+    NavMeshSource ground;
+    ground.AddWalkableQuad({-20, 0, -20}, {-20, 0, 40}, {20, 0, 40}, {20, 0, -20});
+    ASSERT_TRUE(w.GetOrCreateSystem<NavigationSystem>().Build(ground));
+    CrowdWalker& walker = MakeWalker(w, {0, 0, 0});
+    walker.Walk({0, 0, 30}, 1.5f);
+    w.AdvanceGameSeconds(2.0);
+    ASSERT_TRUE(walker.onMesh());
+    walker.Halt();
+    w.AdvanceGameSeconds(0.5);  // it brakes within its acceleration
+    const float stopped = walker.transform().position().z;
+    w.AdvanceGameSeconds(3.0);
+    EXPECT_NEAR(walker.transform().position().z, stopped, 0.05f);
+    EXPECT_LT(walker.curMoveSpeed(), 0.05f);
+    walker.Walk({0, 0, 30}, 1.5f);
+    w.AdvanceGameSeconds(2.0);
+    EXPECT_GT(walker.transform().position().z, stopped + 1.0f);
 }
 
 struct MovingCase {
