@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -252,8 +252,8 @@ void CityWithWalkers(benchmark::State& state, int walkers) {
     state.counters["physics_us"] = physicsSeconds / count * 1e6;
     state.counters["navigation_us"] = navigationSeconds / count * 1e6;
     state.counters["switched_off_median_us"] = baseline.Percentile(0.5) * 1e6;
-    state.counters["ratio_vs_switched_off"] =
-        baseline.Percentile(0.5) > 0 ? frameMedian / baseline.Percentile(0.5) : 0.0;
+    state.counters["ratio_vs_switched_off"] = baseline.Percentile(0.5) > 0 ? frameMedian / baseline.Percentile(0.5)
+                                                                           : 0.0;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / count;
     state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / count;
     SetTrafficOptions({});

@@ -141,7 +141,9 @@ bool PoolManager::IsHeld(std::string_view tag, const SceneObject* object) const 
 
 int PoolManager::HeldCount(std::string_view tag) const {
     auto it = poolDictionary.find(tag);
-    return it == poolDictionary.end() ? 0 : static_cast<int>(std::count(it->second.held.begin(), it->second.held.end(), true));
+    return it == poolDictionary.end()
+               ? 0
+               : static_cast<int>(std::count(it->second.held.begin(), it->second.held.end(), true));
 }
 
 bool PoolManager::HasPool(std::string_view tag) const { return poolDictionary.find(tag) != poolDictionary.end(); }

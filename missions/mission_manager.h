@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "city/character_navigation_controller.h"
 #include "missions/mission_catalogue.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
-#include "city/character_navigation_controller.h"
 #include "traffic/mission_hooks.h"
 
 struct RankScriptebleObject;

@@ -687,8 +687,8 @@ std::string Autopilot::Summary(double realSeconds) const {
     s << std::fixed << std::setprecision(1) << "Autopilot: " << world_.time.time / 60.0 << " game minutes in "
       << realSeconds << " real seconds\n";
     s << "stops " << tally_.stops << "  tickets " << tally_.tickets << "  arrests " << tally_.arrests << "  returned "
-      << tally_.returned << "  walkers " << tally_.walkers << "  tows " << tally_.tows << "  radar " << tally_.radar << "  teleports " << tally_.teleports
-      << "\n";
+      << tally_.returned << "  walkers " << tally_.walkers << "  tows " << tally_.tows << "  radar " << tally_.radar
+      << "  teleports " << tally_.teleports << "\n";
     s << "money " << std::showpos << moneyGained() << "  experience " << experienceGained() << std::noshowpos
       << "  rank " << rankName() << "  errors " << Log::ErrorCount() << "  warnings " << tally_.warnings << "\n";
     s << "missions done " << tally_.missionsDone << "  failed " << tally_.missionsFailed << "  cancelled "

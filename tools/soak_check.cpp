@@ -148,7 +148,8 @@ std::string SoakCheck::CheckWalkers() {
         for (const Box& b : buildings_)
             if (p.x > b.min.x + kIntoWall && p.x < b.max.x - kIntoWall && p.z > b.min.z + kIntoWall &&
                 p.z < b.max.z - kIntoWall && p.y < b.max.y)
-                return who() + " is inside " + b.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+                return who() + " is inside " + b.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.z) +
+                       ")";
         for (const PedestrianOptimization* people : people_)
             if (!people->isDestroyed() && people->InCustody(walker->gameObject()))
                 return who() + " is in custody and on the street at once";

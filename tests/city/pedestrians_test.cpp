@@ -198,7 +198,8 @@ TEST(PedestrianSpawner, AnArrestedWalkerIsNobodysUntilItsCustodyEnds) {
         for (SceneObject* p : f.spawner->spawnedPedestrians) EXPECT_NE(p, arrested) << i;
     }
     // Even a pool with every other walker in use does not hand it out.
-    for (int i = 0; i < 12; ++i) EXPECT_NE(pool.SpawnFromPool(PedestrianSpawner::kPoolTag, {}, Quaternion::identity()), arrested);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(pool.SpawnFromPool(PedestrianSpawner::kPoolTag, {}, Quaternion::identity()), arrested);
     f.officer->transform.SetPosition({-200.0f, 0, 0});
     f.w.AdvanceGameSeconds(PedestrianOptimization::kCustodySeconds);
     EXPECT_FALSE(f.optimizer->InCustody(arrested));

@@ -74,9 +74,15 @@ TEST(SoakCheck, NamesEachBrokenInvariant) {
              f.world.Frame();
          },
          "pooled objects destroyed after start-up"},
-        {"walker in a wall", [](Fixture& f) { f.walker->transform.SetPosition({15.5f, 0.15f, 2}); },
+        {"walker in a wall",
+         [](Fixture& f) {
+             f.walker->transform.SetPosition({15.5f, 0.15f, 2});
+         },
          "is inside Building7"},
-        {"walker under the city", [](Fixture& f) { f.walker->transform.SetPosition({0, -3, 0}); },
+        {"walker under the city",
+         [](Fixture& f) {
+             f.walker->transform.SetPosition({0, -3, 0});
+         },
          "is below the ground"},
         {"negative money", [](Fixture& f) { f.world.prefs().SetInt("TotalMoney", -5); },
          "preference TotalMoney is negative: -5"},
