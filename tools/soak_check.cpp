@@ -154,6 +154,17 @@ std::string SoakCheck::CheckWalkers() {
             if (!people->isDestroyed() && people->InCustody(walker->gameObject()))
                 return who() + " is in custody and on the street at once";
     }
+    // Nobody in custody may be counted by a spawner: its next return to the pool would let the walker go.
+    for (const PedestrianOptimization* people : people_) {
+        if (people->isDestroyed() || people->custodyCount() == 0) continue;
+        for (const PedestrianSpawner* spawner : people->spawners) {
+            if (!spawner) continue;
+            for (const SceneObject* person : spawner->spawnedPedestrians)
+                if (people->InCustody(person))
+                    return "walker " + person->name + " (id " + std::to_string(person->id()) +
+                           ") is in custody and still listed by " + spawner->gameObject()->name;
+        }
+    }
     return {};
 }
 
