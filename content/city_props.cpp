@@ -119,30 +119,30 @@ void AddDoorAndClock(World& w, Transform* parent, const Yard& yard) {
     zone->center = {0, 1.25f, 0};
     zone->isTrigger = true;
     Shape(w, &frame->transform, "DoorFrame", LookKind::Plain, {1.7f, 2.5f, 0.08f}, kDark, {0, 1.25f, 0.03f});
-    SceneObject* hinge = w.CreateObject("DoorHinge", &frame->transform);
-    hinge->transform.SetLocalPosition({-0.7f, 0, 0.1f});
-    Shape(w, &hinge->transform, "DoorLeaf", LookKind::Plain, {1.4f, 2.3f, 0.06f}, {0.2f, 0.32f, 0.6f, 1},
-          {0.7f, 1.15f, 0});
-    auto* clips = hinge->AddComponent<ClipAnimation>();
+    // A sliding leaf: it runs along the wall, so it never swings into the officer or the camera.
+    SceneObject* leaf = Shape(w, &frame->transform, "DoorLeaf", LookKind::Plain, {1.5f, 2.3f, 0.06f},
+                              {0.2f, 0.32f, 0.6f, 1}, {0, 1.15f, 0.1f});
+    auto* clips = leaf->AddComponent<ClipAnimation>();
     ClipAnimation::Clip open;
     open.name = "Door_anim";
     open.length = 0.8f;
-    open.fromPosition = open.toPosition = hinge->transform.localPosition();
-    open.toRotation = Quaternion::Euler(0, -100, 0);
+    open.fromPosition = leaf->transform.localPosition();
+    open.toPosition = open.fromPosition + Vector3{-1.55f, 0, 0};
     clips->clips = {open};
     auto* door = frame->AddComponent<QA_Door>();
     door->anim = clips;
     door->isAutomatic = true;
 
     SceneObject* clock = w.CreateObject("StationClock", parent);
-    // Its z axis points into the wall, so the hands turn clockwise for someone in the yard.
-    clock->transform.SetPositionAndRotation(yard.At(0.0f, 0.12f, 4.2f), yard.Facing(180));
+    // Its z axis points out of the wall, towards the yard: the hands then turn clockwise for whoever
+    // stands there (checked in the window against the machine's clock).
+    clock->transform.SetPositionAndRotation(yard.At(0.0f, 0.12f, 4.2f), yard.Facing());
     Shape(w, &clock->transform, "ClockFace", LookKind::Disc, {1.1f, 1.1f, 0.08f}, kWhite);
-    Shape(w, &clock->transform, "ClockRim", LookKind::Disc, {1.2f, 1.2f, 0.05f}, kDark, {0, 0, 0.03f});
+    Shape(w, &clock->transform, "ClockRim", LookKind::Disc, {1.2f, 1.2f, 0.05f}, kDark, {0, 0, -0.03f});
     auto* hands = clock->AddComponent<QA_Clock>();
     auto hand = [&](const char* name, float length, float width, Color color, float lift) {
         SceneObject* pivot = w.CreateObject(name, &clock->transform);
-        pivot->transform.SetLocalPosition({0, 0, -lift});
+        pivot->transform.SetLocalPosition({0, 0, lift});
         Shape(w, &pivot->transform, std::string(name) + "Bar", LookKind::Plain, {width, length, 0.02f}, color,
               {0, length * 0.5f, 0});
         return &pivot->transform;
