@@ -20,6 +20,7 @@
 #include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/services/ad_client.h"
 #include "platform/storage/data_folder.h"
 #include "platform/storage/preference_store.h"
 #include "tools/autopilot.h"
@@ -226,6 +227,7 @@ int RunApp(int argc, char** argv) {
 
     World world(options);
     world.device().SetPlatform(flags.platform);
+    world.SetAdClient(std::make_unique<LocalAdClient>(flags.ads));
     // Headless runs never start a browser; the address is only recorded.
     world.device().SetURLOpener([](const std::string&, std::string&) { return true; });
     RegisterContent(world);

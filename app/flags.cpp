@@ -33,6 +33,7 @@ constexpr double kLongestRunSeconds = 7 * 24 * 3600.0;  // a week of game time i
 std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, std::ostream& out, std::ostream& err) {
     CLI::App cli{"Police Patrol: patrol the city, stop cars, write tickets, make arrests."};
     std::string platform;
+    std::string ads;
     cli.add_flag("--headless", flags.headless, "Run without a window at the fixed frame step");
     cli.add_option("--seconds", flags.seconds, "Headless: stop after this many seconds of game time")
         ->check(FiniteBetween(0, kLongestRunSeconds, false, "seconds"));
@@ -53,6 +54,7 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
         ->capture_default_str();
     cli.add_option("--data-dir", flags.dataDir, "Folder for preferences, the save file and the log");
     cli.add_option("--platform", platform, "Pretend to be a platform: android, ios or other");
+    cli.add_option("--ads", ads, "On a pretend phone, the video service: ready, not-ready, fail or close-early");
     cli.add_flag("--help-console", flags.helpConsole, "List the console commands and exit");
     cli.add_option("--width", flags.window.width, "Window: width in pixels")
         ->check(CLI::Range(320, 7680))
@@ -91,6 +93,10 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
     }
     if (!platform.empty() && !ParseDevicePlatform(platform, flags.platform)) {
         err << "--platform takes android, ios or other, not '" << platform << "'\n";
+        return 2;
+    }
+    if (!ads.empty() && !ParseLocalAdMode(ads, flags.ads)) {
+        err << "--ads takes ready, not-ready, fail or close-early, not '" << ads << "'\n";
         return 2;
     }
     if (!flags.record.empty() && !flags.window.screenshotPath.empty()) {

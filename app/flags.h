@@ -6,6 +6,7 @@
 
 #include "frontend/window_presenter.h"
 #include "platform/base/device.h"
+#include "platform/services/ad_client.h"
 
 struct Flags {
     bool headless = false;
@@ -19,6 +20,7 @@ struct Flags {
     double fixedDt = 1.0 / 60.0;  ///< seconds per headless frame
     std::string dataDir;
     DevicePlatform platform = DevicePlatform::Other;
+    LocalAdMode ads = LocalAdMode::Ready;  ///< how the stand-in video service behaves on a pretend phone
     bool helpConsole = false;
     WindowOptions window;
     std::string record;  ///< write the run's input to this file

@@ -6,6 +6,7 @@
 
 #include "content/city_lights.h"
 #include "content/city_parking.h"
+#include "content/city_props.h"
 #include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "platform/base/log.h"
@@ -181,6 +182,7 @@ SceneObject* BuildCityWorld(World& w, const CityLayout& city) {
     AddStation(w, &root->transform, city);
     BuildCityLights(w, &root->transform, city);
     BuildCityParking(w, &root->transform, city);
+    BuildCityProps(w, &root->transform, city);
     StartNavigation(w, city);
     return root;
 }

@@ -14,6 +14,7 @@
 #include "content/interaction_content.h"
 #include "content/mission_content.h"
 #include "content/officer_and_core.h"
+#include "content/service_content.h"
 #include "content/sound_table.h"
 #include "content/vehicle_templates.h"
 #include "content/vehicle_tuning.h"
@@ -103,6 +104,7 @@ void AddAudio(World& w) {
 // The start-up scene hands over to the menu through its own loading screen.
 void BuildFirstScene(World& w) {
     AddPendingRewardCheck(w);
+    AddServices(w);
     AddAudio(w);
     AddLoadingScreen(w, "Menu");
 }

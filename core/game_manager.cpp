@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/rewarded_videos.h"
 #include "core/clickable_object.h"
 #include "core/game_events.h"
 #include "core/game_ui.h"
@@ -215,8 +216,11 @@ void GameManager::SaveLastPlayerPosition() {
 void GameManager::ReloadScene() { world().LoadScene(world().activeSceneBuildIndex()); }
 
 void GameManager::TeleportPoliceCar() {
-    // On the phones a rewarded video comes first; until the video client lands there is never one ready.
-    if (IsPhone(world())) return;
+    // On the phones a rewarded video comes first; its grant brings the car.
+    if (IsPhone(world())) {
+        RewardedVideos::Get().ShowRewardVideo("TeleportCar_REWARDED");
+        return;
+    }
     AfterTeleportPoliceCar();
 }
 

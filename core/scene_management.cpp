@@ -4,6 +4,7 @@
 #include "platform/base/log.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/scene/world.h"
+#include "platform/services/analytics_client.h"
 #include "platform/storage/save_file.h"
 
 void SceneManagement::Awake() {
@@ -21,5 +22,10 @@ void SceneManagement::LoadScene(std::string_view scene) {
 }
 
 void SceneManagement::StartPatrol() {
-    LoadScene(world().saveFile().HasKey(SaveKeys::CurrentCar) ? "GameScene" : "garage");
+    const bool toCity = world().saveFile().HasKey(SaveKeys::CurrentCar);
+    if (toCity) {
+        world().analytics().SendProgressionEvent(ProgressionStatus::Start, "USER_FLOW", "ENTER_MAP", {},
+                                                 world().time.realTime);
+    }
+    LoadScene(toCity ? "GameScene" : "garage");
 }

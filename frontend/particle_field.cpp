@@ -24,6 +24,14 @@ Particle ParticleTemplate(const std::string& kind) {
         p.size = 0.3f;
         p.growth = 0.8f;
         p.life = 2.0f;
+    } else if (kind == "confetti") {
+        // Bright flakes thrown up that drift down slowly.
+        static const Color kColours[] = {{1, 0.2f, 0.2f, 1}, {1, 0.85f, 0.1f, 1}, {0.2f, 0.6f, 1, 1}, {0.3f, 0.9f, 0.3f, 1}};
+        static unsigned next = 0;
+        p.color = kColours[next++ % 4];
+        p.velocity = {0, 4.0f, 0};
+        p.size = 0.09f;
+        p.life = 2.5f;
     } else if (kind == "sparks") {
         p.color = {1.0f, 0.6f, 0.15f, 1};
         p.velocity = {0, 3.0f, 0};

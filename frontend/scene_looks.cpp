@@ -230,5 +230,10 @@ void AppendLook(const Renderer& r, const Mat4& object, const LookState& state, s
         case LookKind::OfficerMale: Figure(look, r, s, state, true, false); break;
         case LookKind::OfficerFemale: Figure(look, r, s, state, true, true); break;
         case LookKind::Plain: look.Box({}, s, color, GlowOf(main)); break;  // ground, sidewalks, windows, crates
+        case LookKind::Ball: look.Part(MeshKind::Sphere, {}, s, color, GlowOf(main)); break;
+        case LookKind::Disc:
+            look.Part(MeshKind::Cylinder, {}, {s.x, s.z, s.y}, color, GlowOf(main),
+                      Quaternion::AngleAxis(90, Vector3::right()));
+            break;
     }
 }

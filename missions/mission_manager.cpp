@@ -21,6 +21,7 @@
 #include "progression/reward_credit.h"
 #include "progression/stat_manager.h"
 #include "services/ads_manager.h"
+#include "services/analytics_init.h"
 
 MissionManager* MissionManager::instance = nullptr;
 
@@ -141,7 +142,7 @@ void MissionManager::Place(Widget* panel, float x) {
 
 void MissionManager::Progression(const char* event) {
     lastEvent_ = std::string(event) + " " + std::to_string(currentMission);
-    Log::Info("Progression start: GAME_FLOW/" + std::string(event) + "/" + std::to_string(currentMission));
+    SendProgressionStart(world(), "GAME_FLOW", event, std::to_string(currentMission));
 }
 
 bool MissionManager::resultShown() const { return missionCompletePanel && missionCompletePanel->activeSelf(); }
@@ -463,7 +464,7 @@ void MissionManager::RestartMission() {
     Time::SetTimeScale(1.0f);
     StopResultSounds();
     if (OnPhone()) {
-        AdsManager& ads = AdsManager::Instance();
+        RewardedVideos& ads = AdsManager::Instance();
         ads.restartMission = true;
         if (ads.IsRewardedVideoAvailable()) ads.ShowRewardVideo("RestartMission_REWARDED");
     } else {
@@ -529,7 +530,7 @@ void MissionManager::CloseMissionDescription() { Show(missionPanel, false); }
 
 void MissionManager::DoubleMyRewardMoney() {
     const bool phone = OnPhone();
-    AdsManager& ads = AdsManager::Instance();
+    RewardedVideos& ads = AdsManager::Instance();
     if (phone && !ads.IsRewardedVideoAvailable()) {
         Show(advertisingIsNotReady, true);
         return;
@@ -546,7 +547,7 @@ void MissionManager::DoubleMyRewardMoney() {
 
 void MissionManager::DoubleMyRewardExpirience() {
     const bool phone = OnPhone();
-    AdsManager& ads = AdsManager::Instance();
+    RewardedVideos& ads = AdsManager::Instance();
     if (phone && !ads.IsRewardedVideoAvailable()) {
         Show(advertisingIsNotReady, true);
         return;
@@ -593,7 +594,7 @@ void MissionManager::DoubleMyReward() {
     const Mission* m = Current();
     if (!m) return;
     const bool phone = OnPhone();
-    AdsManager& ads = AdsManager::Instance();
+    RewardedVideos& ads = AdsManager::Instance();
     if (phone && !ads.IsRewardedVideoAvailable()) {
         Show(advertisingIsNotReady, true);
         return;

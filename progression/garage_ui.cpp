@@ -4,10 +4,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/rewarded_videos.h"
 #include "core/save_keys.h"
 #include "core/scene_management.h"
+#include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/services/analytics_client.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
 #include "progression/money_manager.h"
@@ -123,7 +126,8 @@ void GarageUI::ApplyAction() {
     switch (static_cast<MenuState>(currentState)) {
         case MenuState::Play:
             if (vehicleList && IsRoadworthy(vehicleList->currentCar)) {
-                Log::Info("Analytics: progression start USER_FLOW ENTER_MAP");
+                world().analytics().SendProgressionEvent(ProgressionStatus::Start, "USER_FLOW", "ENTER_MAP", {},
+                                                         world().time.realTime);
                 if (sceneMNG) sceneMNG->LoadGame();
             } else {
                 GoTo(static_cast<int>(MenuState::Garage));
@@ -276,6 +280,14 @@ void GarageUI::PaidRepair(int part) {
 }
 
 void GarageUI::RepairForFreeButton(int part) {
+    if (world().device().platform() != DevicePlatform::Other) {
+        // On the phones the video's grant repairs the part.
+        RewardedVideos& ads = RewardedVideos::Get();
+        ads.repairCar = true;
+        ads.repairIndex = part;
+        ads.ShowRewardVideo("RepairCar_REWARDED");
+        return;
+    }
     // Away from the phones every rewarded action is granted at once.
     RepairCarFunction(part);
     if (vehicleList) UpdateAllGarageUi(vehicleList->selectedCarID);
@@ -288,6 +300,12 @@ void GarageUI::RepairCarFunction(int part) {
 
 void GarageUI::UpgradeCarForFree(int kind) {
     if (!vehicleList) return;
+    if (world().device().platform() != DevicePlatform::Other) {
+        RewardedVideos& ads = RewardedVideos::Get();
+        ads.upgradeIndex = kind;
+        ads.ShowRewardVideo("UpgradeCar_REWARDED");
+        return;
+    }
     vehicleList->UpgradeCarSettingsForFree(kind);
 }
 

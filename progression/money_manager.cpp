@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/rewarded_videos.h"
 #include "core/save_keys.h"
 #include "platform/base/device.h"
 #include "platform/scene/world.h"
@@ -28,8 +29,10 @@ void MoneyManager::BuyFunction(int coast) {
 void MoneyManager::GetFreeCoins() {
     const DevicePlatform platform = world().device().platform();
     if (platform == DevicePlatform::Android || platform == DevicePlatform::IPhonePlayer) {
-        // Phones earn the coins by watching a rewarded video; the reward credits the store when it ends.
-        // Until the video client lands there is never a video, so only the cached balance is redrawn.
+        // Phones earn the coins by watching a rewarded video; its grant credits the store when it ends.
+        RewardedVideos& ads = RewardedVideos::Get();
+        ads.freeCoins = true;
+        ads.ShowRewardVideo("FreeCoins_REWARDED");
         Show();
         return;
     }

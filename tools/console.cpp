@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <map>
@@ -311,6 +312,22 @@ Result KeyCommand(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+// The touch screen's joystick, held where a thumb would hold it; it stays there until moved again.
+Result StickCommand(Console::Context& c, const Args& a) {
+    float x = 0.0f, y = 0.0f;
+    auto number = [](const std::string& text, float& out) {
+        char* end = nullptr;
+        const float v = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || v < -1.0f || v > 1.0f) return false;
+        out = v;
+        return true;
+    };
+    if (a.size() != 2 || !number(a[0], x) || !number(a[1], y))
+        return c.console.Error(c, "usage: stick X Y (each from -1 to 1; stick 0 0 lets go)");
+    c.world.input.SetVirtualStick({x, y});
+    return Result::Ok;
+}
+
 Result Find(Console::Context& c, const Args& a) {
     if (a.size() != 1) return c.console.Error(c, "usage: find TAG|NAME");
     int found = 0;
@@ -376,6 +393,10 @@ struct BuiltIns {
                             Remember);
         Console::AddCommand("key", "key NAME down|up|press",
                             "holds, releases or taps a key (a tap lasts one frame) from the next frame on", KeyCommand);
+        Console::AddCommand("stick", "stick X Y",
+                            "holds the touch screen's joystick at X (right) and Y (forward), each from -1 to 1, "
+                            "until the next stick command; stick 0 0 lets go",
+                            StickCommand);
         Console::AddCommand("find", "find TAG|NAME",
                             "lists the active objects with that tag or name: id, name, position", Find);
         Console::AddCommand("teleport", "teleport X Y Z | teleport near OBJECT",

@@ -99,6 +99,10 @@ Value DescribePlayerCar(World& w) {
     v.Set("introductoryCar", gm && gm->introductoryCar ? Value(gm->introductoryCar->gameObject()->name) : Value());
     if (!car) return v;
     v.Set("name", car->name);
+    const Vector3 at = car->transform.position();
+    Value position = Value::MakeArray();
+    for (float c : {at.x, at.y, at.z}) position.Append(static_cast<double>(c));
+    v.Set("position", std::move(position));
     if (auto* stats = car->GetComponent<CarStats>()) {
         v.Set("engine", stats->carEngineHp);
         v.Set("suspension", stats->carSuspensionHp);

@@ -17,6 +17,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/storage/save_file.h"
 #include "progression/cars_upgrades.h"
+#include "services/ads_manager.h"
 #include "traffic/car_stats.h"
 #include "ui/ui_manager.h"
 
@@ -185,7 +186,9 @@ std::string SoakCheck::CheckPreferences() {
 }
 
 std::string SoakCheck::CheckTimeScale() {
-    const bool paused = ui_ && !ui_->isDestroyed() && PausingPanelShown(*ui_);
+    // A rewarded video holds the game while it plays; once it ends the grace below starts.
+    const auto* ads = dynamic_cast<const AdsManager*>(RewardedVideos::instance);
+    const bool paused = (ui_ && !ui_->isDestroyed() && PausingPanelShown(*ui_)) || (ads && ads->playing());
     if (paused || world_.time.timeScale == 1.0f) {
         framesUnpausedOffScale_ = 0;
         return {};

@@ -20,6 +20,7 @@
 #include "tools/garage_report.h"
 #include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
+#include "tools/services_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
@@ -118,6 +119,7 @@ void RegisterTools() {
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();
     RegisterPedestrianSection();
+    RegisterServicesReportSections();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });

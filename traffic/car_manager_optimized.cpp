@@ -110,13 +110,14 @@ void CarManagerOptimized::SpawnSecondIfRoom(WaypointContainer* c) {
     SpawnOn(c, at, c->Point(0)->rotation());
 }
 
-WaypointContainer* CarManagerOptimized::SearchForPath() const {
+WaypointContainer* CarManagerOptimized::SearchForPath(bool freeOnly) const {
     if (!playerTransform) return nullptr;
     const Vector3 officer = OfficerPosition();
     for (WaypointContainer* c : ts) {
         if (c->carCount > 1 || c->pointCount() == 0) continue;
         const float d = Vector3::Distance(c->PointPosition(0), officer);
-        if (d > noSpawnRadius && d < carSpawnRadius) return c;
+        if (d <= noSpawnRadius || d >= carSpawnRadius) continue;
+        if (!freeOnly || CheckSpawnAvailability(c)) return c;
     }
     return nullptr;
 }
@@ -131,8 +132,8 @@ bool CarManagerOptimized::CheckSpawnAvailability(const WaypointContainer* contai
 }
 
 TrafficCar* CarManagerOptimized::SpawnOneCar() {
-    WaypointContainer* c = SearchForPath();
-    if (!c || !CheckSpawnAvailability(c)) return nullptr;
+    WaypointContainer* c = SearchForPath(true);
+    if (!c) return nullptr;
     Transform* first = c->Point(0);
     const int before = c->carCount;
     float clearance = std::numeric_limits<float>::max();

@@ -62,7 +62,10 @@ public:
     void RemoveCar(Transform* car);
 
     // The first container with at most one car whose first point lies strictly between the two radii.
-    WaypointContainer* SearchForPath() const;
+    // With freeOnly, a segment whose start a traffic car stands on is passed over for the next one: a
+    // car waiting at the first candidate's start would otherwise hold every refill back for as long as
+    // it waits.
+    WaypointContainer* SearchForPath(bool freeOnly = false) const;
     // True when no collider of a traffic car is within 5 m of the container's first point.
     bool CheckSpawnAvailability(const WaypointContainer* container) const;
     // One spawn attempt on the first free segment in range; the car put on a lane, or null.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -145,7 +146,19 @@ struct Device::Impl {
     SleepTimeout sleepTimeout = SleepTimeout::SystemSetting;
     std::string lastOpenedURL;
     URLOpener opener = LaunchWithXdgOpen;
+    double timeOfDayOverride = -1.0;
 };
+
+double Device::localTimeOfDay() const {
+    if (impl_->timeOfDayOverride >= 0.0) return impl_->timeOfDayOverride;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void Device::SetLocalTimeOfDayOverride(double secondsOrNegative) { impl_->timeOfDayOverride = secondsOrNegative; }
 
 Device::Device() : impl_(std::make_unique<Impl>()) {
     std::ifstream in("/proc/meminfo");

@@ -51,6 +51,11 @@ public:
     int targetFrameRate() const;
     void SetTargetFrameRate(int framesPerSecond);
 
+    // Seconds since local midnight by the machine's clock, with their fraction; a set override (tests, a
+    // fixed clock for screenshots) is returned instead while it is 0 or more.
+    double localTimeOfDay() const;
+    void SetLocalTimeOfDayOverride(double secondsOrNegative);
+
     SleepTimeout sleepTimeout() const;
     void SetSleepTimeout(SleepTimeout timeout);
 

@@ -25,6 +25,8 @@ enum class LookKind : std::uint8_t {
     Person,         ///< a walking figure in plain clothes
     OfficerMale,    ///< a walking figure in uniform with a cap
     OfficerFemale,  ///< as OfficerMale, hair tied back
+    Ball,           ///< a sphere filling its size: balls, floating pick-ups
+    Disc,           ///< a round face across x and y, size.z thick: clock faces, fan guards
 };
 
 // True for the looks drawn as walking figures (posed by their animator's pose flags and their motion).

@@ -17,6 +17,9 @@
 class PreferenceStore;
 class SaveFile;
 class Device;
+class AdClient;
+class AnalyticsClient;
+class AttributionClient;
 
 struct WorldOptions {
     double frameStep = 1.0 / 60.0;  ///< seconds per headless frame (`--fixed-dt`)
@@ -119,6 +122,12 @@ public:
     PreferenceStore& prefs();
     SaveFile& saveFile();
     Device& device();
+    // The outside services: the rewarded-video client (a local stand-in until one is set), the analytics
+    // client (events to analytics.jsonl in the data folder, in memory without one) and attribution.
+    AdClient& ads();
+    void SetAdClient(std::unique_ptr<AdClient> client);
+    AnalyticsClient& analytics();
+    AttributionClient& attribution();
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
     // The world's one system of this kind, made (with the world as its argument) on first use.

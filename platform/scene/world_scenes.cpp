@@ -62,6 +62,10 @@ void World::PerformSceneLoad() {
     for (EngineSystem* s : impl_->systems) s->OnSceneUnload();
     impl_->hookListsDirty = true;
     CompactLists();
+    // A destroy asked for during the old scene (an object removing itself as it woke) would otherwise
+    // reach an object freed just below.
+    std::erase_if(impl_->destroyQueue, [](const SceneObject* o) { return o->destroyed_; });
+    std::erase_if(impl_->destroyComponentQueue, [](const Component* c) { return c->destroyed_; });
     // Nothing of the old scene is reachable any more: free what was kept for stale pointers.
     std::erase_if(impl_->owned, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
     impl_->delayedDestroys.clear();

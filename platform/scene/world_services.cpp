@@ -43,6 +43,26 @@ Device& World::device() {
     return *impl_->device;
 }
 
+AdClient& World::ads() {
+    if (!impl_->ads) impl_->ads = std::make_unique<LocalAdClient>();
+    return *impl_->ads;
+}
+
+void World::SetAdClient(std::unique_ptr<AdClient> client) { impl_->ads = std::move(client); }
+
+AnalyticsClient& World::analytics() {
+    if (!impl_->analytics) {
+        impl_->analytics = std::make_unique<AnalyticsClient>(
+            options_.dataFolder.empty() ? std::string() : options_.dataFolder + "/analytics.jsonl");
+    }
+    return *impl_->analytics;
+}
+
+AttributionClient& World::attribution() {
+    if (!impl_->attribution) impl_->attribution = std::make_unique<AttributionClient>();
+    return *impl_->attribution;
+}
+
 // ---------------------------------------------------------------- systems
 
 void World::AddSystem(EngineSystem* system) {

@@ -406,6 +406,31 @@ TEST(Scenes, LoadByNameOrIndexDestroysTheOldSceneButKeepsPersistentObjects) {
     EXPECT_TRUE(world.log.Contains("Scene 'Nowhere' is not registered", LogLevel::Error));
 }
 
+// A second copy of a kept-alive object removes itself as it wakes; loading again before the frame ends
+// frees that object with its scene, and the destroy it asked for must not reach it afterwards.
+TEST(Scenes, ADestroyAskedForByAnObjectOfAnUnloadedSceneIsDropped) {
+    struct SecondCopyRemovesItself : Component {
+        void Awake() override {
+            if (world().Find("kept") != gameObject()) {
+                world().Destroy(gameObject());
+                world().Destroy(this);
+            } else {
+                world().DontDestroyOnLoad(gameObject());
+            }
+        }
+    };
+    TestWorld world;
+    world.RegisterScene("Start", 0, [](World& w) { w.CreateObject("kept")->AddComponent<SecondCopyRemovesItself>(); });
+    world.LoadScene("Start");
+    world.LoadScene("Start");
+    world.LoadScene("Start");
+    world.RunFrames(2);
+    int kept = 0;
+    for (SceneObject* o : world.objects())
+        if (o->name == "kept") ++kept;
+    EXPECT_EQ(kept, 1);
+}
+
 TEST(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {
     struct Loader : Component {
         void Update() override {

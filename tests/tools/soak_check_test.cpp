@@ -9,8 +9,11 @@
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "platform/kits/lane_network.h"
+#include "platform/base/device.h"
 #include "platform/physics/physics.h"
+#include "platform/services/ad_client.h"
 #include "platform/storage/preference_store.h"
+#include "services/ads_manager.h"
 #include "support/test_world.h"
 #include "ui/ui_manager.h"
 
@@ -122,4 +125,22 @@ TEST(SoakCheck, APoolManagerBuiltLaterStartsItsOwnCount) {
     f.world.Destroy(later.Queue("Van").back());
     f.world.Frame();
     EXPECT_EQ(f.check.Check(), "pool manager Later: 1 pooled objects destroyed after start-up");
+}
+
+TEST(SoakCheck, ARewardedVideoHoldsTheGameOnlyWhileItPlays) {
+    Fixture f;
+    f.world.device().SetPlatform(DevicePlatform::Android);
+    auto owned = std::make_unique<LocalAdClient>(LocalAdMode::Ready, 1.0f);
+    LocalAdClient* client = owned.get();
+    f.world.SetAdClient(std::move(owned));
+    auto& ads = f.world.Spawn<AdsManager>("Services");
+    f.world.AdvanceGameSeconds(AdsManager::kStartDelay + 0.1);
+    ads.ShowRewardVideo("TeleportCar_REWARDED");
+    ASSERT_TRUE(ads.playing());
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(f.check.Check(), "") << "the video holds the pause";
+    client->CloseEarly();
+    // Something that kept the game stopped after the video would be caught once the grace is over.
+    f.world.time.timeScale = 0.0f;
+    for (int i = 0; i < SoakCheck::kTimeScaleGraceFrames; ++i) ASSERT_EQ(f.check.Check(), "") << "grace frame " << i;
+    EXPECT_NE(f.check.Check().find("time scale 0"), std::string::npos);
 }

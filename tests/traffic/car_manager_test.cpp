@@ -134,6 +134,19 @@ TEST(CarManagerOptimized, FreeSpaceTestLooksFiveMetresForTrafficCarsOnly) {
     }
 }
 
+TEST(CarManagerOptimized, ARefillPassesOverASegmentWhoseStartACarStandsOn) {
+    Traffic t(1, {{{200, 0, 0}}, {{220, 0, 0}}});
+    SceneObject* waiting = t.world.CreateObject("Waiting");
+    waiting->AddComponent<SphereCollider>()->radius = 0.01f;
+    waiting->AddComponent<TrafficCar>();
+    waiting->transform.SetPosition({201, 0, 0});
+    EXPECT_EQ(t.manager->SearchForPath(), t.lanes[0]) << "the first candidate by the radii alone";
+    EXPECT_EQ(t.manager->SearchForPath(true), t.lanes[1]);
+    t.manager->SpawnOneCar();
+    EXPECT_EQ(t.CarsAt({220, 0, 0}), 1);
+    EXPECT_EQ(t.lanes[0]->carCount, 0);
+}
+
 TEST(CarManagerOptimized, SpawningNeverRaisesASegmentAboveTwoCars) {
     struct Case {
         bool intense;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/base/device.h"
+#include "platform/services/ad_client.h"
+#include "platform/services/analytics_client.h"
 #include "platform/scene/world.h"
 #include "platform/storage/preference_store.h"
 #include "platform/storage/save_file.h"
@@ -101,6 +103,9 @@ struct World::Impl {
     double nextPrefsRetry = 0.0;  // real time of the next retry of refused preference writes
     std::unique_ptr<SaveFile> saveFile;
     std::unique_ptr<Device> device;
+    std::unique_ptr<AdClient> ads;
+    std::unique_ptr<AnalyticsClient> analytics;
+    std::unique_ptr<AttributionClient> attribution;
     std::string scratchFolder;  // the save file of a world without a data folder, removed with it
 
     SceneObject* ownerOf(std::uint64_t id) const {
