@@ -92,6 +92,10 @@ public:
     void MoveRotation(const Quaternion& rotation);
     void WakeUp();
     bool IsSleeping() const;
+    // Its wheels cast their rays every `steps` physics steps and ride the ground last seen in between: the
+    // cheap model for a vehicle far from every eye. 1, the default, casts every step.
+    void SetWheelRayInterval(int steps);
+    int wheelRayInterval() const { return wheelRayInterval_; }
     // The body's pose (its object's transform until the body exists).
     Vector3 position() const;
     Quaternion rotation() const;
@@ -106,6 +110,7 @@ private:
     int owner_ = -1;
     bool pending_ = false;
     bool centerOfMassSet_ = false;
+    int wheelRayInterval_ = 1;
     Vector3 centerOfMass_;
     Vector3 startVelocity_, startAngularVelocity_;  // set before the body exists
 };

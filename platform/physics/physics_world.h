@@ -134,6 +134,10 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+    // Blocks Bullet's allocator took from the heap since the process started. It reuses the blocks Bullet
+    // gave back, so a steady world adds none.
+    static long long BulletHeapBlocks();
+
     void SetGravity(const Vector3& gravity);  // m/s², default (0, -9.81, 0)
     Vector3 GetGravity() const;
 
