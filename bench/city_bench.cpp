@@ -53,6 +53,8 @@ TrafficOptions ScaledTraffic(int fleet) {
     options.carSpawnRadius = 200.0f * grow;
     options.parkedPoolSize = static_cast<int>(std::lround(kDefaultParked * scale));
     options.parkedSpawnRadius = 120.0f * grow;
+    // The default 6 × 6 blocks hold about 390 cars; a larger fleet gets a larger city, about 9 cars a block.
+    options.cityBlocks = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<float>(fleet) / 9.0f))), 6, 16);
     return options;
 }
 
@@ -196,6 +198,10 @@ struct City {
         world->LoadScene("GameScene");
         if (auto* navigation = world->FindSystem<NavigationSystem>()) navigation->FinishBuild();
         world->RunFrames(kSettleFrames);
+        // A large fleet's start-up fill takes longer; its end (the reported cars marked) is no steady frame.
+        auto* traffic = world->FindObjectOfType<CarManagerOptimized>();
+        for (int i = 0; i < kFleetFrames && traffic && !traffic->startupDone(); ++i) world->Frame();
+        world->RunFrames(kSettleFrames / 4);
         physicsClock.Install(*world);
         SetTrafficOptions({});
     }
@@ -257,6 +263,7 @@ void CityFrame(benchmark::State& state, int fleet) {
     const double steps = static_cast<double>(world.time.physicsStepCount - stepsBefore);
     const double logicMedian = logic.Percentile(0.5), physicsMedian = physics.Percentile(0.5);
     state.counters["fleet"] = fleet;
+    state.counters["city_blocks"] = ScaledTraffic(fleet).cityBlocks;
     state.counters["active_cars"] = activeSum / samples;  // sampled every 64 frames, as cars leave and join
     state.counters["active_cars_min"] = fewest;
     state.counters["active_cars_max"] = most;
