@@ -161,7 +161,7 @@ struct FrameCounts {
 };
 
 template <class Step>
-void TimeFrame(World& world, FrameTimes& times, FrameCounts& counts, Step&& step) {
+[[gnu::always_inline]] inline void TimeFrame(World& world, FrameTimes& times, FrameCounts& counts, Step&& step) {
     const long long allocationsBefore = AllocationCount();
     const long long bulletBefore = BulletAllocationCount();
     const auto start = Clock::now();
@@ -173,12 +173,14 @@ void TimeFrame(World& world, FrameTimes& times, FrameCounts& counts, Step&& step
     counts.bullet += BulletAllocationCount() - bulletBefore;
 }
 
-// PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make.
-[[gnu::noinline]] void TimedCityFrames(World& world, FrameTimes& times, FrameCounts& counts) {
+// PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make. Two functions of the same
+// body, kept apart (noipa: no folding into one, no shared clone), so that callgrind's --toggle-collect sees
+// the logic city's frames only.
+[[gnu::noipa]] void TimedCityFrames(World& world, FrameTimes& times, FrameCounts& counts) {
     TimeFrame(world, times, counts, [](World& w) { w.Frame(); });
 }
 
-[[gnu::noinline]] void BaselineFrames(World& world, FrameTimes& times, FrameCounts& counts) {
+[[gnu::noipa]] void BaselineFrames(World& world, FrameTimes& times, FrameCounts& counts) {
     TimeFrame(world, times, counts, [](World& w) { w.Frame(); });
 }
 
