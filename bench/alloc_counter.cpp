@@ -8,24 +8,10 @@
 #include <cstdlib>
 #include <new>
 
-// Bullet's hook for its allocator (LinearMath): every btAlignedAlloc then goes through these.
-void btAlignedAllocSetCustom(void* (*alloc)(std::size_t), void (*free)(void*));
+#include "platform/physics/physics_world.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};
-std::atomic<long long> g_bulletAllocations{0};
-
-void* BulletAlloc(std::size_t size) {
-    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void BulletFree(void* p) { std::free(p); }
-
-// Before main, so no Bullet object exists yet.
-const bool g_bulletCounted = [] {
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
-    return true;
-}();
 std::atomic<bool> g_trace{false};
 thread_local bool t_inTrace = false;  // backtrace() may allocate on its first call
 
@@ -40,10 +26,11 @@ void Trace(std::size_t size) {
     backtrace_symbols_fd(frames + 1, depth - 1, STDERR_FILENO);
     t_inTrace = false;
 }
+
 }  // namespace
 
 long long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
-long long BulletAllocationCount() { return g_bulletAllocations.load(std::memory_order_relaxed); }
+long long BulletAllocationCount() { return PhysicsWorld::BulletHeapBlocks(); }
 
 void SetAllocationTrace(bool on) {
     if (on) {

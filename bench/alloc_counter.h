@@ -1,8 +1,8 @@
 #pragma once
-// Number of operator new calls since the process started.
+// Number of operator new calls since the process started. Bullet's allocator takes its fresh blocks
+// through operator new, so they are in this count too.
 long long AllocationCount();
-// Number of allocations Bullet made through its own aligned allocator (bodies, shapes, vehicles, its
-// arrays), which does not use operator new.
+// The part of that count that Bullet's allocator took (bodies, shapes, vehicles, its arrays).
 long long BulletAllocationCount();
 // While on, every operator new also writes its call stack to standard error, to find the allocations a
 // steady frame should not make (the benchmark binaries export their symbols, so the names read).

@@ -1,7 +1,8 @@
 // What a frame of the generated city costs: the default fleet, 4× and 16× (traffic cars and parked cars
-// scaled together, pools and radii with them), each beside the same bodies with the game logic switched
-// off, measured in the same world right after, so the logic's share reads as one ratio. Also the time
-// from nothing to the first city frame. Compare numbers from one run, not from another day.
+// scaled together, pools and radii with them), each beside a second city built alike with the game logic
+// switched off and its cars braked, the two stepped in turn, so the logic's share reads as one ratio. Also
+// the time from nothing to the first city frame and to the full fleet. Compare numbers from one run, not
+// from another day.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,26 +13,32 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "city/pedestrian_spawner.h"
 #include "city/traffic_light_controller.h"
 #include "content/content.h"
 #include "platform/base/log.h"
+#include "platform/kits/crowd_kit.h"
+#include "platform/kits/vehicle_drive.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
 #include "tools/tools.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/car_stats.h"
 #include "traffic/parked_car.h"
 #include "traffic/traffic_car.h"
 
 namespace {
 // The start-up fill yields once per lane and once per parking place; this covers it with room to settle.
 constexpr int kSettleFrames = 1200;
-constexpr int kNavigationFrames = 100000;  // a bound only: the build takes about a second
+constexpr int kBrakeFrames = 150;    // 3 s for the baseline's braked cars to stand
+constexpr int kFleetFrames = 20000;  // a bound only: the default fleet is out within seconds
 constexpr int kDefaultFleet = 40;
 constexpr int kDefaultParked = 24;
 
@@ -46,6 +53,8 @@ TrafficOptions ScaledTraffic(int fleet) {
     options.carSpawnRadius = 200.0f * grow;
     options.parkedPoolSize = static_cast<int>(std::lround(kDefaultParked * scale));
     options.parkedSpawnRadius = 120.0f * grow;
+    // The default 6 × 6 blocks hold about 390 cars; a larger fleet gets a larger city, about 9 cars a block.
+    options.cityBlocks = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<float>(fleet) / 9.0f))), 6, 16);
     return options;
 }
 
@@ -68,6 +77,10 @@ void SwitchLogicOff(World& world) {
     SwitchOff<SemaphoreSystem>(world);
     SwitchOff<TSemaphoreSystem>(world);
     SwitchOff<TrafficCar>(world);
+    SwitchOff<CarStats>(world);  // the officer's car wears and saves once a minute
+    SwitchOff<PedestrianSpawner>(world);
+    SwitchOff<PedestrianOptimization>(world);
+    SwitchOff<CrowdWalker>(world);
 }
 
 int ActiveTrafficCars(World& world) {
@@ -140,78 +153,127 @@ struct PhysicsStepClock {
     }
 };
 
-// PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make.
-[[gnu::noinline]] void TimedCityFrames(World& world, benchmark::State& state, FrameTimes& times) {
-    const char* trace = std::getenv("PP_TRACE_ALLOCS");
-    const bool tracing = trace && *trace == '1';
-    if (tracing) SetAllocationTrace(true);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        world.Frame();
-        times.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    if (tracing) SetAllocationTrace(false);
-}
+// Heap allocations of the frames timed, Bullet's allocator among them (its fresh blocks come from operator new).
+struct FrameCounts {
+    long long allocations = 0;
+    long long bullet = 0;
+    long long framesAllocating = 0;
+};
 
-[[gnu::noinline]] void BaselineFrames(World& world, long long frames, FrameTimes& times) {
-    for (long long i = 0; i < frames; ++i) {
-        const auto start = Clock::now();
-        world.Frame();
-        times.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-}
-
-// One physics step per frame. The state loop times the city with its logic; after it the logic is
-// switched off and as many frames of the bare bodies are timed in the same world. ratio_vs_physics
-// compares the median frames of the two; ratio_vs_own_physics_step compares the logic frames with the
-// physics steps inside them.
-void CityFrame(benchmark::State& state, int fleet) {
-    PhysicsStepClock physicsClock;  // outlives the world that lists it
-    LogCapture quiet;
-    SetTrafficOptions(ScaledTraffic(fleet));
-    WorldOptions worldOptions;
-    worldOptions.frameStep = 0.02;
-    World world(worldOptions);
-    RegisterContent(world);
-    RegisterTools();
-    world.LoadScene("GameScene");
-    world.RunFrames(kSettleFrames);
-    // The navigation mesh builds on a worker thread (about a second) and is installed by the first frame
-    // after it is done; steady frames come after. Waiting before that frame keeps the frame count, and so
-    // the measured state of the city, the same from run to run.
-    if (auto* navigation = world.FindSystem<NavigationSystem>()) {
-        if (navigation->building()) std::this_thread::sleep_for(std::chrono::seconds(2));
-        for (int i = 0; i < kNavigationFrames && navigation->building(); ++i) world.Frame();
-    }
-    const int active = ActiveTrafficCars(world);
-
-    const auto stepsBefore = world.time.physicsStepCount;
-    FrameTimes logic, physics;
-    logic.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    physics.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    physicsClock.Install(world);
+template <class Step>
+[[gnu::always_inline]] inline void TimeFrame(World& world, FrameTimes& times, FrameCounts& counts, Step&& step) {
     const long long allocationsBefore = AllocationCount();
     const long long bulletBefore = BulletAllocationCount();
-    TimedCityFrames(world, state, logic);
-    const long long allocations = AllocationCount() - allocationsBefore;
-    const long long bulletAllocations = BulletAllocationCount() - bulletBefore;
-    const double physicsInLogicFrames = physicsClock.seconds;
+    const auto start = Clock::now();
+    step(world);
+    times.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    const long long made = AllocationCount() - allocationsBefore;
+    counts.allocations += made;
+    if (made > 0) ++counts.framesAllocating;
+    counts.bullet += BulletAllocationCount() - bulletBefore;
+}
+
+// PP_TRACE_ALLOCS=1 prints the call stack of every allocation these frames make. Two functions of the same
+// body, kept apart (noipa: no folding into one, no shared clone), so that callgrind's --toggle-collect sees
+// the logic city's frames only.
+[[gnu::noipa]] void TimedCityFrames(World& world, FrameTimes& times, FrameCounts& counts) {
+    TimeFrame(world, times, counts, [](World& w) { w.Frame(); });
+}
+
+[[gnu::noipa]] void BaselineFrames(World& world, FrameTimes& times, FrameCounts& counts) {
+    TimeFrame(world, times, counts, [](World& w) { w.Frame(); });
+}
+
+// A city as the game starts it, with the fleet's options, its navigation mesh in place before the first
+// frame (waited for, not stepped for: every machine measures the same city), settled.
+struct City {
+    PhysicsStepClock physicsClock;  // outlives the world that lists it
+    std::unique_ptr<World> world;
+
+    explicit City(int fleet) {
+        SetTrafficOptions(ScaledTraffic(fleet));
+        WorldOptions worldOptions;
+        worldOptions.frameStep = 0.02;
+        world = std::make_unique<World>(worldOptions);
+        RegisterContent(*world);
+        RegisterTools();
+        world->LoadScene("GameScene");
+        if (auto* navigation = world->FindSystem<NavigationSystem>()) navigation->FinishBuild();
+        world->RunFrames(kSettleFrames);
+        // A large fleet's start-up fill takes longer; its end (the reported cars marked) is no steady frame.
+        auto* traffic = world->FindObjectOfType<CarManagerOptimized>();
+        for (int i = 0; i < kFleetFrames && traffic && !traffic->startupDone(); ++i) world->Frame();
+        world->RunFrames(kSettleFrames / 4);
+        physicsClock.Install(*world);
+        SetTrafficOptions({});
+    }
+};
+
+// The baseline's cars stop where they are: no motor, full brakes, so they neither drive nor roll into
+// each other while their logic is off.
+void BrakeEveryCar(World& world) {
+    std::vector<VehicleDrive*> drives;
+    world.FindObjectsOfType(drives, true);
+    for (VehicleDrive* d : drives) d->Hold(1.0);
+}
+
+// One physics step per frame. Two cities built alike: one with its logic, one with the logic switched off
+// and its cars braked. Their frames alternate (and which goes first alternates), so both see the same
+// machine. ratio_vs_physics compares their median frames; ratio_vs_own_physics_step compares the logic
+// frames with the physics steps inside them.
+void CityFrame(benchmark::State& state, int fleet) {
+    LogCapture quiet;
+    City logicCity(fleet);
+    City baseCity(fleet);
+    World& world = *logicCity.world;
+    World& base = *baseCity.world;
+    const int active = ActiveTrafficCars(world);
+    SwitchLogicOff(base);
+    BrakeEveryCar(base);
+    base.RunFrames(kBrakeFrames);
+
+    const char* trace = std::getenv("PP_TRACE_ALLOCS");
+    const bool tracing = trace && *trace == '1';
+    const auto stepsBefore = world.time.physicsStepCount;
+    FrameTimes logic, physics;
+    FrameCounts logicCounts, physicsCounts;
+    logic.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    physics.seconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    logicCity.physicsClock.seconds = 0;
+    int fewest = active, most = active;
+    double activeSum = active, samples = 1;
+    long long frame = 0;
+    for (auto _ : state) {
+        const bool logicFirst = (frame++ & 1) == 0;
+        if (!logicFirst) BaselineFrames(base, physics, physicsCounts);
+        if (tracing) SetAllocationTrace(true);
+        TimedCityFrames(world, logic, logicCounts);
+        if (tracing) SetAllocationTrace(false);
+        if (logicFirst) BaselineFrames(base, physics, physicsCounts);
+        if ((frame & 63) == 0) {
+            state.PauseTiming();
+            const int now = ActiveTrafficCars(world);
+            fewest = std::min(fewest, now);
+            most = std::max(most, now);
+            activeSum += now;
+            ++samples;
+            state.ResumeTiming();
+        }
+    }
+    const double physicsInLogicFrames = logicCity.physicsClock.seconds;
+    const double n = static_cast<double>(state.iterations());
     const double steps = static_cast<double>(world.time.physicsStepCount - stepsBefore);
-
-    SwitchLogicOff(world);
-    world.RunFrames(10);
-    const long long frames = static_cast<long long>(state.iterations());
-    const long long baselineAllocationsBefore = AllocationCount();
-    BaselineFrames(world, frames, physics);
-
-    const double n = static_cast<double>(frames);
     const double logicMedian = logic.Percentile(0.5), physicsMedian = physics.Percentile(0.5);
     state.counters["fleet"] = fleet;
-    state.counters["active_cars"] = active;
+    state.counters["city_blocks"] = ScaledTraffic(fleet).cityBlocks;
+    state.counters["active_cars"] = activeSum / samples;  // sampled every 64 frames, as cars leave and join
+    state.counters["active_cars_min"] = fewest;
+    state.counters["active_cars_max"] = most;
     state.counters["steps_per_frame"] = steps / n;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
-    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / n;
-    state.counters["physics_allocs_per_frame"] = static_cast<double>(AllocationCount() - baselineAllocationsBefore) / n;
+    state.counters["allocs_per_frame"] = static_cast<double>(logicCounts.allocations) / n;
+    state.counters["frames_allocating"] = static_cast<double>(logicCounts.framesAllocating);
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(logicCounts.bullet) / n;
+    state.counters["physics_allocs_per_frame"] = static_cast<double>(physicsCounts.allocations) / n;
     state.counters["logic_us"] = logic.Total() / n * 1e6;
     state.counters["physics_us"] = physics.Total() / n * 1e6;
     state.counters["logic_median_us"] = logicMedian * 1e6;
@@ -221,17 +283,25 @@ void CityFrame(benchmark::State& state, int fleet) {
     state.counters["ratio_vs_own_physics_step"] = physicsInLogicFrames > 0.0 ? logic.Total() / physicsInLogicFrames
                                                                              : 0.0;
     state.counters["p99_over_median"] = logicMedian > 0.0 ? logic.Percentile(0.99) / logicMedian : 0.0;
-    state.counters["us_per_car"] = active > 0 ? logicMedian * 1e6 / active : 0.0;
+    state.counters["us_per_car"] = activeSum > 0 ? logicMedian * 1e6 / (activeSum / samples) : 0.0;
     state.counters["rss_mb"] = RssMegabytes();
     state.counters["peak_rss_mb"] = PeakRssMegabytes();
-    SetTrafficOptions({});
-    if (active == 0) state.SkipWithError("no traffic car is driving");
+    if (active == 0) {
+        state.SkipWithError("no traffic car is driving");
+    } else if (most < fleet * 95 / 100) {
+        // A row is the fleet it names or none: a city that cannot hold the fleet is not reported as it.
+        const std::string why = "the city holds at most " + std::to_string(most) + " of the " + std::to_string(fleet) +
+                                " cars asked for";
+        state.SkipWithError(why.c_str());
+    }
 }
 
-// World creation, the content, the city scene and its first frame, as the game starts headless.
+// World creation, the content, the city scene and its first frame, as the game starts headless; and on to
+// the full fleet (every car of the pool out, the navigation mesh in place), which is when the city is whole.
 void StartToFirstCityFrame(benchmark::State& state) {
     LogCapture quiet;
     SetTrafficOptions({});
+    double toFleet = 0, toFleetFrames = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         {
@@ -241,8 +311,22 @@ void StartToFirstCityFrame(benchmark::State& state) {
             world.LoadScene("GameScene");
             world.Frame();
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            // The game does not wait for the mesh; a headless frame is short, so this counts the frames too.
+            int frames = 1;
+            auto* navigation = world.FindSystem<NavigationSystem>();
+            while (frames < kFleetFrames &&
+                   (ActiveTrafficCars(world) < kDefaultFleet || (navigation && navigation->building()))) {
+                world.Frame();
+                ++frames;
+            }
+            toFleet += std::chrono::duration<double>(Clock::now() - start).count();
+            toFleetFrames += frames;
+            if (frames >= kFleetFrames) state.SkipWithError("the fleet never filled");
         }  // tearing down (it waits for the navigation build) is not part of the start
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["to_full_fleet_ms"] = toFleet / n * 1e3;
+    state.counters["frames_to_full_fleet"] = toFleetFrames / n;
     state.counters["peak_rss_mb"] = PeakRssMegabytes();
 }
 

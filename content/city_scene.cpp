@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/city_props.h"
+#include "content/content.h"
 #include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "platform/base/log.h"
@@ -169,9 +171,14 @@ CityBounds OfficerBoundsOf(const CityLayout& city) {
 
 const CityLayout& CityLayoutFor(World& world) {
     // Generating is deterministic but not free; keep the layouts of the seeds seen in this process.
-    static std::map<std::uint32_t, std::unique_ptr<CityLayout>> cache;
-    auto& slot = cache[world.options().seed];
-    if (!slot) slot = std::make_unique<CityLayout>(GenerateCity(world.options().seed));
+    static std::map<std::pair<std::uint32_t, int>, std::unique_ptr<CityLayout>> cache;
+    const int blocks = GetTrafficOptions().cityBlocks;
+    auto& slot = cache[{world.options().seed, blocks}];
+    if (!slot) {
+        CityOptions options;
+        options.blocksX = options.blocksZ = blocks;
+        slot = std::make_unique<CityLayout>(GenerateCity(world.options().seed, options));
+    }
     return *slot;
 }
 

@@ -16,6 +16,7 @@ struct TrafficOptions {
     float carSpawnRadius = 200.0f;     ///< metres; cars beyond it are recycled
     int parkedPoolSize = 24;           ///< cars in the "ParkedCar" pool
     float parkedSpawnRadius = 120.0f;  ///< metres; parked cars beyond it are taken back
+    int cityBlocks = 6;                ///< blocks per side of the generated city, 2..16: room for larger fleets
 };
 // Applies to cities built from now on.
 void SetTrafficOptions(const TrafficOptions& options);

@@ -236,6 +236,7 @@ Value Traffic(World& w) {
     }
     v.Set("refills", manager->refills);
     v.Set("recycledBlocked", manager->recycledBlocked);
+    v.Set("farWheelCars", manager->farWheelCars);
     if (manager->lastRefill.time >= 0.0) {
         v.Set("lastRefill", WriteFields(manager->lastRefill, kRefillFields));
     }

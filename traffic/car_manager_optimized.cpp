@@ -10,6 +10,7 @@
 #include "platform/kits/map_marker.h"
 #include "platform/kits/outline.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/game_time.h"
 #include "platform/scene/world.h"
 #include "traffic/fleet_lists.h"
@@ -47,10 +48,12 @@ void CarManagerOptimized::Start() {
         if (SceneObject* player = world().FindWithTag("Player")) playerTransform = &player->transform;
     carInstances.clear();
     carScripts.clear();
+    carBodies.clear();
     for (Transform* child : transform().children())
         if (auto* car = child->gameObject()->GetComponent<TrafficCar>()) {
             carInstances.push_back(child);
             carScripts.push_back(car);
+            carBodies.push_back(child->gameObject()->GetComponent<Rigidbody>());
         }
     StartSequence(StartUp());
     if (!GM) GM = world().FindObjectOfType<GameManager>(true);
@@ -155,16 +158,25 @@ void CarManagerOptimized::CheckCarsState() {
     PoolManager* pool = Pool();
     if (!pool || !playerTransform) return;
     const Vector3 officer = OfficerPosition();
+    const Camera* camera = Camera::Main(world());
+    farWheelCars = 0;
     for (std::size_t i = 0; i < carInstances.size(); ++i) {
         SceneObject* object = carInstances[i]->gameObject();
         if (!object->activeSelf()) continue;
         TrafficCar* car = carScripts[i];
-        const float away = Vector3::Distance(carInstances[i]->position(), officer);
+        const Vector3 at = carInstances[i]->position();
+        const float away = Vector3::Distance(at, officer);
         // Out of sight is where no spawn may happen either.
         const bool locked = car->enabled() && car->moveCar && car->blockedSeconds >= recycleBlockedSeconds &&
                             away > noSpawnRadius;
         if (locked) ++recycledBlocked;
-        if (away <= carSpawnRadius && !locked) continue;
+        if (away <= carSpawnRadius && !locked) {
+            const float seen = camera ? std::min(away, Vector3::Distance(at, camera->transform().position())) : away;
+            const bool far = seen > nearWheelRadius;
+            if (i < carBodies.size() && carBodies[i]) carBodies[i]->SetWheelRayInterval(far ? farWheelRayInterval : 1);
+            if (far) ++farWheelCars;
+            continue;
+        }
         if (!car->enabled()) {
             // The player drove it or a mission stopped it: back on its seat and into traffic first.
             car->SetEnabled(true);

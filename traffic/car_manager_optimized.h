@@ -12,6 +12,7 @@
 class GameManager;
 class MapMarker;
 class PoolManager;
+class Rigidbody;
 class TrafficCar;
 class WaypointContainer;
 
@@ -31,8 +32,15 @@ public:
     std::vector<TrafficCar*> carScripts;  ///< index-aligned with carInstances
     std::vector<MapMarker*> enemyPins;
     std::vector<Transform*> carInstances;  ///< the fleet: this object's children, in child order
+    std::vector<Rigidbody*> carBodies;     ///< index-aligned with carInstances
     Transform* policeCar = nullptr;
     GameManager* GM = nullptr;
+
+    // Cars farther than this from the officer and from the camera cast their wheel rays only every
+    // farWheelRayInterval physics steps; nearer, every step (what a player sees or touches is unchanged).
+    float nearWheelRadius = 120.0f;
+    int farWheelRayInterval = 3;
+    int farWheelCars = 0;  ///< cars on the far wheel model at the latest check
 
     // A car that has stood braked this long out of the officer's sight is taken off the street and
     // spawned afresh: the last resort against a lock the junction rules did not prevent.
@@ -70,7 +78,8 @@ public:
     bool CheckSpawnAvailability(const WaypointContainer* container) const;
     // One spawn attempt on the first free segment in range; the car put on a lane, or null.
     TrafficCar* SpawnOneCar();
-    // Recycles every active car beyond the spawn radius (every 0.1 s).
+    // Recycles every active car beyond the spawn radius, and sets each car's wheel model by how far it is
+    // from the officer and the camera (every 0.1 s).
     void CheckCarsState();
     // One spawn attempt per inactive car of the fleet (every 3 s).
     void SpawnDisabledCars();

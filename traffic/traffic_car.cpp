@@ -268,7 +268,19 @@ float TrafficCar::FixedRaycasts() {
     float result = 0.0f;
     bool sawStop = false;
     queuedAtRed = false;
+    // Most of the time nothing but the street is near: one look at the bounds in the fan's box says so, and
+    // then none of the four probes could hit anything.
+    Vector3 low = origin, high = origin;
     for (const Probe& p : probes) {
+        const Vector3 from = origin + turn * (rayOffset * p.k);
+        for (const Vector3& end : {from, from + ahead * kProbeLength}) {
+            low = {std::min(low.x, end.x), std::min(low.y, end.y), std::min(low.z, end.z)};
+            high = {std::max(high.x, end.x), std::max(high.y, end.y), std::max(high.z, end.z)};
+        }
+    }
+    const bool anythingNear = Physics::AnyBoundsIn(low, high, detectLayer, true, body_);
+    for (const Probe& p : probes) {
+        if (!anythingNear) break;
         RaycastHit hit;
         const Vector3 from = origin + turn * (rayOffset * p.k);
         if (Physics::Raycast(from, ahead, hit, kProbeLength, detectLayer) &&

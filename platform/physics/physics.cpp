@@ -90,6 +90,23 @@ int PhysicsSystem::RaycastAll(const Vector3& origin, const Vector3& direction, s
     return static_cast<int>(hits.size());
 }
 
+bool PhysicsSystem::AnyBoundsIn(const Vector3& min, const Vector3& max, uint32_t layerMask, bool hitTriggers,
+                                const Rigidbody* ignore) {
+    SyncTransforms();
+    // The body of `ignore` and the colliders riding on it as bodies of their own are left out.
+    struct NotOf : PhysicsWorld::BoundsFilter {
+        Impl* w;
+        const Rigidbody* ignore;
+        NotOf(Impl* i, const Rigidbody* r) : w(i), ignore(r) {}
+        bool Counts(uint64_t userId) const override {
+            const Impl::Owner* o = w->FromUser(userId);
+            return !o || o->rigidbody != ignore;
+        }
+    };
+    const NotOf filter(impl_.get(), ignore);
+    return impl_->sim.AnyBoundsIn(min, max, layerMask, hitTriggers, ignore ? &filter : nullptr);
+}
+
 int PhysicsSystem::OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
                                  bool hitTriggers) {
     out.clear();
@@ -153,6 +170,11 @@ int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& o
                   bool hitTriggers) {
     return World::Current().GetOrCreateSystem<PhysicsSystem>().OverlapSphere(center, radius, out, layerMask,
                                                                              hitTriggers);
+}
+
+bool AnyBoundsIn(const Vector3& min, const Vector3& max, uint32_t layerMask, bool hitTriggers,
+                 const Rigidbody* ignore) {
+    return World::Current().GetOrCreateSystem<PhysicsSystem>().AnyBoundsIn(min, max, layerMask, hitTriggers, ignore);
 }
 
 void SyncTransforms() { World::Current().GetOrCreateSystem<PhysicsSystem>().SyncTransforms(); }

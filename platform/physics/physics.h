@@ -92,6 +92,10 @@ public:
     void MoveRotation(const Quaternion& rotation);
     void WakeUp();
     bool IsSleeping() const;
+    // Its wheels cast their rays every `steps` physics steps and ride the ground last seen in between: the
+    // cheap model for a vehicle far from every eye. 1, the default, casts every step.
+    void SetWheelRayInterval(int steps);
+    int wheelRayInterval() const { return wheelRayInterval_; }
     // The body's pose (its object's transform until the body exists).
     Vector3 position() const;
     Quaternion rotation() const;
@@ -106,6 +110,7 @@ private:
     int owner_ = -1;
     bool pending_ = false;
     bool centerOfMassSet_ = false;
+    int wheelRayInterval_ = 1;
     Vector3 centerOfMass_;
     Vector3 startVelocity_, startAngularVelocity_;  // set before the body exists
 };
@@ -215,6 +220,8 @@ public:
                    uint32_t layerMask, bool hitTriggers);
     int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
                       bool hitTriggers);
+    bool AnyBoundsIn(const Vector3& min, const Vector3& max, uint32_t layerMask, bool hitTriggers,
+                     const Rigidbody* ignore);
     // Applies pending changes and transforms moved by code, so that queries see them.
     void SyncTransforms();
     void IgnoreLayerCollision(int a, int b, bool ignore);
@@ -247,6 +254,11 @@ int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<Rayc
                float maxDistance = kInfinity, uint32_t layerMask = kAllLayers, bool hitTriggers = true);
 int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask = kAllLayers,
                   bool hitTriggers = true);
+// Whether some collider of these layers, other than those of `ignore` and riding on it, may reach into the
+// axis-aligned box (its bounds do): when none does, every ray inside the box misses them all, so a fan of
+// rays can be skipped.
+bool AnyBoundsIn(const Vector3& min, const Vector3& max, uint32_t layerMask = kAllLayers, bool hitTriggers = true,
+                 const Rigidbody* ignore = nullptr);
 void SyncTransforms();
 void IgnoreLayerCollision(int a, int b, bool ignore = true);
 bool GetIgnoreLayerCollision(int a, int b);

@@ -145,6 +145,36 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, fl
     return static_cast<int>(out.size());
 }
 
+namespace {
+// Stops at the first accepted proxy: only whether there is one matters.
+struct AnyProxy : btBroadphaseAabbCallback {
+    const PhysicsWorld::Impl& world;
+    LayerMask mask;
+    bool hitTriggers;
+    const PhysicsWorld::BoundsFilter* filter;
+    bool found = false;
+    AnyProxy(const PhysicsWorld::Impl& w, LayerMask m, bool t, const PhysicsWorld::BoundsFilter* f)
+        : world(w), mask(m), hitTriggers(t), filter(f) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (found || !Accepts(proxy, mask, hitTriggers)) return !found;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const uint32_t index = static_cast<uint32_t>(object->getUserIndex());
+        found = !filter || filter->Counts(world.bodies[index].userId);
+        return !found;
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::AnyBoundsIn(const Vector3& min, const Vector3& max, LayerMask mask, bool hitTriggers,
+                               const BoundsFilter* filter) const {
+    if (mask == 0) return false;
+    Impl& w = *impl_;
+    w.Sync();
+    AnyProxy callback(w, mask, hitTriggers, filter);
+    w.world->getBroadphase()->aabbTest(ToBt(min), ToBt(max), callback);
+    return callback.found;
+}
+
 int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, LayerMask mask, std::vector<PhysicsOverlap>& out,
                                 bool hitTriggers) const {
     out.clear();

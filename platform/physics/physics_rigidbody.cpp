@@ -187,6 +187,19 @@ void Rigidbody::WakeUp() {
     if (auto* o = LiveBody(w, this)) w->sim.WakeUp(o->body);
 }
 
+void Rigidbody::SetWheelRayInterval(int steps) {
+    if (steps < 1) {
+        Log::Warning("Rigidbody on '" + gameObject()->name + "': the wheel ray interval is at least one step");
+        return;
+    }
+    if (steps == wheelRayInterval_) return;
+    wheelRayInterval_ = steps;
+    // A vehicle made (or made again) later takes the interval from here.
+    PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
+    if (!w) return;
+    if (auto* o = w->BodyOf(this); o && !o->vehicle.IsNull()) w->sim.SetWheelRayInterval(o->vehicle, steps);
+}
+
 bool Rigidbody::IsSleeping() const {
     PhysicsSystem::Impl* w = PhysicsSystem::Of(world(), false);
     auto* o = LiveBody(w, this);

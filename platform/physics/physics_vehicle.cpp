@@ -156,6 +156,8 @@ void PhysicsWorld::Impl::ApplyWheelParameters(Vehicle& v) {
     if (count == 0) return;
     const float sprung = mass / static_cast<float>(count);
     v.raycaster->reach.resize(static_cast<size_t>(count));
+    // Sized with the wheels, so a vehicle's first steps on the far model find their room.
+    v.raycaster->remembered.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const WheelDef& def = v.wheels[static_cast<size_t>(i)].def;
         btWheelInfo& info = v.vehicle->getWheelInfo(i);

@@ -41,6 +41,7 @@ void PhysicsSystem::Impl::BuildVehicle(uint32_t index) {
             o.wheels[k]->vehicleOf_ = rb;
             o.wheels[k]->wheel_ = static_cast<int>(k);
         }
+        KeepWheelRayInterval(o);
         return;
     }
     if (!o.vehicle.IsNull()) sim.DestroyVehicle(o.vehicle);
@@ -74,6 +75,12 @@ void PhysicsSystem::Impl::BuildVehicle(uint32_t index) {
         w->wheel_ = wheel;
         o.wheels.push_back(w);
     }
+    KeepWheelRayInterval(o);
+}
+
+void PhysicsSystem::Impl::KeepWheelRayInterval(const Owner& o) {
+    const int steps = o.rigidbody->wheelRayInterval_;
+    if (!o.vehicle.IsNull() && sim.GetWheelRayInterval(o.vehicle) != steps) sim.SetWheelRayInterval(o.vehicle, steps);
 }
 
 void PhysicsSystem::Impl::PushWheels() {

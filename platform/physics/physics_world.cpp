@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/log.h"
+#include "platform/physics/detail/bullet_memory.h"
 #include "platform/physics/detail/physics_world_impl.h"
 
 namespace {
@@ -156,7 +157,7 @@ void PhysicsWorld::Impl::Sync() {
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_((BulletMemory::Install(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(const Vector3& gravity) {

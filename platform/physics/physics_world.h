@@ -134,6 +134,10 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+    // Blocks Bullet's allocator took from the heap since the process started. It reuses the blocks Bullet
+    // gave back, so a steady world adds none.
+    static long long BulletHeapBlocks();
+
     void SetGravity(const Vector3& gravity);  // m/s², default (0, -9.81, 0)
     Vector3 GetGravity() const;
 
@@ -220,6 +224,15 @@ public:
     // Shapes overlapping the sphere, by body creation order then shape index. Replaces out.
     int OverlapSphere(const Vector3& center, float radius, LayerMask mask, std::vector<PhysicsOverlap>& out,
                       bool hitTriggers) const;
+    // Whether the bounds of some body of these layers reach into the box (bounds only, with the broadphase's
+    // margins), leaving out the bodies the filter does not count. False means no ray inside the box can hit
+    // anything counted, so the rays need not be cast.
+    struct BoundsFilter {
+        virtual ~BoundsFilter() = default;
+        virtual bool Counts(uint64_t userId) const = 0;
+    };
+    bool AnyBoundsIn(const Vector3& min, const Vector3& max, LayerMask mask, bool hitTriggers,
+                     const BoundsFilter* filter = nullptr) const;
 
     // Wheels: one vehicle per dynamic body; its wheels ride on raycasts against the body's
     // collidesWith layers (triggers and the body itself excluded). A destroyed body takes its vehicle.

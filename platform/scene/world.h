@@ -1,7 +1,8 @@
 #pragma once
 // The engine instance: owns the scene objects, runs the frame loop, keeps time, sequences, scheduled
-// calls, scenes, templates, input, the random source and the device. One world exists at a time;
-// World::Current() reaches it from game code that has no object at hand.
+// calls, scenes, templates, input, the random source and the device. The game has one world at a time;
+// World::Current() reaches it from game code that has no object at hand. Where several exist (a benchmark's
+// paired cities), the one running a frame or being torn down is the current one meanwhile.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -167,6 +168,7 @@ private:
         return slot;
     }
     void RememberSystem(std::size_t slot, EngineSystem* system) const;
+    static World* SwapCurrent(World* world);  // returns the one it replaces
     WorldOptions options_;
     std::vector<SceneObject*> live_;
     std::string activeScene_;

@@ -13,6 +13,7 @@
 void World::Frame() { Frame(options_.frameStep); }
 
 void World::Frame(double realSeconds) {
+    World* const before = SwapCurrent(this);
     inFrame_ = true;
     const double scaled = realSeconds * static_cast<double>(time.timeScale);
     time.unscaledDeltaTime = static_cast<float>(realSeconds);
@@ -54,6 +55,7 @@ void World::Frame(double realSeconds) {
         impl_->prefs->RetryWrites();
     }
     inFrame_ = false;
+    SwapCurrent(before);
 }
 
 void World::RunFrames(int count) {

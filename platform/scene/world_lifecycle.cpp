@@ -19,6 +19,7 @@ World::World(WorldOptions options) : impl_(std::make_unique<Impl>()), options_(s
 }
 
 World::~World() {
+    World* const before = SwapCurrent(this);
     // Wake nothing new while tearing down; destroy every object with its hooks.
     impl_->pendingWake.clear();
     std::vector<SceneObject*> roots;
@@ -38,7 +39,7 @@ World::~World() {
         std::error_code ec;
         std::filesystem::remove_all(impl_->scratchFolder, ec);
     }
-    if (g_current == this) g_current = nullptr;
+    g_current = before == this ? nullptr : before;
 }
 
 World& World::Current() {
@@ -47,6 +48,12 @@ World& World::Current() {
 }
 
 World* World::CurrentOrNull() { return g_current; }
+
+World* World::SwapCurrent(World* world) {
+    World* const before = g_current;
+    g_current = world;
+    return before;
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -112,9 +119,11 @@ SceneObject* World::Find(std::string_view name) const {
 }
 
 SceneObject* World::FindById(std::uint64_t id) const {
-    for (SceneObject* o : live_)
-        if (o->id() == id && !o->destroyed_) return o;
-    return nullptr;
+    // Ids grow in creation order and live_ only appends and compacts in place, so it stays sorted by id.
+    const auto it = std::lower_bound(live_.begin(), live_.end(), id,
+                                     [](const SceneObject* o, std::uint64_t wanted) { return o->id() < wanted; });
+    if (it == live_.end() || (*it)->id() != id || (*it)->destroyed_) return nullptr;
+    return *it;
 }
 
 // ---------------------------------------------------------------- component life

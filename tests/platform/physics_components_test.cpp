@@ -589,3 +589,54 @@ TEST(PhysicsComponents, AFrozenRotationResistsTorqueButFollowsTheTransform) {
         }
     }
 }
+
+// The look before a fan of probes: a box sees the bounds of what its rays could hit, on the layers asked
+// for, triggers only when asked, and never the asking car's own body or the colliders riding on it.
+TEST(PhysicsComponents, BoundsInABoxSeeWhatItsRaysCouldHitButNotTheAskingBody) {
+    TestWorld w;
+    auto box = [&w](const char* name, const Vector3& at, int layer, bool trigger, Transform* parent = nullptr) {
+        World::BuildScope scope(w);
+        SceneObject* o = w.CreateObject(name, parent);
+        o->layer = layer;
+        if (parent) o->transform.SetLocalPosition(at);
+        else
+            o->transform.SetPosition(at);
+        auto* c = o->AddComponent<BoxCollider>();
+        c->size = {2, 1, 2};
+        c->isTrigger = trigger;
+        return o;
+    };
+    box("Crate", {10, 0, 0}, 8, false);
+    box("Stop", {-10, 0, 0}, 9, true);
+    SceneObject* car = box("Car", {0, 0, 30}, 8, false);
+    Rigidbody* body = nullptr;
+    {
+        World::BuildScope scope(w);
+        body = car->AddComponent<Rigidbody>();
+        body->isKinematic = true;
+    }
+    box("CarTrigger", {0, 0, 2}, 8, true, &car->transform);  // rides on the car as a body of its own
+    w.Frame();
+
+    struct Case {
+        const char* what;
+        Vector3 low, high;
+        uint32_t mask;
+        bool triggers;
+        const Rigidbody* ignore;
+        bool expected;
+    };
+    const uint32_t cars = LayerMaskOf(8), stops = LayerMaskOf(9);
+    const Case cases[] = {
+        {"the crate", {8, -1, -1}, {9.5f, 1, 1}, cars, true, nullptr, true},
+        {"the crate, other layer", {8, -1, -1}, {9.5f, 1, 1}, stops, true, nullptr, false},
+        {"beside the crate", {12, -1, -1}, {14, 1, 1}, cars, true, nullptr, false},
+        {"the stop volume", {-12, -1, -1}, {-10.5f, 1, 1}, stops, true, nullptr, true},
+        {"the stop volume, no triggers", {-12, -1, -1}, {-10.5f, 1, 1}, stops, false, nullptr, false},
+        {"the car", {-0.5f, -1, 29}, {0.5f, 1, 33}, cars, true, nullptr, true},
+        {"the car, asked by it", {-0.5f, -1, 29}, {0.5f, 1, 33}, cars, true, body, false},
+        {"the crate, asked by the car", {8, -1, -1}, {9.5f, 1, 1}, cars, true, body, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Physics::AnyBoundsIn(c.low, c.high, c.mask, c.triggers, c.ignore), c.expected) << c.what;
+}

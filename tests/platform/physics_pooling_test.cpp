@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -265,6 +266,52 @@ TEST(PhysicsPooling, CarBackFromThePoolDrivesAgainFromRestWhereItWasPlaced) {
     EXPECT_LT(object->transform.position().x, spot.x - 10);  // drove west
     EXPECT_NEAR(object->transform.position().z, spot.z, 1.0f);
     EXPECT_GT(rb->velocity().magnitude() * 3.6f, 20.0f);
+}
+
+TEST(PhysicsPooling, AVehicleKeepsItsWheelRayIntervalThroughThePoolAndRefusesLessThanOne) {
+    TestWorld w;
+    MakeGround(w);
+    Throttle* car = MakeCar(w, {0, 0.03f, 0});
+    Rigidbody* rb = car->GetComponent<Rigidbody>();
+    rb->SetWheelRayInterval(3);  // before its body exists
+    w.AdvanceGameSeconds(0.5);
+    const VehicleId vehicle = Simulation(w).GetVehicleOf(BodyBelow(w, car->transform().position() + Vector3{0, 5, 0}));
+    ASSERT_FALSE(vehicle.IsNull());
+    EXPECT_EQ(Simulation(w).GetWheelRayInterval(vehicle), 3);
+
+    car->gameObject()->SetActive(false);
+    w.AdvanceGameSeconds(0.2);
+    rb->SetWheelRayInterval(2);  // while parked
+    car->gameObject()->SetActive(true);
+    Physics::SyncTransforms();
+    ASSERT_EQ(Simulation(w).GetVehicleOf(BodyBelow(w, car->transform().position() + Vector3{0, 5, 0})), vehicle);
+    EXPECT_EQ(Simulation(w).GetWheelRayInterval(vehicle), 2);
+    rb->SetWheelRayInterval(1);
+    EXPECT_EQ(Simulation(w).GetWheelRayInterval(vehicle), 1);
+
+    rb->SetWheelRayInterval(0);
+    EXPECT_EQ(rb->wheelRayInterval(), 1);
+    EXPECT_TRUE(w.log.Contains("Rigidbody on 'Car': the wheel ray interval is at least one step", LogLevel::Warning));
+}
+
+// Bullet's blocks go back to its free lists: a world that keeps making and dropping the same bodies, their
+// contacts and pairs, takes nothing more from the heap once it has done so once.
+TEST(PhysicsPooling, BodiesMadeAndDroppedAgainReuseBulletsMemory) {
+    TestWorld w;
+    MakeGround(w);
+    auto round = [&w] {
+        std::vector<SceneObject*> pile;
+        for (int i = 0; i < 8; ++i)
+            pile.push_back(MakeCrate(w, "Crate", {static_cast<float>(i % 3), 1.0f + 1.2f * static_cast<float>(i), 0}));
+        w.AdvanceGameSeconds(1.5);  // they fall onto the ground and each other
+        for (SceneObject* crate : pile) w.Destroy(crate);
+        w.Frame();
+    };
+    round();
+    round();
+    const long long warm = PhysicsWorld::BulletHeapBlocks();
+    for (int i = 0; i < 3; ++i) round();
+    EXPECT_EQ(PhysicsWorld::BulletHeapBlocks(), warm);
 }
 
 namespace {

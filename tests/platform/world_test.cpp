@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/base/event.h"
 #include "platform/kits/key_bindings.h"
 #include "support/test_world.h"
@@ -158,6 +161,31 @@ TEST(World, FindsObjectsByTagNameAndComponentKind) {
     EXPECT_EQ(world.FindObjectOfType<Marker>(), nullptr);
     EXPECT_EQ(world.FindObjectOfType<Marker>(true), b->GetComponent<Marker>());
     EXPECT_EQ(a->GetComponentInChildren<Marker>(true), b->GetComponent<Marker>());
+}
+
+TEST(World, FindsEveryLivingObjectByIdAcrossDestructionAndSceneLoads) {
+    TestWorld world;
+    world.RegisterScene("Next", 0, [](World& w) { w.CreateObject("fresh"); });
+    std::vector<SceneObject*> made;
+    for (int i = 0; i < 40; ++i) made.push_back(world.CreateObject("o" + std::to_string(i)));
+    made[7]->SetActive(false);
+    world.DontDestroyOnLoad(made[31]);
+    for (int i = 0; i < 40; i += 3) world.Destroy(made[static_cast<std::size_t>(i)]);
+    const std::uint64_t gone = made[3]->id();
+    world.Frame();
+    for (int i = 0; i < 40; ++i) {
+        const SceneObject* o = made[static_cast<std::size_t>(i)];
+        if (i % 3 == 0) continue;  // freed
+        EXPECT_EQ(world.FindById(o->id()), o) << i;
+    }
+    EXPECT_EQ(world.FindById(gone), nullptr);
+    const std::uint64_t kept = made[32]->id(), persistent = made[31]->id();
+    ASSERT_TRUE(world.LoadScene("Next"));
+    EXPECT_EQ(world.FindById(kept), nullptr);
+    EXPECT_EQ(world.FindById(persistent), made[31]);
+    EXPECT_EQ(world.FindById(world.Find("fresh")->id()), world.Find("fresh"));
+    EXPECT_EQ(world.FindById(0), nullptr);
+    EXPECT_EQ(world.FindById(world.Find("fresh")->id() + 1), nullptr);
 }
 
 TEST(Transform, ChildFollowsParentAndKeepsWorldPoseWhenReparented) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/pool_manager.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/camera.h"
 #include "support/test_world.h"
 #include "traffic/car_manager.h"
 #include "traffic/traffic_car.h"
@@ -21,6 +24,15 @@ SceneObject* BuildCar(World& w) {
     car->tag = "Car";
     car->AddComponent<SphereCollider>()->radius = 0.01f;
     car->AddComponent<TrafficCar>();
+    return car;
+}
+
+// The same with a body, for what the manager sets on the cars' physics.
+SceneObject* BuildCarWithBody(World& w) {
+    SceneObject* car = BuildCar(w);
+    World::BuildScope scope(w);
+    Rigidbody* body = car->AddComponent<Rigidbody>();
+    body->isKinematic = true;
     return car;
 }
 
@@ -43,8 +55,9 @@ struct Traffic {
     CarManagerOptimized* manager = nullptr;
     PoolManager* pool = nullptr;
 
-    Traffic(int fleet, const std::vector<LaneSpec>& specs, float reportedRate = 0.0f, bool intense = false) {
-        world.RegisterTemplate("Test/Car", BuildCar);
+    Traffic(int fleet, const std::vector<LaneSpec>& specs, float reportedRate = 0.0f, bool intense = false,
+            bool bodies = false) {
+        world.RegisterTemplate("Test/Car", bodies ? BuildCarWithBody : BuildCar);
         world.RegisterTemplate(CarManagerOptimized::kEnemyPinPath, BuildPin);
         World::BuildScope scope(world);
         for (const LaneSpec& s : specs) {
@@ -204,6 +217,41 @@ TEST(CarManagerOptimized, ACarBeyondTheSpawnRadiusGoesBackToThePoolAndKeepsItsRe
     EXPECT_TRUE(pin->activeSelf());
     t.world.Frame();
     EXPECT_EQ(pin->transform.position(), far->transform().position());
+}
+
+TEST(CarManagerOptimized, CarsFarFromTheOfficerAndTheCameraCastTheirWheelRaysLessOften) {
+    Traffic t(4, {{{10, 0, 0}}, {{150, 0, 0}}, {{250, 0, 0}}, {{-250, 0, 0}}}, 0.0f, false, true);
+    t.RunStartUp();
+    ASSERT_EQ(t.Active(), 4);
+    SceneObject* eye = t.world.CreateObject("Camera");
+    eye->AddComponent<Camera>();
+    eye->transform.SetPosition({-250, 30, 0});
+    t.world.AdvanceGameSeconds(0.25);
+    struct Case {
+        float x;
+        int interval;
+    };
+    // Near the officer, near the camera: every step; 150 m and 250 m from both: the far model.
+    for (const Case& c : {Case{10, 1}, Case{150, 3}, Case{250, 3}, Case{-250, 1}}) {
+        bool found = false;
+        for (std::size_t i = 0; i < t.manager->carInstances.size(); ++i) {
+            if (std::fabs(t.manager->carInstances[i]->position().x - c.x) > 1.0f) continue;
+            found = true;
+            ASSERT_NE(t.manager->carBodies[i], nullptr);
+            EXPECT_EQ(t.manager->carBodies[i]->wheelRayInterval(), c.interval) << "car at x " << c.x;
+        }
+        EXPECT_TRUE(found) << "no car at x " << c.x;
+    }
+    EXPECT_EQ(t.manager->farWheelCars, 2);
+
+    // The officer drives up to the far car: it is back on every step within the check.
+    t.officer->transform.SetPosition({240, 0, 0});
+    t.world.AdvanceGameSeconds(0.25);
+    for (std::size_t i = 0; i < t.manager->carInstances.size(); ++i) {
+        if (t.manager->carInstances[i]->position().x > 200.0f) {
+            EXPECT_EQ(t.manager->carBodies[i]->wheelRayInterval(), 1);
+        }
+    }
 }
 
 TEST(CarManagerOptimized, RefillBringsBackACarReturnedToThePool) {

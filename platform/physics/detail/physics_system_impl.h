@@ -179,6 +179,7 @@ struct PhysicsSystem::Impl {
 
     static Vector3 WheelPlace(const Rigidbody* rb, const WheelCollider* w);
     bool VehicleFits(const Owner& o, const Rigidbody* rb) const;
+    void KeepWheelRayInterval(const Owner& o);
     void BuildVehicle(uint32_t index);
     void PushWheels();
 
