@@ -5,6 +5,7 @@
 
 #include "content/data_files.h"
 #include "content/interaction_content.h"
+#include "content/officer_looks.h"
 #include "progression/cars_upgrades.h"
 #include "progression/rank_table.h"
 #include "progression/stat_manager.h"
@@ -33,18 +34,11 @@
 
 namespace {
 struct Look {
-    const char* asset;
+    std::string asset;
     Color skin;
     bool female;
+    Color cloth;
 };
-// The first uniform of each of the four looks.
-constexpr Look kLooks[] = {
-    {"white_male_uniform01", {0.93f, 0.78f, 0.66f, 1}, false},
-    {"white_female_uniform01", {0.93f, 0.78f, 0.66f, 1}, true},
-    {"black_male_uniform01", {0.42f, 0.28f, 0.2f, 1}, false},
-    {"black_female_uniform01", {0.42f, 0.28f, 0.2f, 1}, true},
-};
-
 SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
     SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
     o->transform.SetLocalPosition(local);
@@ -67,7 +61,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* figure = Child(w, officer, "Figure", {0, 0.9f, 0})->AddComponent<Renderer>();
     figure->look = look.female ? LookKind::OfficerFemale : LookKind::OfficerMale;
     figure->size = {0.55f, 1.8f, 0.35f};
-    figure->material().color = {0.1f, 0.15f, 0.35f, 1};  // the uniform
+    figure->material().color = look.cloth;  // the uniform
     Material skin;
     skin.color = look.skin;
     figure->materials.push_back(skin);
@@ -161,9 +155,16 @@ void BuildCameras(World& w, GameManager* gm) {
 }  // namespace
 
 void RegisterOfficerTemplates(World& world) {
-    for (const Look& look : kLooks)
-        world.RegisterTemplate(std::string("Officers Game/") + look.asset,
-                               [look](World& w) { return BuildOfficer(w, look); });
+    // Every look and uniform the customization can store has its city model.
+    for (const OfficerLook& officer : OfficerLooks()) {
+        for (int set = 0; set < UniformSetCount(); ++set) {
+            const Look look{UniformAssetName(officer, set),
+                            officer.white ? Color{0.93f, 0.78f, 0.66f, 1} : Color{0.42f, 0.28f, 0.2f, 1},
+                            officer.female, UniformCloth(set)};
+            world.RegisterTemplate("Officers Game/" + look.asset, [look](World& w) { return BuildOfficer(w, look); });
+        }
+    }
+    RegisterOfficerLookTemplates(world);
 }
 
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {

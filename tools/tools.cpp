@@ -18,6 +18,7 @@
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
+#include "tools/menu_report.h"
 #include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
 #include "tools/state_report.h"
@@ -117,6 +118,7 @@ void RegisterTools() {
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();
+    RegisterMenuReportSections();
     RegisterPedestrianSection();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;

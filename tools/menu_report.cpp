@@ -1,0 +1,81 @@
+#include "tools/menu_report.h"
+
+#include "core/save_keys.h"
+#include "platform/base/device.h"
+#include "platform/base/value.h"
+#include "platform/scene/world.h"
+#include "platform/storage/player_prefs.h"
+#include "platform/ui/ui.h"
+#include "progression/customize_manager.h"
+#include "progression/menu_manager.h"
+#include "tools/state_report.h"
+
+namespace {
+Value Text_(const Text* t) { return t ? Value(t->text) : Value(); }
+bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
+
+const char* LookName(const CustomizeManager& c) {
+    if (c.isWhite) return c.isMale ? "white_male" : "white_female";
+    return c.isMale ? "black_male" : "black_female";
+}
+}  // namespace
+
+Value DescribeMenu(World& w) {
+    Value v = Value::MakeObject();
+    v.Set("firstTime", PlayerPrefs::HasKey(SaveKeys::FirstTime));
+    v.Set("charSelected", PlayerPrefs::GetInt(SaveKeys::CharSelected) == 1);
+    v.Set("storedOfficer", PlayerPrefs::GetString(SaveKeys::PlayerOfficer));
+    v.Set("storedOfficerID", PlayerPrefs::GetInt(SaveKeys::PlayerOfficerID));
+    v.Set("rateUsAnswered", PlayerPrefs::GetInt(SaveKeys::RateUs) == 1);
+    v.Set("storePageOpened", w.device().lastOpenedURL());
+    auto* menu = w.FindObjectOfType<MenuManager>(true);
+    if (!menu) return v;
+    v.Set("panel", menu->StateName(menu->currentState));
+    v.Set("previousPanel", menu->StateName(menu->previousState));
+    v.Set("promptShown", Shown(menu->rateUsPanel));
+    if (menu->rateUsPanel)
+        if (auto* rate = menu->rateUsPanel->GetComponent<RateUsMenu>()) {
+            v.Set("stars", PlayerPrefs::GetInt(SaveKeys::UserRatedUs));
+            v.Set("storePage", rate->googlePlayLink);
+        }
+    v.Set("customizeImage", menu->officerInCustomize ? Value(menu->officerInCustomize->sprite) : Value());
+    Value rankPictures = Value::MakeArray();
+    for (const Image* i : menu->officersInRankMenu) rankPictures.Append(i ? Value(i->sprite) : Value());
+    v.Set("rankPictures", std::move(rankPictures));
+    auto* c = w.FindObjectOfType<CustomizeManager>(true);
+    if (!c) return v;
+    Value officer = Value::MakeObject();
+    officer.Set("look", LookName(*c));
+    officer.Set("isMale", c->isMale);
+    officer.Set("isWhite", c->isWhite);
+    officer.Set("id", c->currentOfficerID);
+    if (const CustomizeManager::Officer* o = c->CurrentOfficer()) {
+        officer.Set("asset", o->assetName);
+        officer.Set("price", o->price);
+        officer.Set("set", o->setID);
+        officer.Set("unlocked", o->unlocked);
+        officer.Set("premium", o->forPurchase);
+        officer.Set("modelShown", Shown(o->gameObj));
+    }
+    officer.Set("selectText", Text_(c->selectText));
+    officer.Set("backShown", Shown(c->backButton));
+    officer.Set("statsShown", Shown(c->officerStatsPanel));
+    officer.Set("firstChoiceShown", Shown(c->customSet));
+    officer.Set("bonusShown", Shown(c->bonusInfoPanel));
+    officer.Set("bonusText", Text_(c->bonusEXPText));
+    if (c->currentStats) {
+        Value stats = Value::MakeObject();
+        stats.Set("hp", Text_(c->healtTextStats));
+        stats.Set("armor", Text_(c->armorTextStats));
+        stats.Set("agility", Text_(c->agilityTextStats));
+        officer.Set("stats", std::move(stats));
+    }
+    officer.Set("lastRefusal", c->lastRefusal == CustomizeRefusal::NotEnoughMoney ? "NotEnoughMoney" : "None");
+    v.Set("officer", std::move(officer));
+    Value unlocked = Value::MakeArray();
+    for (const CustomizeManager::Officer& o : c->CheckOfficerSelection()) unlocked.Append(o.unlocked);
+    v.Set("unlocked", std::move(unlocked));
+    return v;
+}
+
+void RegisterMenuReportSections() { StateReport::AddSection("menu", DescribeMenu); }
