@@ -3,8 +3,10 @@
 #include <string>
 
 #include "content/officer_looks.h"
+#include "content/settings_panel.h"
 #include "content/widgets.h"
 #include "core/scene_management.h"
+#include "core/settings_manager.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -83,7 +85,7 @@ void AddStatBar(World& w, SceneObject* parent, const char* name, float y, Slider
     text = Words(w, parent, (std::string(name) + "Text").c_str(), {0, 1}, {320, y}, {60, 28}, "0", 20);
 }
 
-void AddStartPanel(World& w, SceneObject* panel, MenuManager* menu) {
+void AddStartPanel(World& w, SceneObject* panel, MenuManager* menu, SettingsManager* settings) {
     Words(w, panel, "Title", {0.5f, 0.5f}, {0, 190}, {900, 90}, "Police Patrol", 64);
     Words(w, panel, "Tagline", {0.5f, 0.5f}, {0, 120}, {900, 40},
           "Patrol the city, stop cars, write tickets, make arrests.", 26);
@@ -97,8 +99,10 @@ void AddStartPanel(World& w, SceneObject* panel, MenuManager* menu) {
         ->onClick.Add([menu] { menu->GoTo(static_cast<int>(MenuManager::MenuState::SelectOfficer)); });
     Pressable(w, panel, "RanksButton", "Ranks", {0.5f, 0.5f}, {170, -80}, {160, 56}, kGrey, Key::R)
         ->onClick.Add([menu] { menu->GoTo(static_cast<int>(MenuManager::MenuState::Rank)); });
-    Words(w, panel, "Hint", {0.5f, 0.5f}, {0, -150}, {900, 30},
-          "Enter: Start Patrol   G: Garage   O: Officer   R: Ranks", 20);
+    Pressable(w, panel, "SettingsButton", "Settings", {0.5f, 0.5f}, {0, -150}, {160, 56}, kGrey, Key::S)
+        ->onClick.Add([settings] { settings->SettingsPanel(true); });
+    Words(w, panel, "Hint", {0.5f, 0.5f}, {0, -220}, {900, 30},
+          "Enter: Start Patrol   G: Garage   O: Officer   R: Ranks   S: Settings", 20);
 }
 
 void AddSelectOfficerPanel(World& w, SceneObject* panel, MenuManager* menu, CustomizeManager* customize) {
@@ -234,7 +238,6 @@ MenuScreen BuildMenuScreen(World& w, SceneObject* menuObject, SceneManagement* s
     }
 
     SceneObject* start = FullPanel(w, canvasObject, "StartPanel");
-    AddStartPanel(w, start, menu);
     SceneObject* select = FullPanel(w, canvasObject, "SelectOfficerPanel");
     AddSelectOfficerPanel(w, select, menu, customize);
     SceneObject* rank = FullPanel(w, canvasObject, "RankPanel");
@@ -243,6 +246,8 @@ MenuScreen BuildMenuScreen(World& w, SceneObject* menuObject, SceneManagement* s
                         {"None", nullptr, 3}, {"Customize", nullptr, 4},    {"Upgrade", nullptr, 5},
                         {"Rank", rank, 6},    {"Garage", nullptr, 7}};
     AddRateUsPanel(w, canvasObject, menu);
+    // The settings panel comes last, over every menu panel.
+    AddStartPanel(w, start, menu, AddSettings(w, canvasObject));
     AddStorageNotice(w, canvasObject);
     screen.menu = menu;
     screen.customize = customize;

@@ -15,6 +15,7 @@
 #include "content/menu_scene.h"
 #include "content/mission_content.h"
 #include "content/officer_and_core.h"
+#include "content/settings_panel.h"
 #include "content/sound_table.h"
 #include "content/vehicle_templates.h"
 #include "content/vehicle_tuning.h"
@@ -112,6 +113,7 @@ void AddAudio(World& w) {
 void BuildFirstScene(World& w) {
     AddPendingRewardCheck(w);
     AddAudio(w);
+    AddSettings(w);
     AddLoadingScreen(w, "Menu");
 }
 
@@ -129,6 +131,7 @@ void BuildGarage(World& w) {
     AddPendingRewardCheck(w);
     AddAudio(w);
     BuildGarageScene(w);
+    AddSettings(w);
     // The rank screen keeps the stored rank bonus current in the garage too.
     if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, nullptr);
 }
@@ -214,6 +217,9 @@ void BuildCity(World& w) {
     GameCoreSetup setup;
     if (Transform* spawn = cityRoot->transform.Find("PoliceStation/SpawnPoint0")) setup.spawnPoints.push_back(spawn);
     GameCore game = BuildGameCore(w, setup);
+    // On the core object: an object of its own would renumber every later one (the city's reports name
+    // cars by object id).
+    AddSettings(w, nullptr, game.object);
     game.gameManager->cityBounds = OfficerBoundsOf(city);
     SceneObject* core = game.object;
     auto* timer = core->AddComponent<TimerManager>();

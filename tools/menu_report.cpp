@@ -1,6 +1,7 @@
 #include "tools/menu_report.h"
 
 #include "core/save_keys.h"
+#include "core/settings_manager.h"
 #include "platform/base/device.h"
 #include "platform/base/value.h"
 #include "platform/scene/world.h"
@@ -78,4 +79,39 @@ Value DescribeMenu(World& w) {
     return v;
 }
 
-void RegisterMenuReportSections() { StateReport::AddSection("menu", DescribeMenu); }
+Value DescribeSettings(World& w) {
+    Value v = Value::MakeObject();
+    Value stored = Value::MakeObject();
+    for (std::string_view key :
+         {SaveKeys::QualityLevel, SaveKeys::FrameRate, SaveKeys::ScreenWidth, SaveKeys::ScreenHeight})
+        stored.Set(std::string(key), PlayerPrefs::HasKey(key) ? Value(PlayerPrefs::GetInt(key)) : Value());
+    v.Set("stored", std::move(stored));
+    const Device& d = w.device();
+    Value window = Value::MakeObject();
+    window.Set("quality", d.qualityLevel());
+    window.Set("targetFrameRate", d.targetFrameRate());
+    // What the window paces to: the target, or the display's 60 for the platform's own rate.
+    window.Set("pacedFrameRate", d.targetFrameRate() > 0 ? d.targetFrameRate() : 60);
+    window.Set("renderWidth", d.renderWidth());
+    window.Set("renderHeight", d.renderHeight());
+    window.Set("neverSleep", d.sleepTimeout() == SleepTimeout::NeverSleep);
+    v.Set("window", std::move(window));
+    auto* s = w.FindObjectOfType<SettingsManager>(true);
+    if (!s) return v;
+    v.Set("currentQuality", s->currentQuality);
+    v.Set("frameRate", s->frameRate);
+    v.Set("panelOpen", Shown(s->settingsPanel));
+    auto selected = [&](const auto& images) {
+        for (size_t i = 0; i < images.size(); ++i)
+            if (images[i] && images[i]->color == s->selected_Color) return Value(static_cast<long long>(i));
+        return Value();
+    };
+    v.Set("qualityHighlighted", selected(s->qualityImages));
+    v.Set("frameRateHighlighted", selected(s->frameRateImages));
+    return v;
+}
+
+void RegisterMenuReportSections() {
+    StateReport::AddSection("menu", DescribeMenu);
+    StateReport::AddSection("settings", DescribeSettings);
+}

@@ -1,8 +1,10 @@
 #pragma once
 // The report sections of the main menu: "menu" (the panel shown, the officer shown and chosen, the
-// first-time flag, the rating prompt and the store page it opened).
+// first-time flag, the rating prompt and the store page it opened) and "settings".
 class World;
 class Value;
 
 Value DescribeMenu(World& world);
+// "settings": every stored setting and what the window applies.
+Value DescribeSettings(World& world);
 void RegisterMenuReportSections();
