@@ -143,11 +143,11 @@ void AddSelectOfficerPanel(World& w, SceneObject* panel, MenuManager* menu, Cust
 
     // The first choice: no back button and no stats, only this line.
     auto* first = Picture(w, panel, "CustomSet", {1, 0.5f}, {-220, 40}, {400, 220}, kPanel)->gameObject();
-    Words(w, first, "FirstChoiceText", {0.5f, 0.5f}, {0, 40}, {380, 90},
-          "Pick a look and a uniform,\nthen press Select.", 24);
-    AddStatBar(w, first, "Health", -10, customize->healthBar, customize->healtText);
-    AddStatBar(w, first, "Armor", -50, customize->armorBar, customize->armorText);
-    AddStatBar(w, first, "Agility", -90, customize->agilityBar, customize->agilityText);
+    Words(w, first, "FirstChoiceText", {0.5f, 0}, {0, 45}, {380, 70}, "Pick a look and a uniform,\nthen press Select.",
+          22);
+    AddStatBar(w, first, "Health", -35, customize->healthBar, customize->healtText);
+    AddStatBar(w, first, "Armor", -75, customize->armorBar, customize->armorText);
+    AddStatBar(w, first, "Agility", -115, customize->agilityBar, customize->agilityText);
     customize->customSet = first;
 
     auto* bonus = Picture(w, panel, "BonusInfoPanel", {1, 0.5f}, {-220, -100}, {400, 44}, kPanel);

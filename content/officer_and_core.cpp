@@ -4,6 +4,7 @@
 #include "content/widgets.h"
 
 #include "content/data_files.h"
+#include "content/instrument_wheel.h"
 #include "content/interaction_content.h"
 #include "content/officer_looks.h"
 #include "progression/cars_upgrades.h"
@@ -75,6 +76,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* controller = officer->GetComponent<PlayerController>();
     health->onDead.Add(controller, &PlayerController::OnPlayerDie);
     officer->AddComponent<vPlayerComponents>();
+    AddOfficerInventory(w, officer, look.female);
     // The volume that notices vehicles next to the officer: a body of its own that moves with it.
     SceneObject* volume = Child(w, officer, "EntryVolume", {0, 1.0f, 0});
     volume->layer = CityLayers::Triggers;
@@ -165,6 +167,7 @@ void RegisterOfficerTemplates(World& world) {
         }
     }
     RegisterOfficerLookTemplates(world);
+    RegisterInstrumentTemplates(world);
 }
 
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
@@ -186,6 +189,7 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     BuildCameras(w, core.gameManager);
     SceneObject* helicopterControls = nullptr;
     BuildHud(w, core.ui, core.gameManager, helicopterControls);
+    if (SceneObject* hud = w.Find("HUD")) BuildInstrumentWheel(w, core.ui, hud);
     core.helicopterControls = helicopterControls;
 
     // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.

@@ -56,6 +56,7 @@ SettingsManager* AddSettings(World& w, SceneObject* canvas, SceneObject* host) {
     }
     Button* close = Option(w, panel, "SettingsCloseButton", "Close", {0, -145});
     close->shortcut = Key::Escape;
+    close->GetComponent<Image>()->color = settings->nonSelected_Color;
     close->onClick.Add([settings] { settings->SettingsPanel(false); });
     settings->settingsPanel = panel;
     panel->SetActive(false);

@@ -10,6 +10,7 @@
 #include "progression/customize_manager.h"
 #include "progression/menu_manager.h"
 #include "tools/state_report.h"
+#include "ui/inventory_system.h"
 
 namespace {
 Value Text_(const Text* t) { return t ? Value(t->text) : Value(); }
@@ -111,7 +112,44 @@ Value DescribeSettings(World& w) {
     return v;
 }
 
+Value DescribeWheel(World& w) {
+    Value v = Value::MakeObject();
+    auto* wheel = w.FindObjectOfType<InventorySystem>(true);
+    if (!wheel) return v;
+    v.Set("shown", wheel->gameObject()->activeInHierarchy());
+    v.Set("open", wheel->circleOpened);
+    v.Set("angle", wheel->steeringWheelAngle);
+    v.Set("angleID", wheel->angleID);
+    v.Set("currentInstrument", wheel->currentInstrument);
+    const int selected = wheel->SelectedSlot();
+    v.Set("selected", selected >= 0 ? Value(wheel->instrumentDatas[static_cast<size_t>(selected)].itemName) : Value());
+    Value slots = Value::MakeArray();
+    for (size_t i = 0; i < wheel->instrumentDatas.size(); ++i) {
+        const InventorySystem::InstrumentData& d = wheel->instrumentDatas[i];
+        Value slot = Value::MakeObject();
+        slot.Set("name", d.itemName);
+        slot.Set("angle", d.angle);
+        slot.Set("selected", d.isSelected);
+        slot.Set("locked", d.inventoryButton && d.inventoryButton->isLocked);
+        slot.Set("label", d.inventoryButton ? Text_(d.inventoryButton->label) : Value());
+        slot.Set("shown",
+                 i < wheel->itemsList.size() && wheel->itemsList[i] && Shown(wheel->itemsList[i]->gameObject()));
+        slots.Append(std::move(slot));
+    }
+    v.Set("slots", std::move(slots));
+    if (auto* hands = w.FindObjectOfType<OfficerInventory>(true)) {
+        v.Set("handItem", hands->currentItem);
+        const bool inRange = hands->currentItem >= 0 &&
+                             hands->currentItem < static_cast<int>(hands->inventoryItems.size());
+        const Transform* held = inRange ? hands->inventoryItems[static_cast<size_t>(hands->currentItem)].itemObject
+                                        : nullptr;
+        v.Set("heldShown", held && held->gameObject()->activeSelf());
+    }
+    return v;
+}
+
 void RegisterMenuReportSections() {
+    StateReport::AddSection("wheel", DescribeWheel);
     StateReport::AddSection("menu", DescribeMenu);
     StateReport::AddSection("settings", DescribeSettings);
 }

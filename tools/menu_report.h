@@ -7,4 +7,6 @@ class Value;
 Value DescribeMenu(World& world);
 // "settings": every stored setting and what the window applies.
 Value DescribeSettings(World& world);
+// "wheel": the instrument wheel open or closed, its slots and the one selected, the hand's item.
+Value DescribeWheel(World& world);
 void RegisterMenuReportSections();
