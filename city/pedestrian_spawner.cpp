@@ -6,6 +6,7 @@
 #include "city/waypoint.h"
 #include "core/pool_manager.h"
 #include "core/save_keys.h"
+#include "core/settings_manager.h"
 #include "platform/base/log.h"
 #include "platform/kits/crowd_kit.h"
 #include "platform/scene/render.h"
@@ -27,6 +28,11 @@ void PedestrianSpawner::Start() {
     pool = parentObj ? parentObj->GetComponent<PoolManager>() : nullptr;
     if (spawnDistance == 0.0f) spawnDistance = kDefaultSpawnDistance;
     if (!pool) Log::Error("Pool script missing!");
+}
+
+void PedestrianSpawner::OnEnable() { SettingsManager::OnSettingsChange.Add(this, &PedestrianSpawner::SetSpawnState); }
+void PedestrianSpawner::OnDisable() {
+    SettingsManager::OnSettingsChange.Remove(this, &PedestrianSpawner::SetSpawnState);
 }
 
 void PedestrianSpawner::SetSpawnState() { lessPedestrians = PlayerPrefs::GetInt(SaveKeys::QualityLevel, 2) == 0; }

@@ -40,6 +40,9 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    // Subscribed to the settings change while enabled.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     int queued_ = 0;

@@ -4,7 +4,9 @@
 #include "content/widgets.h"
 
 #include "content/data_files.h"
+#include "content/instrument_wheel.h"
 #include "content/interaction_content.h"
+#include "content/officer_looks.h"
 #include "progression/cars_upgrades.h"
 #include "progression/rank_table.h"
 #include "progression/stat_manager.h"
@@ -33,18 +35,11 @@
 
 namespace {
 struct Look {
-    const char* asset;
+    std::string asset;
     Color skin;
     bool female;
+    Color cloth;
 };
-// The first uniform of each of the four looks.
-constexpr Look kLooks[] = {
-    {"white_male_uniform01", {0.93f, 0.78f, 0.66f, 1}, false},
-    {"white_female_uniform01", {0.93f, 0.78f, 0.66f, 1}, true},
-    {"black_male_uniform01", {0.42f, 0.28f, 0.2f, 1}, false},
-    {"black_female_uniform01", {0.42f, 0.28f, 0.2f, 1}, true},
-};
-
 SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
     SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
     o->transform.SetLocalPosition(local);
@@ -67,7 +62,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* figure = Child(w, officer, "Figure", {0, 0.9f, 0})->AddComponent<Renderer>();
     figure->look = look.female ? LookKind::OfficerFemale : LookKind::OfficerMale;
     figure->size = {0.55f, 1.8f, 0.35f};
-    figure->material().color = {0.1f, 0.15f, 0.35f, 1};  // the uniform
+    figure->material().color = look.cloth;  // the uniform
     Material skin;
     skin.color = look.skin;
     figure->materials.push_back(skin);
@@ -81,6 +76,7 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* controller = officer->GetComponent<PlayerController>();
     health->onDead.Add(controller, &PlayerController::OnPlayerDie);
     officer->AddComponent<vPlayerComponents>();
+    AddOfficerInventory(w, officer, look.female);
     // The volume that notices vehicles next to the officer: a body of its own that moves with it.
     SceneObject* volume = Child(w, officer, "EntryVolume", {0, 1.0f, 0});
     volume->layer = CityLayers::Triggers;
@@ -161,9 +157,17 @@ void BuildCameras(World& w, GameManager* gm) {
 }  // namespace
 
 void RegisterOfficerTemplates(World& world) {
-    for (const Look& look : kLooks)
-        world.RegisterTemplate(std::string("Officers Game/") + look.asset,
-                               [look](World& w) { return BuildOfficer(w, look); });
+    // Every look and uniform the customization can store has its city model.
+    for (const OfficerLook& officer : OfficerLooks()) {
+        for (int set = 0; set < UniformSetCount(); ++set) {
+            const Look look{UniformAssetName(officer, set),
+                            officer.white ? Color{0.93f, 0.78f, 0.66f, 1} : Color{0.42f, 0.28f, 0.2f, 1},
+                            officer.female, UniformCloth(set)};
+            world.RegisterTemplate("Officers Game/" + look.asset, [look](World& w) { return BuildOfficer(w, look); });
+        }
+    }
+    RegisterOfficerLookTemplates(world);
+    RegisterInstrumentTemplates(world);
 }
 
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
@@ -185,6 +189,7 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     BuildCameras(w, core.gameManager);
     SceneObject* helicopterControls = nullptr;
     BuildHud(w, core.ui, core.gameManager, helicopterControls);
+    if (SceneObject* hud = w.Find("HUD")) BuildInstrumentWheel(w, core.ui, hud);
     core.helicopterControls = helicopterControls;
 
     // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.

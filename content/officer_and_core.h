@@ -21,7 +21,7 @@ constexpr int People = 13;
 constexpr int Triggers = 14;
 }  // namespace CityLayers
 
-// "Officers Game/<look>" for the first uniform of each of the four looks.
+// "Officers Game/<look>_uniformNN" and "Officers Menu/…" for every look and uniform set.
 void RegisterOfficerTemplates(World& world);
 
 struct GameCoreSetup {

@@ -12,9 +12,11 @@
 #include "content/data_files.h"
 #include "content/garage_scene.h"
 #include "content/interaction_content.h"
+#include "content/menu_scene.h"
 #include "content/mission_content.h"
 #include "content/officer_and_core.h"
 #include "content/service_content.h"
+#include "content/settings_panel.h"
 #include "content/sound_table.h"
 #include "content/vehicle_templates.h"
 #include "content/vehicle_tuning.h"
@@ -36,6 +38,8 @@
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
+#include "progression/customize_manager.h"
+#include "progression/menu_manager.h"
 #include "progression/money_manager.h"
 #include "progression/rank_manager.h"
 #include "progression/rank_table.h"
@@ -65,30 +69,35 @@ LoadingScreen* AddLoadingScreen(World& w, const char* loadOnStart = "") {
 }
 
 // The rank screen of the menu and the garage: it stores the rank's bonus for the city's rewards and,
-// in the menu, unlocks the uniform sets the rank has earned in all four looks.
-void AddRankScreen(World& w, Transform* parent, bool unlocksUniforms) {
+// in the menu, unlocks the uniform sets the rank has earned in all four looks and shows the rank list.
+void AddRankScreen(World& w, Transform* parent, const MenuScreen* menu) {
     static RankScriptebleObject ladder;
     static const bool loaded = LoadRankTable(LoadDataFile, ladder);
     if (!loaded) return;
     auto* ranks = w.CreateObject("RankManager", parent)->AddComponent<RankManager>();
     ranks->rankSystem = MakeRankSystem(ladder);
     Transform* own = &ranks->gameObject()->transform;
-    ranks->rankText = AddText(w, own, "RankText", "");
-    ranks->bonusText = AddText(w, own, "BonusText", "");
-    ranks->experienceText = AddText(w, own, "ExperienceText", "");
-    if (!unlocksUniforms) return;
-    ranks->customizeMNG = [](int set) {
-        // Set s is uniform number s + 1 of each look ("white_male_uniform01" is set 0).
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d", set + 1);
-        for (const char* look : {"white_male", "white_female", "black_male", "black_female"})
-            PlayerPrefs::SetInt(SaveKeys::SkinKey(std::string(look) + "_uniform" + number), 1);
-    };
-}
-
-void AddWallet(World& w, Transform* parent) {
-    auto* wallet = w.CreateObject("Wallet", parent)->AddComponent<MoneyManager>();
-    wallet->moneyText = AddText(w, &wallet->gameObject()->transform, "MoneyText", "0");
+    if (!menu) {
+        ranks->rankText = AddText(w, own, "RankText", "");
+        ranks->bonusText = AddText(w, own, "BonusText", "");
+        ranks->experienceText = AddText(w, own, "ExperienceText", "");
+        return;
+    }
+    SceneObject* panel = menu->rankPanel;
+    ranks->rankText = AddWidget<Text>(w, panel, "RankText", {0.5f, 1}, {0, -110}, {700, 40});
+    ranks->bonusText = AddWidget<Text>(w, panel, "BonusText", {0.5f, 1}, {0, -150}, {700, 34});
+    ranks->experienceText = AddWidget<Text>(w, panel, "ExperienceText", {0.5f, 1}, {0, -190}, {700, 34});
+    for (Text* t : {ranks->rankText, ranks->bonusText, ranks->experienceText}) {
+        t->color = {1, 1, 1, 1};
+        t->raycastTarget = false;
+    }
+    MenuManager* screen = menu->menu;
+    screen->whiteManRankSprite = ladder.whiteManRenderSprite;
+    screen->blackManRankSprite = ladder.blackManRenderSprite;
+    screen->whiteWomanRankSprite = ladder.whiteWomanRenderSprite;
+    screen->blackWomanRankSprite = ladder.blackWomanRenderSprite;
+    CustomizeManager* customize = menu->customize;
+    ranks->customizeMNG = [customize](int set) { customize->UnlockUniformForAll(set); };
 }
 
 // Every scene starts by settling a reward or loss an earlier run or scene left pending, before its
@@ -106,41 +115,8 @@ void BuildFirstScene(World& w) {
     AddPendingRewardCheck(w);
     AddServices(w);
     AddAudio(w);
+    AddSettings(w);
     AddLoadingScreen(w, "Menu");
-}
-
-// The menu screen: the title and one button into the city, its primary action, which Enter presses too.
-void AddMenuScreen(World& w, SceneManagement* scenes) {
-    SceneObject* screen = w.CreateObject("MenuCanvas");
-    auto* canvas = screen->AddComponent<Canvas>();
-    canvas->referenceResolution = {1280, 720};
-    canvas->matchWidthOrHeight = 0.5f;
-    w.CreateObject("EventSystem")->AddComponent<UIEventSystem>();
-
-    Text* title = AddText(w, &screen->transform, "Title", "Police Patrol");
-    title->fontSize = 64;
-    title->anchoredPosition = {0, 150};
-    title->sizeDelta = {900, 90};
-    title->raycastTarget = false;
-    Text* line = AddText(w, &screen->transform, "Tagline", "Patrol the city, stop cars, write tickets, make arrests.");
-    line->fontSize = 26;
-    line->anchoredPosition = {0, 80};
-    line->sizeDelta = {900, 40};
-    line->raycastTarget = false;
-
-    Button* button = GreyButton(w, screen, "PlayButton", "Start Patrol", {0.5f, 0.5f}, {0, -40}, {320, 72});
-    button->GetComponent<Image>()->color = button->normalColor = {0.16f, 0.35f, 0.75f, 1};
-    button->primaryAction = true;
-    button->onClick.Add([scenes] { scenes->StartPatrol(); });
-    Text* label = button->GetComponentInChildren<Text>();
-    label->fontSize = 32;
-    label->color = {1, 1, 1, 1};
-    Text* hint = AddText(w, &screen->transform, "Hint", "Click the button or press Enter");
-    hint->fontSize = 20;
-    hint->anchoredPosition = {0, -110};
-    hint->sizeDelta = {900, 30};
-    hint->raycastTarget = false;
-    AddStorageNotice(w, screen);
 }
 
 void BuildMenu(World& w) {
@@ -149,17 +125,17 @@ void BuildMenu(World& w) {
     SceneObject* menu = w.CreateObject("MenuManager");
     auto* scenes = menu->AddComponent<SceneManagement>();
     scenes->screenManager = AddLoadingScreen(w);
-    AddMenuScreen(w, scenes);
-    AddWallet(w, &menu->transform);
-    AddRankScreen(w, &menu->transform, true);
+    const MenuScreen screen = BuildMenuScreen(w, menu, scenes);
+    AddRankScreen(w, &menu->transform, &screen);
 }
 
 void BuildGarage(World& w) {
     AddPendingRewardCheck(w);
     AddAudio(w);
     BuildGarageScene(w);
+    AddSettings(w);
     // The rank screen keeps the stored rank bonus current in the garage too.
-    if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, false);
+    if (SceneObject* garage = w.Find("GarageUI")) AddRankScreen(w, &garage->transform, nullptr);
 }
 
 // How many walkers the city keeps alive around the officer (the defaults of PedestrianCounts). Blocks are
@@ -246,6 +222,9 @@ void BuildCity(World& w) {
     GameCoreSetup setup;
     if (Transform* spawn = cityRoot->transform.Find("PoliceStation/SpawnPoint0")) setup.spawnPoints.push_back(spawn);
     GameCore game = BuildGameCore(w, setup);
+    // On the core object: an object of its own would renumber every later one (the city's reports name
+    // cars by object id).
+    AddSettings(w, nullptr, game.object);
     game.gameManager->cityBounds = OfficerBoundsOf(city);
     SceneObject* core = game.object;
     auto* timer = core->AddComponent<TimerManager>();

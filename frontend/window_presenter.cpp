@@ -167,6 +167,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     double presentationTime = 0.0;
     int cityFrames = 0, framesToCity = 0;
     int pressedInScene = -1;  // the scene load in which the screenshot run last pressed the primary action
+    const Button* pressedButton = nullptr;  // and the button it pressed: a screen may open another in its scene
     for (bool running = true; running;) {
         int width = 0, height = 0;
         display.DrawableSize(width, height);
@@ -189,10 +190,13 @@ int RunWindow(World& world, const WindowOptions& options) {
         world.Frame(dt);
 
         // A screenshot leaves the menu the way Enter does, once its button is up.
-        // (Once per scene: a first start passes the garage on the way to the city.)
-        if (screenshot && pressedInScene != world.sceneLoadCount() && FindPrimaryAction(world) &&
-            PressPrimaryAction(world))
+        // (Once per scene and button: a first start chooses the officer and passes the garage on the way.)
+        const Button* primary = screenshot ? FindPrimaryAction(world) : nullptr;
+        if (primary && (pressedInScene != world.sceneLoadCount() || primary != pressedButton) &&
+            PressPrimaryAction(world)) {
             pressedInScene = world.sceneLoadCount();
+            pressedButton = primary;
+        }
 
         const CameraView view = MainCameraView(world);
         drawList.Collect(world, view, presentationTime, static_cast<float>(dt));

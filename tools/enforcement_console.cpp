@@ -97,7 +97,11 @@ Result Click(Console::Context& c, const Args& a) {
         return Result::Ok;
     }
     if (a.size() != 1) return c.console.Error(c, "usage: click WIDGET | click option ACTION | click map-point N");
-    if (!PlayerHands::ClickButton(c.world, a[0]))
+    // A label of several words comes in quotes ("60 FPS").
+    std::string_view widget = a[0];
+    if (widget.size() >= 2 && widget.front() == '"' && widget.back() == '"')
+        widget = widget.substr(1, widget.size() - 2);
+    if (!PlayerHands::ClickButton(c.world, widget))
         return c.console.Fail(c, "click: no shown, usable button named or labelled " + a[0]);
     c.world.Frame();
     return Result::Ok;

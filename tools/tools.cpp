@@ -18,6 +18,7 @@
 #include "tools/city_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
+#include "tools/menu_report.h"
 #include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
 #include "tools/services_report.h"
@@ -118,6 +119,7 @@ void RegisterTools() {
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();
+    RegisterMenuReportSections();
     RegisterPedestrianSection();
     RegisterServicesReportSections();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {

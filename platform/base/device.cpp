@@ -141,6 +141,7 @@ struct Device::Impl {
     int screenWidth = 1280;
     int screenHeight = 720;
     int memoryMB = kDefaultMemoryMB;
+    int renderWidth = 0, renderHeight = 0;  // 0: the screen size
     int qualityLevel = 0;
     int targetFrameRate = -1;
     SleepTimeout sleepTimeout = SleepTimeout::SystemSetting;
@@ -185,6 +186,17 @@ void Device::SetScreenSize(int width, int height) {
 }
 
 int Device::systemMemoryMB() const { return impl_->memoryMB; }
+void Device::SetSystemMemoryMB(int megabytes) {
+    if (megabytes > 0) impl_->memoryMB = megabytes;
+}
+
+int Device::renderWidth() const { return impl_->renderWidth > 0 ? impl_->renderWidth : impl_->screenWidth; }
+int Device::renderHeight() const { return impl_->renderHeight > 0 ? impl_->renderHeight : impl_->screenHeight; }
+void Device::SetRenderResolution(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    impl_->renderWidth = width;
+    impl_->renderHeight = height;
+}
 
 int Device::qualityLevel() const { return impl_->qualityLevel; }
 void Device::SetQualityLevel(int level) { impl_->qualityLevel = Mathf::Clamp(level, 0, 2); }

@@ -42,6 +42,13 @@ public:
 
     // Physical memory in megabytes; 4096 when the system does not say.
     int systemMemoryMB() const;
+    // Pretends another memory size (tests of the memory-based defaults); ignored unless positive.
+    void SetSystemMemoryMB(int megabytes);
+
+    // The size the scene is rendered at, full screen; the screen size until set. Ignored unless positive.
+    int renderWidth() const;
+    int renderHeight() const;
+    void SetRenderResolution(int width, int height);
 
     // 0 low, 1 medium, 2 high; other values are clamped.
     int qualityLevel() const;

@@ -160,6 +160,7 @@ TEST(SceneFlow, StartPatrolOnAFreshStoreOpensTheGarageAndWithAChosenCarTheCity) 
         TestWorld world;
         RegisterContent(world);
         if (chosen) world.saveFile().Save(SaveKeys::CurrentCar, Record(0));
+        PlayerPrefs::SetInt(SaveKeys::FirstTime, 1);  // past the first visit's officer selection
         world.LoadScene("Menu");
         world.RunFrames(2);
         Button* play = nullptr;

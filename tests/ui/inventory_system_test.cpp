@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "support/test_world.h"
+#include "ui/inventory_system.h"
+
+namespace {
+// A wheel of eight slots, each a child with a widget and a slot button, woken and started.
+InventorySystem& MakeWheel(TestWorld& w) {
+    auto& wheel = w.Spawn<InventorySystem>([&](InventorySystem& s) {
+        for (int i = 0; i < 8; ++i) {
+            SceneObject* child = w.CreateObject("Slot" + std::to_string(i), &s.transform());
+            child->AddComponent<Widget>();
+            child->AddComponent<InventoryItem>();
+            s.instrumentDatas.push_back({i == 0 ? "Hands" : "Item" + std::to_string(i), 0, false, nullptr});
+        }
+    });
+    w.Frame();
+    return wheel;
+}
+}  // namespace
+
+TEST(InstrumentWheel, ReleaseSnapsToTheNearestSlotAndABoundaryKeepsThePrevious) {
+    struct Case {
+        float angle;
+        int previous;
+        int expected;
+    };
+    for (const Case& k :
+         {Case{30, 0, 1}, Case{22.5f, 3, 3}, Case{340, 2, 0}, Case{-50, 0, 7}, Case{45, 0, 1}, Case{200, 0, 4}}) {
+        TestWorld w;
+        InventorySystem& wheel = MakeWheel(w);
+        wheel.angleID = k.previous;
+        wheel.steeringWheelAngle = k.angle;
+        wheel.CheckWheel();
+        EXPECT_EQ(wheel.angleID, k.expected) << k.angle;
+        EXPECT_EQ(wheel.SelectedSlot(), k.expected) << k.angle;
+        EXPECT_EQ(wheel.steeringWheelAngle, 45.0f * static_cast<float>(k.expected)) << "turned onto the slot";
+    }
+}
+
+TEST(InstrumentWheel, APressWithoutMovementSnapsToTheSlotShownAndADragTurnsTheWheel) {
+    TestWorld w;
+    InventorySystem& wheel = MakeWheel(w);
+    wheel.steeringWheelCenter = {0, 0};
+    wheel.SelectInstrument("Item2");
+    wheel.PointerDown({0, 100});
+    w.Frame();
+    wheel.PointerUp();
+    EXPECT_EQ(wheel.SelectedSlot(), 2);
+    // From straight up to the right: a quarter turn clockwise, two slots on.
+    wheel.PointerDown({0, 100});
+    w.Frame();
+    wheel.Drag({100, 0});
+    w.Frame();
+    wheel.PointerUp();
+    EXPECT_EQ(wheel.SelectedSlot(), 4);
+}
+
+TEST(InstrumentWheel, TappingTheChosenSlotClosesTheWheelAndAgainOpensIt) {
+    TestWorld w;
+    InventorySystem& wheel = MakeWheel(w);
+    ASSERT_TRUE(wheel.circleOpened);
+    ASSERT_EQ(wheel.SelectedSlot(), 0);
+    wheel.SelectInstrument("Hands");
+    EXPECT_FALSE(wheel.circleOpened);
+    EXPECT_TRUE(wheel.itemsList[0]->gameObject()->activeSelf());
+    EXPECT_FALSE(wheel.itemsList[1]->gameObject()->activeSelf());
+    wheel.SelectInstrument("Hands");
+    EXPECT_TRUE(wheel.circleOpened);
+    EXPECT_TRUE(wheel.itemsList[1]->gameObject()->activeSelf());
+}
