@@ -222,6 +222,27 @@ void BuildCornerMinimap(World& w, SceneObject* hud) {
     o->transform.SetSiblingIndex(0);
 }
 
+// The minimap's pieces, built on the first frame after the pools have filled: the traffic cars seed their
+// route draws from their object ids, which an object built before them would shift.
+class LateMissionPieces : public Component {
+public:
+    SceneObject* hud = nullptr;
+    MissionHelper* helper = nullptr;
+
+protected:
+    void Start() override {
+        if (hud) BuildCornerMinimap(world(), hud);
+        if (!helper) return;
+        // The suspect on the minimap while the arrow floats over him.
+        SceneObject* pin = world().CreateObject("SuspectMarker");
+        auto* marker = pin->AddComponent<MapMarker>();
+        marker->icon = "suspect";
+        marker->color = {1.0f, 0.45f, 0.05f, 1.0f};
+        pin->SetActive(false);
+        helper->arrowMarker = marker;
+    }
+};
+
 // The route line and the destination's marker; the agent only plans, carried along with the officer.
 void BuildRoute(World& w) {
     // Marked so the minimap draws the route too: the player drives by it there.
@@ -306,11 +327,6 @@ void BuildMissions(World& w, SceneObject* core, SceneObject* hud, SceneObject* c
     helper->carFollowTolerance = 5.0f;
     helper->timerMNG = core->GetComponent<TimerManager>();
     m->missionHelper = helper;
-    // The suspect on the minimap while the arrow floats over him.
-    auto* suspectPin = w.CreateObject("SuspectMarker")->AddComponent<MapMarker>();
-    suspectPin->icon = "suspect";
-    suspectPin->color = {1.0f, 0.45f, 0.05f, 1.0f};
-    helper->arrowMarker = suspectPin;
 
     SceneObject* root = w.CreateObject("MissionCanvas");
     auto* canvas = root->AddComponent<Canvas>();
@@ -323,7 +339,9 @@ void BuildMissions(World& w, SceneObject* core, SceneObject* hud, SceneObject* c
         BuildHudPanels(w, m, helper, ui, hud);
         BuildMap(w, m, gm, ui);
     }
-    BuildCornerMinimap(w, hud);
+    auto* late = core->AddComponent<LateMissionPieces>();
+    late->hud = hud;
+    late->helper = helper;
     BuildResultPanels(w, m, root);
     BuildRoute(w);
     BuildSuspectCars(w, helper, cityRoot, city);
