@@ -154,6 +154,8 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
         image->anchoredPosition = {0, 0};
         image->sizeDelta = {900, 560};
     }
+    // North up and most of the city on it: a map to pick a mission on, not to drive by.
+    panel->AddComponent<MinimapView>()->metresAcross = 520.0f;
     auto* map = panel->AddComponent<MainMap>();
     map->missionMNG = m;
     map->GM = gm;
@@ -206,6 +208,40 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
     s->SetActive(false);
     return map;
 }
+
+// The corner minimap under the pause button: always on, turning with the view, a couple of blocks
+// around the officer, so the player can drive by it. First under the HUD, so every panel covers it.
+void BuildCornerMinimap(World& w, SceneObject* hud) {
+    auto* image = AddWidget<Image>(w, hud, "CornerMinimap", {1, 1}, {-125, -195}, {230, 230});
+    image->color = {0.1f, 0.15f, 0.1f, 0.8f};
+    image->raycastTarget = false;
+    SceneObject* o = MarkShownAs(image->gameObject(), ScreenRole::Minimap);
+    auto* view = o->AddComponent<MinimapView>();
+    view->metresAcross = 170.0f;
+    view->turnsWithView = true;
+    o->transform.SetSiblingIndex(0);
+}
+
+// The minimap's pieces, built on the first frame after the pools have filled: the traffic cars seed their
+// route draws from their object ids, which an object built before them would shift.
+class LateMissionPieces : public Component {
+public:
+    SceneObject* hud = nullptr;
+    MissionHelper* helper = nullptr;
+
+protected:
+    void Start() override {
+        if (hud) BuildCornerMinimap(world(), hud);
+        if (!helper) return;
+        // The suspect on the minimap while the arrow floats over him.
+        SceneObject* pin = world().CreateObject("SuspectMarker");
+        auto* marker = pin->AddComponent<MapMarker>();
+        marker->icon = "suspect";
+        marker->color = {1.0f, 0.45f, 0.05f, 1.0f};
+        pin->SetActive(false);
+        helper->arrowMarker = marker;
+    }
+};
 
 // The route line and the destination's marker; the agent only plans, carried along with the officer.
 void BuildRoute(World& w) {
@@ -303,6 +339,9 @@ void BuildMissions(World& w, SceneObject* core, SceneObject* hud, SceneObject* c
         BuildHudPanels(w, m, helper, ui, hud);
         BuildMap(w, m, gm, ui);
     }
+    auto* late = core->AddComponent<LateMissionPieces>();
+    late->hud = hud;
+    late->helper = helper;
     BuildResultPanels(w, m, root);
     BuildRoute(w);
     BuildSuspectCars(w, helper, cityRoot, city);

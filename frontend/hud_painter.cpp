@@ -10,6 +10,7 @@
 
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -232,6 +233,7 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
                 hovered_ = s;
 
     CollectDrawnWidgets(world, screenW_, screenH_, widgets_);
+    mapObjectsCollected_ = false;
     // Under the widgets, so an open panel covers the hints.
     if (showKeyHints) PaintKeyHints(world, draw, width, height);
     for (const DrawnWidget& drawn : widgets_) PaintWidget(world, draw, drawn, height);
@@ -253,7 +255,7 @@ void HudPainter::PaintWidget(World& world, ImDrawList& draw, const DrawnWidget& 
     if (const auto* image = dynamic_cast<const Image*>(&widget)) {
         PaintImage(draw, *image, drawn.rect, drawn.alpha, scale, screenH);
         if (IsShownAs(*widget.gameObject(), ScreenRole::Minimap))
-            PaintMap(world, draw, drawn.rect, drawn.alpha, scale, screenH);
+            PaintMap(world, draw, widget, drawn.rect, drawn.alpha, scale, screenH);
     } else if (const auto* text = dynamic_cast<const Text*>(&widget)) {
         PaintText(draw, *text, drawn.rect, drawn.alpha, scale, screenH);
     }
@@ -445,19 +447,47 @@ void HudPainter::RefreshLanes(World& world) {
     containers_.clear();
 }
 
-void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, float alpha, float scale, float screenH) {
+void HudPainter::CollectMapObjects(World& world) {
+    if (mapObjectsCollected_) return;
+    mapObjectsCollected_ = true;
+    MapMarker::FindShown(world, markers_);
+    routes_.clear();
+    FindAllShown(world, ScreenRole::MinimapRoute, routeObjects_);
+    for (SceneObject* o : routeObjects_)
+        if (LineRenderer* line = o->GetComponent<LineRenderer>(); line && line->enabled()) routes_.push_back(line);
+}
+
+void HudPainter::PaintMap(World& world, ImDrawList& draw, const Widget& widget, const Rect& rect, float alpha,
+                          float scale, float screenH) {
+    const MinimapView* view = widget.GetComponent<MinimapView>();
+    const float span = view ? view->metresAcross : mapSpan;
     const Box panel = ToBox(rect, screenH);
-    if (mapSpan <= 0.0f) return;
+    if (span <= 0.0f) return;
     // A panel sliding in from the edge shows its map in the part on screen.
     const Box box{{std::max(panel.min.x, 0.0f), std::max(panel.min.y, 0.0f)},
                   {std::min(panel.max.x, static_cast<float>(screenW_)), std::min(panel.max.y, screenH)}};
     if (box.width() <= 0.0f || box.height() <= 0.0f) return;
+    CollectMapObjects(world);
     const SceneObject* officer = FindShown(world, ScreenRole::Officer);
     const SceneObject* car = FindShown(world, ScreenRole::PatrolCar);
     const Vector3 centre = officer ? officer->transform.position() : car ? car->transform.position() : Vector3{};
-    const float k = panel.width() / mapSpan;  // pixels per metre; north (+z) is up
+    const float k = panel.width() / span;  // pixels per metre
+    // What is up on the map: north, or where the camera looks, so a turn on the map is a turn on the street.
+    float upX = 0.0f, upZ = 1.0f;
+    if (view && view->turnsWithView)
+        if (const Camera* camera = Camera::Main(world)) {
+            const Vector3 f = camera->transform().forward();
+            const float len = std::sqrt(f.x * f.x + f.z * f.z);
+            if (len > 1e-3f) upX = f.x / len, upZ = f.z / len;
+        }
+    const auto toScreenDir = [&](float dx, float dz) {
+        return ImVec2{dx * upZ - dz * upX, -(dx * upX + dz * upZ)};
+    };
     const ImVec2 c = box.center();
-    const auto toScreen = [&](float x, float z) { return ImVec2{c.x + (x - centre.x) * k, c.y - (z - centre.z) * k}; };
+    const auto toScreen = [&](float x, float z) {
+        const ImVec2 d = toScreenDir(x - centre.x, z - centre.z);
+        return ImVec2{c.x + d.x * k, c.y + d.y * k};
+    };
     const float inset = 3.0f * scale;
 
     draw.PushClipRect({box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}, true);
@@ -476,11 +506,9 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
     }
 
     // Routes over the streets, about a road wide however wide they are drawn in the city.
-    routes_.clear();
-    world.FindObjectsOfType(routes_);
     for (const LineRenderer* line : routes_) {
         const size_t n = line->positions.size();
-        if (n < 2 || !IsShownAs(*line->gameObject(), ScreenRole::MinimapRoute)) continue;
+        if (n < 2) continue;
         const auto point = [&](size_t i) {
             const Vector3 p = line->positions[i % n];
             return line->useWorldSpace ? p : line->transform().TransformPoint(p);
@@ -494,41 +522,72 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Rect& rect, floa
             if (ClipSegment(from, to, clipMin, clipMax)) draw.AddLine(from, to, col, thickness);
         }
     }
-    routes_.clear();
 
-    // Markers off the map sit on its edge, pointing the way.
-    markers_.clear();
-    world.FindObjectsOfType(markers_);
+    // Markers off the map sit on its edge as arrowheads pointing the way.
     const ImVec2 lo{box.min.x + inset * 3, box.min.y + inset * 3}, hi{box.max.x - inset * 3, box.max.y - inset * 3};
     for (const MapMarker* m : markers_) {
-        if (!m->shown()) continue;
         const Vector3 p = m->MapPosition();
-        ImVec2 at = toScreen(p.x, p.z);
-        const bool inside = at.x >= lo.x && at.x <= hi.x && at.y >= lo.y && at.y <= hi.y;
-        at = {std::clamp(at.x, lo.x, hi.x), std::clamp(at.y, lo.y, hi.y)};
+        const ImVec2 exact = toScreen(p.x, p.z);
+        const bool inside = exact.x >= lo.x && exact.x <= hi.x && exact.y >= lo.y && exact.y <= hi.y;
+        const ImVec2 at{std::clamp(exact.x, lo.x, hi.x), std::clamp(exact.y, lo.y, hi.y)};
         const float r = (inside ? 5.0f : 4.0f) * scale;
         draw.AddCircleFilled(at, r + scale, ToU32({0, 0, 0, 0.7f}, alpha));
         draw.AddCircleFilled(at, r, ToU32(m->color, alpha));
+        if (!inside) {
+            const float dx = exact.x - c.x, dy = exact.y - c.y, len = std::sqrt(dx * dx + dy * dy);
+            if (len > 1e-3f) {
+                const ImVec2 d{dx / len, dy / len}, side{-d.y, d.x};
+                const ImVec2 tip{at.x + d.x * r * 2.2f, at.y + d.y * r * 2.2f};
+                ImVec2 head[3] = {tip, {at.x + d.x * r + side.x * r, at.y + d.y * r + side.y * r},
+                                  {at.x + d.x * r - side.x * r, at.y + d.y * r - side.y * r}};
+                FillConvex(draw, head, 3, ToU32(m->color, alpha));
+            }
+        }
     }
-    markers_.clear();
 
+    // The player's arrow: the officer, or the patrol car he sits in.
+    const auto paintArrow = [&](const Vector3& where, const Vector3& forward, float r, ImU32 fill) {
+        const ImVec2 d = toScreenDir(forward.x, forward.z);
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        const ImVec2 dir = len > 1e-4f ? ImVec2{d.x / len, d.y / len} : ImVec2{0, -1};
+        const ImVec2 side{-dir.y, dir.x};
+        const ImVec2 at = toScreen(where.x, where.z);
+        ImVec2 arrow[3] = {{at.x + dir.x * r, at.y + dir.y * r},
+                           {at.x - dir.x * r * 0.6f + side.x * r * 0.7f, at.y - dir.y * r * 0.6f + side.y * r * 0.7f},
+                           {at.x - dir.x * r * 0.6f - side.x * r * 0.7f, at.y - dir.y * r * 0.6f - side.y * r * 0.7f}};
+        FillConvex(draw, arrow, 3, fill);
+        draw.AddPolyline(arrow, 3, ToU32({0, 0, 0, 0.8f}, alpha), ImDrawFlags_Closed, std::max(1.0f, scale));
+    };
     if (car) {
         const ImVec2 at = toScreen(car->transform.position().x, car->transform.position().z);
         draw.AddCircleFilled(at, 6.0f * scale, ToU32({1, 1, 1, 0.9f}, alpha));
         draw.AddCircleFilled(at, 4.5f * scale, ToU32({0.15f, 0.4f, 1.0f, 1}, alpha));
+        // Without the officer on foot the car is the player: its nose shows which way it drives.
+        if (!officer) {
+            const Vector3 f = car->transform.forward();
+            const ImVec2 d = toScreenDir(f.x, f.z);
+            const float len = std::sqrt(d.x * d.x + d.y * d.y);
+            if (len > 1e-4f) {
+                const ImVec2 dir{d.x / len, d.y / len}, side{-dir.y, dir.x};
+                const float r = 6.0f * scale;
+                ImVec2 nose[3] = {{at.x + dir.x * r * 2.0f, at.y + dir.y * r * 2.0f},
+                                  {at.x + dir.x * r * 1.1f + side.x * r * 0.7f, at.y + dir.y * r * 1.1f + side.y * r * 0.7f},
+                                  {at.x + dir.x * r * 1.1f - side.x * r * 0.7f, at.y + dir.y * r * 1.1f - side.y * r * 0.7f}};
+                FillConvex(draw, nose, 3, ToU32({1, 1, 1, 0.95f}, alpha));
+            }
+        }
     }
-    if (officer) {
-        const Vector3 f = officer->transform.forward();
-        const float len = std::sqrt(f.x * f.x + f.z * f.z);
-        const ImVec2 dir = len > 1e-4f ? ImVec2{f.x / len, -f.z / len} : ImVec2{0, -1};
-        const ImVec2 side{-dir.y, dir.x};
-        const ImVec2 at = toScreen(centre.x, centre.z);
-        const float r = 10.0f * scale;
-        ImVec2 arrow[3] = {{at.x + dir.x * r, at.y + dir.y * r},
-                           {at.x - dir.x * r * 0.6f + side.x * r * 0.7f, at.y - dir.y * r * 0.6f + side.y * r * 0.7f},
-                           {at.x - dir.x * r * 0.6f - side.x * r * 0.7f, at.y - dir.y * r * 0.6f - side.y * r * 0.7f}};
-        FillConvex(draw, arrow, 3, ToU32({1.0f, 0.85f, 0.2f, 1}, alpha));
-        draw.AddPolyline(arrow, 3, ToU32({0, 0, 0, 0.8f}, alpha), ImDrawFlags_Closed, std::max(1.0f, scale));
+    if (officer) paintArrow(centre, officer->transform.forward(), 10.0f * scale, ToU32({1.0f, 0.85f, 0.2f, 1}, alpha));
+
+    // A map that turns says where north is.
+    if (view && view->turnsWithView && font_) {
+        const ImVec2 n = toScreenDir(0.0f, 1.0f);
+        const float size = 16.0f * scale, reach = std::min(box.width(), box.height()) * 0.5f - size * 0.8f;
+        const ImVec2 at{c.x + n.x * reach, c.y + n.y * reach};
+        const ImVec2 textSize = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, "N");
+        draw.AddCircleFilled(at, size * 0.7f, ToU32({0.05f, 0.07f, 0.12f, 0.85f}, alpha));
+        draw.AddText(font_, size, {at.x - textSize.x * 0.5f, at.y - textSize.y * 0.5f}, ToU32({1, 1, 1, 1}, alpha),
+                     "N");
     }
     draw.PopClipRect();
     draw.AddRect(panel.min, panel.max, ToU32({1, 1, 1, 0.5f}, alpha), std::min(8.0f * scale, panel.width() * 0.25f), 0,

@@ -25,7 +25,7 @@ class World;
 class HudPainter {
 public:
     // The objects the HUD treats specially carry a ShownAs mark (platform/scene/presentation.h).
-    float mapSpan = 160.0f;  ///< metres across the map panel's width
+    float mapSpan = 160.0f;  ///< metres across a map panel's width when its MinimapView does not say
     bool showKeyHints = true;
     ImFont* font = nullptr;  ///< null: ImGui's current font
 
@@ -49,7 +49,9 @@ private:
     void PaintImage(ImDrawList& draw, const Image& image, const Rect& rect, float alpha, float scale, float screenH);
     void PaintSlider(ImDrawList& draw, const Slider& slider, const Rect& rect, float alpha, float scale, float screenH);
     void PaintText(ImDrawList& draw, const Text& text, const Rect& rect, float alpha, float scale, float screenH);
-    void PaintMap(World& world, ImDrawList& draw, const Rect& rect, float alpha, float scale, float screenH);
+    void PaintMap(World& world, ImDrawList& draw, const Widget& widget, const Rect& rect, float alpha, float scale,
+                  float screenH);
+    void CollectMapObjects(World& world);
     void PaintKeyHints(World& world, ImDrawList& draw, float width, float height);
     void PaintJoystick(World& world, ImDrawList& draw, float height);
     bool HintsOverlapWidgets(ImVec2 min, ImVec2 max, float screenH) const;
@@ -74,6 +76,8 @@ private:
     std::vector<WaypointContainer*> containers_;
     std::vector<MapMarker*> markers_;
     std::vector<LineRenderer*> routes_;
+    std::vector<SceneObject*> routeObjects_;
+    bool mapObjectsCollected_ = false;  // markers_ and routes_ hold this frame's
     int lanesSceneLoad_ = -1;
     int laneRetryFrames_ = 0;
     HudMode hintsMode_ = HudMode::None;

@@ -10,6 +10,7 @@
 #include "missions/mission_stats.h"
 #include "missions/path_script.h"
 #include "platform/base/log.h"
+#include "platform/kits/map_marker.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
@@ -34,6 +35,7 @@ void MissionHelper::Awake() {
     if (!timerMNG) timerMNG = GetComponent<TimerManager>();
     if (!gpsScript) gpsScript = world().FindObjectOfType<PathScript>(true);
     if (followSlider) followSlider->gameObject()->SetActive(false);
+    if (arrowMarker) arrowMarker->gameObject()->SetActive(false);
 }
 
 void MissionHelper::Start() {
@@ -115,11 +117,19 @@ void MissionHelper::AttachArrowToObj(Transform* obj) {
     if (!obj || arrowObject.empty()) return;
     DestroyAttachedArrow();
     carArrow = world().Instantiate(arrowObject, obj->position() + Vector3::up(), obj->rotation(), obj);
+    if (arrowMarker) {
+        arrowMarker->SetTarget(obj);
+        arrowMarker->gameObject()->SetActive(true);
+    }
 }
 
 void MissionHelper::DestroyAttachedArrow() {
     if (carArrow) world().Destroy(carArrow);
     carArrow = nullptr;
+    if (arrowMarker) {
+        arrowMarker->SetTarget(nullptr);
+        arrowMarker->gameObject()->SetActive(false);
+    }
 }
 
 // ---------------------------------------------------------------- follow

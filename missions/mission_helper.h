@@ -12,6 +12,7 @@
 #include "platform/scene/sequence.h"
 
 class GameManager;
+class MapMarker;
 class MissionManager;
 class PathScript;
 class Slider;
@@ -45,6 +46,7 @@ public:
     float maxCitizenFollowDistance = 0.0f, minCitizenFollowDistance = 0.0f, citizenFollowTolerance = 0.0f;
     float currentDistance = 0.0f;
     SceneObject* carArrow = nullptr;
+    MapMarker* arrowMarker = nullptr;  ///< scene data; marks what the arrow floats over on the minimap
     SceneObject* tempArrow = nullptr;
     bool checkCarDistance = false;
     bool finishBagStolenMission = false;

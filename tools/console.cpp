@@ -546,7 +546,6 @@ bool Console::ResolveOperand(std::string_view text, Value& out, std::string& err
 std::string Console::Digest(const Value& value) { return DigestOfValue(value); }
 
 bool Console::ReadPath(std::string_view path, Value& out) {
-    const Value report = StateReport::Build(world_);
     enum class Fold { None, Count, Digest } fold = Fold::None;
     if (path.size() > 7 && path.substr(0, 6) == "count(" && path.back() == ')') {
         fold = Fold::Count;
@@ -555,6 +554,8 @@ bool Console::ReadPath(std::string_view path, Value& out) {
         fold = Fold::Digest;
         path = path.substr(7, path.size() - 8);
     }
+    // Only the section the path starts in: a wait reads its path every frame.
+    const Value report = StateReport::BuildSection(world_, path.substr(0, path.find('.')));
     const Value* v = report.AtPath(path);
     if (!v) return false;
     switch (fold) {

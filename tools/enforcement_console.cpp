@@ -291,7 +291,9 @@ void RegisterScriptSelectors() {
     });
     Console::AddObjectSelector("moving-car", [](World& w) -> SceneObject* {
         TrafficCar* car = NearestCar(w, [](const TrafficCar& c) {
-            return !c.CompareTag("PoliceCar") && c.moveCar && c.enabled() && c.speed > 10.0f;
+            // Driving in traffic: a car already told to pull over is not the next one a player picks.
+            return !c.CompareTag("PoliceCar") && c.moveCar && c.enabled() && c.speed > 10.0f && !c.isPullingNow &&
+                   !c.isPulledOver;
         });
         return car ? car->gameObject() : nullptr;
     });

@@ -10,6 +10,7 @@
 #include "missions/path_script.h"
 #include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
@@ -122,6 +123,7 @@ Value DescribeMissions(World& w) {
         }
         hv.Set("gaugeShown", h->followSlider && Shown(h->followSlider->gameObject()));
         hv.Set("arrow", h->carArrow ? Vec(h->carArrow->transform.position()) : Value());
+        hv.Set("arrowMarkerShown", h->arrowMarker && h->arrowMarker->shown());
         Value band = Value::MakeArray();
         band.Append(static_cast<double>(h->minCarFollowDistance));
         band.Append(static_cast<double>(h->maxCarFollowDistance));
@@ -221,10 +223,48 @@ Result Follow(Console::Context& c, const Args& a) {
     shadow->behind = static_cast<float>(metres.AsReal());
     return Result::Ok;
 }
+
+// What the minimaps show: each shown map with its scale, every marker drawn on them and the route.
+Value DescribeMinimap(World& w) {
+    Value v = Value::MakeObject();
+    std::vector<SceneObject*> maps;
+    FindAllShown(w, ScreenRole::Minimap, maps);
+    Value shown = Value::MakeArray();
+    for (const SceneObject* o : maps) {
+        Value mv = Value::MakeObject();
+        mv.Set("name", o->name);
+        const MinimapView* view = o->GetComponent<MinimapView>();
+        mv.Set("metresAcross", view ? Value(static_cast<double>(view->metresAcross)) : Value());
+        mv.Set("turnsWithView", view && view->turnsWithView);
+        shown.Append(std::move(mv));
+    }
+    v.Set("maps", std::move(shown));
+    std::vector<MapMarker*> markers;
+    MapMarker::FindShown(w, markers);
+    Value marks = Value::MakeArray(), icons = Value::MakeArray();
+    for (const MapMarker* m : markers) {
+        Value mv = Value::MakeObject();
+        mv.Set("icon", m->icon);
+        mv.Set("position", Vec(m->MapPosition()));
+        marks.Append(std::move(mv));
+        icons.Append(m->icon);
+    }
+    v.Set("markers", std::move(marks));
+    v.Set("icons", std::move(icons));  // for a script's contains
+    std::vector<SceneObject*> routes;
+    FindAllShown(w, ScreenRole::MinimapRoute, routes);
+    long long routePoints = 0;
+    for (const SceneObject* o : routes)
+        if (const LineRenderer* line = o->GetComponent<LineRenderer>(); line && line->enabled())
+            routePoints += static_cast<long long>(line->positions.size());
+    v.Set("routePoints", routePoints);
+    return v;
+}
 }  // namespace
 
 void RegisterMissionConsole() {
     StateReport::AddSection("missions", DescribeMissions);
+    StateReport::AddSection("minimap", DescribeMinimap);
     Console::AddCommand("follow", "follow OBJECT METRES | follow off",
                         "keeps the officer's vehicle (or the officer) that far behind the object each physics step, "
                         "as a player driving after it; off stops",

@@ -66,6 +66,13 @@ Value StateReport::Build(World& world) {
     return report;
 }
 
+Value StateReport::BuildSection(World& world, std::string_view name) {
+    Value report = Value::MakeObject();
+    for (const NamedSection& s : Sections())
+        if (s.name == name) report.Set(s.name, s.section(world));
+    return report;
+}
+
 void RegisterCoreReportSections() {
     for (const FieldRow<World>& row : kWorldFields)
         StateReport::AddSection(row.key, [&row](World& w) { return row.write(w, row.get); });

@@ -16,6 +16,9 @@ public:
     // A later registration under the same name replaces the earlier one.
     static void AddSection(std::string name, Section section);
     static Value Build(World& world);
+    // The report with only the named section in it (empty when there is none): what a read of one path
+    // needs, without writing every other section each frame a wait checks.
+    static Value BuildSection(World& world, std::string_view name);
 };
 
 // Registers the sections every scene has (scene, time, prefs, log).

@@ -135,7 +135,9 @@ void UIManager::ToggleMap() {
 
 void UIManager::ActivateDeactivateMap(bool state) {
     Show(mapPanel, state);
+    if (!state || !mapPanel) return;
+    // Over every other piece of the play screen while open: the mission notice once hid the first point.
+    if (const Transform* parent = mapPanel->transform.parent()) mapPanel->transform.SetSiblingIndex(parent->childCount());
     // The map's opening animation is a slide of the panel; shown again it starts from the beginning.
-    if (state && mapPanel)
-        if (auto* widget = mapPanel->GetComponent<Widget>()) widget->anchoredPosition.x = 0.0f;
+    if (auto* widget = mapPanel->GetComponent<Widget>()) widget->anchoredPosition.x = 0.0f;
 }

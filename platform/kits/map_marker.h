@@ -2,6 +2,7 @@
 // A marker on the minimap: an object under the map canvas that stands where its target stands. The
 // presenters draw every active marker on the minimap with its icon and colour.
 #include <string>
+#include <vector>
 
 #include "platform/base/color.h"
 #include "platform/base/math.h"
@@ -19,9 +20,13 @@ public:
     Vector3 MapPosition() const;
     // Markers the minimap shows: active in the hierarchy and enabled.
     bool shown() const { return isActiveAndEnabled(); }
+    // The world's shown markers, without searching every object of the city each frame.
+    static void FindShown(const World& world, std::vector<MapMarker*>& out);
 
 protected:
     void LateUpdate() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     void Follow();

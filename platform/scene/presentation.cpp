@@ -24,6 +24,13 @@ SceneObject* FindShown(const World& world, ScreenRole role) {
     return nullptr;
 }
 
+void FindAllShown(const World& world, ScreenRole role, std::vector<SceneObject*>& out) {
+    out.clear();
+    for (ShownAs* m : g_marks)
+        if (m->role == role && &m->world() == &world && !m->isDestroyed() && m->isActiveAndEnabled())
+            out.push_back(m->gameObject());
+}
+
 bool IsShownAs(const SceneObject& object, ScreenRole role) {
     for (const auto& c : object.components())
         if (const auto* m = dynamic_cast<const ShownAs*>(c.get());

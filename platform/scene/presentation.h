@@ -3,6 +3,7 @@
 // like and which few objects a HUD treats specially; the logic shows, hides and poses them. A presenter
 // never matches an object's name, tag or animator parameter.
 #include <cstdint>
+#include <vector>
 
 #include "platform/scene/scene.h"
 
@@ -56,9 +57,18 @@ protected:
     void OnDisable() override;
 };
 
+// How a widget marked Minimap draws the city around the officer. Without one the presenter picks a scale.
+class MinimapView : public Component {
+public:
+    float metresAcross = 160.0f;  ///< of the city across the widget's width
+    bool turnsWithView = false;   ///< the camera's forward is up (a driving aid); else north is up (a map)
+};
+
 // Adds a mark to the object and returns the object.
 SceneObject* MarkShownAs(SceneObject* object, ScreenRole role);
 // The first shown object of the world marked with the role, or null.
 SceneObject* FindShown(const World& world, ScreenRole role);
+// Every shown object of the world marked with the role, in the order the marks were enabled.
+void FindAllShown(const World& world, ScreenRole role, std::vector<SceneObject*>& out);
 // Whether the object itself carries an enabled mark of the role.
 bool IsShownAs(const SceneObject& object, ScreenRole role);

@@ -11,6 +11,7 @@
 #include "platform/base/device.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/ui/ui.h"
@@ -539,6 +540,50 @@ TEST(HudPainter, OnlyLinesMarkedAsARouteAreDrawnOnTheMapCutToThePanel) {
 
     route->SetEnabled(false);  // the mission is over
     EXPECT_EQ(BoundsOf(s.Paint(1280, 720, painter), 255, 128, 0).count, 0);
+}
+
+TEST(HudPainter, AMapThatTurnsWithTheViewPutsWhatTheCameraFacesUp) {
+    MapScene s;
+    s.AddMarker({40, 0, 0}, {1, 0, 1, 1});  // 40 m east
+    auto* view = s.map->gameObject()->AddComponent<MinimapView>();
+    view->metresAcross = 150.0f;  // 2 pixels a metre on the 300 pixel panel, whatever the painter's own span
+    SceneObject* eye = s.world.CreateObject("Camera");
+    eye->AddComponent<Camera>()->isMain = true;
+    eye->transform.SetRotation(Quaternion::Euler(0, 90, 0));  // looking east
+    const auto centreOf = [](const Bounds& b) { return ImVec2{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2}; };
+
+    // North up, the painter's default: the marker east, the street 10 m north above the officer.
+    auto verts = s.Paint();
+    EXPECT_NEAR(centreOf(BoundsOf(verts, 255, 0, 255)).x, 170.0f + 80.0f, 1.0f);
+    EXPECT_NEAR(centreOf(BoundsOf(verts, 158, 163, 173)).y, 550.0f - 20.0f, 1.5f);
+
+    // Turning with the view: east is up, so north is to the left.
+    view->turnsWithView = true;
+    verts = s.Paint();
+    const ImVec2 marker = centreOf(BoundsOf(verts, 255, 0, 255));
+    EXPECT_NEAR(marker.x, 170.0f, 1.0f);
+    EXPECT_NEAR(marker.y, 550.0f - 80.0f, 1.0f);
+    const Bounds street = BoundsOf(verts, 158, 163, 173);
+    ASSERT_GT(street.count, 0);
+    EXPECT_NEAR(centreOf(street).x, 170.0f - 20.0f, 1.5f);
+    EXPECT_LT(street.maxX - street.minX, 12.0f) << "the east-west street runs up the map";
+    const Bounds officer = BoundsOf(verts, 255, 217, 51);
+    ASSERT_GT(officer.count, 0);
+    EXPECT_LT(officer.minX, 170.0f - 6.0f) << "the officer faces north: his arrow points left";
+    EXPECT_NEAR((officer.minY + officer.maxY) / 2, 550.0f, 2.0f);
+}
+
+TEST(HudPainter, AMarkerOffTheMapPointsTheWayFromItsEdge) {
+    MapScene s;
+    s.AddMarker({0, 0, -5000}, {1, 0, 1, 1});  // far south
+    HudPainter painter;
+    painter.mapSpan = 150.0f;
+    const Bounds b = BoundsOf(s.Paint(1280, 720, painter), 255, 0, 255);
+    ASSERT_GT(b.count, 0);
+    EXPECT_NEAR((b.minX + b.maxX) / 2, 170.0f, 1.0f);
+    EXPECT_LE(b.maxY, 700.0f) << "held inside the panel";
+    EXPECT_GT(b.maxY, 690.0f);
+    EXPECT_GT(b.maxY - b.minY, 10.0f) << "a dot (8 pixels) and an arrowhead below it";
 }
 
 TEST(HudPainter, KeyHintsFollowWhatTheOfficerIsDoing) {

@@ -7,6 +7,7 @@
 #include "content/content.h"
 #include "platform/storage/player_prefs.h"
 #include "support/test_world.h"
+#include "tools/state_report.h"
 #include "tools/tools.h"
 
 namespace {
@@ -154,6 +155,32 @@ TEST(Console, WaitUntilAdvancesUntilTheConditionOrFails) {
     ScriptRun late = RunScriptText(world, "wait until scene == \"GameScene\" within 0.5\n");
     EXPECT_EQ(late.code, 1);
     EXPECT_NE(late.err.find("timed out after 0.5 s: actual \"Menu\""), std::string::npos) << late.err;
+}
+
+// A wait reads its path every frame: only the section the path starts in is written, and it reads as in
+// the whole report.
+TEST(Console, AReadWritesOnlyTheSectionItsPathStartsIn) {
+    TestWorld world;
+    RegisterContent(world);
+    RegisterTools();
+    static int written = 0;
+    written = 0;
+    StateReport::AddSection("consoleTestCounter", [](World&) {
+        ++written;
+        Value v = Value::MakeObject();
+        v.Set("calls", static_cast<long long>(written));
+        return v;
+    });
+    ScriptRun r = RunScriptText(world, "wait until frame >= 30 within 1\nexpect scene != \"nothing\"\n"
+                                       "expect consoleTestCounter.calls == 1\nexpect count(consoleTestCounter) == 1\n"
+                                       "expect consoleTestCounter.nothing == null\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(written, 3);
+    Console console(world);
+    Value frame;
+    ASSERT_TRUE(console.ReadPath("frame", frame));
+    EXPECT_EQ(frame, *StateReport::Build(world).AtPath("frame"));
+    EXPECT_FALSE(console.ReadPath("nowhere", frame));
 }
 
 TEST(Console, ComparesNumbersWithFloatNoiseAndStringsAndArrays) {
