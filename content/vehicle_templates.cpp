@@ -108,6 +108,17 @@ void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, 
     siren->playOnAwake = false;
 }
 
+// The engine's loop, on a child of its own (the vehicle's own source is its siren); the vehicle's
+// controller runs it and sets its pitch.
+AudioSource* AddEngine(World& w, SceneObject* vehicle) {
+    auto* engine = Child(w, vehicle, "Engine", {0, 0.6f, 1.2f})->AddComponent<AudioSource>();
+    engine->clip = {"engine", 1.0f};
+    engine->loop = true;
+    engine->playOnAwake = false;
+    engine->volume = 0.6f;
+    return engine;
+}
+
 SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     SceneObject* driver = Child(w, car, "Driver", {-0.35f, 0.55f, 0.1f});
     driver->tag = "Driver";
@@ -207,6 +218,7 @@ SceneObject* BuildPoliceCar(World& w, const VehicleTuning& setup) {
     auto* controller = car->AddComponent<CarController>();
     controller->drivingPreset = -1;  // the police car answers as its own tuning
     controller->centerOfMass = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
+    controller->engine = AddEngine(w, car);
     controller->SetEnabled(false);  // the officer is not in it yet
     auto* equipment = car->AddComponent<PoliceCar>();
     AddSeats(w, car, equipment, 0.95f);
@@ -233,6 +245,7 @@ SceneObject* BuildMotorcycle(World& w) {
     auto* controller = bike->AddComponent<BikeController>();
     controller->seat = &Child(w, bike, "Seat", {0, 0.55f, -0.2f})->transform;
     controller->solidMask = kVehicleSolids;
+    controller->engine = AddEngine(w, bike);
     controller->SetEnabled(false);
     auto* equipment = bike->AddComponent<PoliceCar>();
     // The light bar sits on a post over the rear wheel, fixed to the frame.
