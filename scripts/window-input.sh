@@ -100,3 +100,39 @@ walk_to_car_and_enter() {
   wait_until player.inCar == true 10
   wait_until player.canEnterCar == true 20
 }
+
+# Pixels of the report (origin bottom left) to the X display's (origin top left).
+x_of() { echo "$1" | tr -d '[]' | awk -F, '{printf "%d", $1}'; }
+y_of() { echo "$1" | tr -d '[]' | awk -F, -v h="${HEIGHT:-720}" '{printf "%d", h - $2}'; }
+click_pixel() { xdotool mousemove "$(x_of "$1")" "$(y_of "$1")" click 1; }
+
+# click_button LABEL: the shown, usable button with that label, by the mouse.
+click_button() {
+  local i pixel
+  for i in $(seq 1 50); do
+    pixel=$("$REPORT_VALUE" "$report" onScreen.buttons "label=$1" pixel 2>/dev/null) && break
+    sleep 0.1
+  done
+  [ -n "$pixel" ] || fail "no usable \"$1\" button on the screen"
+  click_pixel "$pixel"
+}
+
+# walk_to X Z METRES: the officer walks by the keys, relative to the view, until within METRES of the
+# point; a few tenths of a second per key, looking again between them.
+walk_to() {
+  local i step key
+  for i in $(seq 1 300); do
+    step=$(awk -v p="$(value player.position)" -v f="$(value camera.forward)" -v x="$1" -v z="$2" -v near="$3" 'BEGIN {
+      gsub(/[\[\]]/, "", p); gsub(/[\[\]]/, "", f); split(p, o, ","); split(f, v, ",")
+      dx = x - o[1]; dz = z - o[3]
+      if (dx * dx + dz * dz < near * near) { print "here"; exit }
+      n = sqrt(v[1] * v[1] + v[2] * v[2]); fx = v[1] / n; fz = v[2] / n
+      ahead = dx * fx + dz * fz; right = dx * fz - dz * fx
+      if (ahead * ahead >= right * right) print (ahead > 0 ? "w" : "s"); else print (right > 0 ? "d" : "a") }')
+    [ "$step" = here ] && return 0
+    xdotool keydown "$step"
+    sleep 0.35
+    xdotool keyup "$step"
+  done
+  fail "the officer did not reach $1 $2"
+}

@@ -42,7 +42,8 @@ public:
     float speed = 0.0f;  ///< km/h read-out, updated each physics step
     Transform* centerOfMass = nullptr;
     bool engineSound = true;
-    AudioSource* engine = nullptr;  ///< the looped engine note: runs while the player drives, its pitch follows the speed
+    AudioSource* engine =
+        nullptr;                 ///< the looped engine note: runs while the player drives, its pitch follows the speed
     bool touchControls = false;  ///< read throttle/steer from the fields below instead of the keys
     float touchThrottle = 0.0f, touchSteer = 0.0f;
     bool touchBrake = false;
