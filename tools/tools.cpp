@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "content/officer_and_core.h"
 #include "core/clickable_object.h"
+#include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "core/timer_manager.h"
 #include "missions/mission_stats.h"
@@ -59,9 +60,9 @@ public:
     static constexpr float kProbe = 0.1f;  ///< m around the lens
     int insideFrames = 0;
     std::string lastInside;  ///< the collider's object, the last time
-    // Frames in which the officer (on foot or in the seat of whatever they drive) was inside a building:
-    // a vehicle that passed into a wall carries its driver in with it.
+    // Frames in which the officer on foot, or the middle of the vehicle they ride, was inside a building.
     int officerInBuildingFrames = 0;
+    std::string officerLastIn;  ///< that building's object, the last time
     static bool InsideSolid(Vector3 at, std::string* what) {
         const uint32_t mask = LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) |
                               LayerMaskOf(CityLayers::Player) | LayerMaskOf(CityLayers::People);
@@ -75,14 +76,22 @@ private:
     void LateUpdate() override {
         Camera* view = Camera::Main(world());
         if (view && InsideSolid(view->transform().position(), &lastInside)) ++insideFrames;
-        if (!officer_) officer_ = world().FindWithTag("Player");
+        if (!game_) game_ = world().FindObjectOfType<GameManager>();
+        if (!game_) return;
+        // The vehicle in use, else the officer on foot (whose object waits elsewhere while flying).
+        SceneObject* body = game_->inHelicopter   ? game_->helicopterObj
+                            : game_->inMotorcycle ? game_->motorcycleObj
+                            : game_->inCar        ? game_->carObj
+                                                  : game_->playerObj;
         static std::vector<Collider*> found;  // kept, so the steady frames do not allocate
-        if (officer_ && officer_->activeInHierarchy() &&
-            Physics::OverlapSphere(officer_->transform.position() + Vector3::up() * 0.5f, kProbe, found,
-                                   LayerMaskOf(CityLayers::Buildings), false) > 0)
+        if (body && !body->isDestroyed() && body->activeInHierarchy() &&
+            Physics::OverlapSphere(body->transform.position() + Vector3::up() * 0.7f, kProbe, found,
+                                   LayerMaskOf(CityLayers::Buildings), false) > 0) {
             ++officerInBuildingFrames;
+            officerLastIn = found.front()->gameObject()->name;
+        }
     }
-    SceneObject* officer_ = nullptr;
+    GameManager* game_ = nullptr;
 };
 
 // The scene-wide sections: pools, mission counters, sound, the loading screen and the mission timer.
@@ -113,6 +122,7 @@ void RegisterGameSections() {
             v.Set("insideFrames", watch->insideFrames);
             v.Set("lastInside", watch->lastInside);
             v.Set("officerInBuildingFrames", watch->officerInBuildingFrames);
+            v.Set("officerLastIn", watch->officerLastIn);
         }
         return v;
     });
