@@ -108,10 +108,10 @@ void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, 
     siren->playOnAwake = false;
 }
 
-// The engine's loop, on a child of its own (the vehicle's own source is its siren); the vehicle's
+// The engine's loop, added after the siren (the vehicle's first source is its siren); the vehicle's
 // controller runs it and sets its pitch.
-AudioSource* AddEngine(World& w, SceneObject* vehicle) {
-    auto* engine = Child(w, vehicle, "Engine", {0, 0.6f, 1.2f})->AddComponent<AudioSource>();
+AudioSource* AddEngine(SceneObject* vehicle) {
+    auto* engine = vehicle->AddComponent<AudioSource>();
     engine->clip = {"engine", 1.0f};
     engine->loop = true;
     engine->playOnAwake = false;
@@ -218,11 +218,11 @@ SceneObject* BuildPoliceCar(World& w, const VehicleTuning& setup) {
     auto* controller = car->AddComponent<CarController>();
     controller->drivingPreset = -1;  // the police car answers as its own tuning
     controller->centerOfMass = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
-    controller->engine = AddEngine(w, car);
     controller->SetEnabled(false);  // the officer is not in it yet
     auto* equipment = car->AddComponent<PoliceCar>();
     AddSeats(w, car, equipment, 0.95f);
     AddSiren(w, car, equipment, {0, 1.95f, -0.2f}, 1.2f);
+    controller->engine = AddEngine(car);
     auto* traffic = car->AddComponent<TrafficCar>();  // every police-tagged car carries one
     traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
     traffic->SetEnabled(false);
@@ -245,13 +245,13 @@ SceneObject* BuildMotorcycle(World& w) {
     auto* controller = bike->AddComponent<BikeController>();
     controller->seat = &Child(w, bike, "Seat", {0, 0.55f, -0.2f})->transform;
     controller->solidMask = kVehicleSolids;
-    controller->engine = AddEngine(w, bike);
     controller->SetEnabled(false);
     auto* equipment = bike->AddComponent<PoliceCar>();
     // The light bar sits on a post over the rear wheel, fixed to the frame.
     Shape(Child(w, bike, "LightBarPost", {0, 0.82f, -0.72f}), LookKind::Plain, {0.06f, 0.36f, 0.06f},
           {0.15f, 0.15f, 0.15f, 1});
     AddSiren(w, bike, equipment, {0, 1.05f, -0.72f}, 0.5f);
+    controller->engine = AddEngine(bike);
     return bike;
 }
 
