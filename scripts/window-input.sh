@@ -104,7 +104,8 @@ walk_to_car_and_enter() {
 # Pixels of the report (origin bottom left) to the X display's (origin top left).
 x_of() { echo "$1" | tr -d '[]' | awk -F, '{printf "%d", $1}'; }
 y_of() { echo "$1" | tr -d '[]' | awk -F, -v h="${HEIGHT:-720}" '{printf "%d", h - $2}'; }
-click_pixel() { xdotool mousemove "$(x_of "$1")" "$(y_of "$1")" click 1; }
+# The pointer comes to rest first: a jump and a press in one frame would read as a drag, not a tap.
+click_pixel() { xdotool mousemove "$(x_of "$1")" "$(y_of "$1")"; sleep 0.3; xdotool click 1; }
 
 # click_button LABEL: the shown, usable button with that label, by the mouse.
 click_button() {
