@@ -80,7 +80,7 @@ void ShowProgress(World& world, const Autopilot* pilot) {
 
 bool WriteReport(World& world, const std::string& path) {
     errno = 0;
-    std::ofstream out(path);
+    std::ofstream out(path, std::ios::trunc);
     if (out) out << StateReport::Build(world).ToJson(2) << "\n";
     // The report sits in the stream's buffer until the close: a full disk only shows there.
     if (out.is_open()) out.close();
@@ -246,7 +246,18 @@ int RunApp(int argc, char** argv) {
     if (!flags.replay.empty()) {
         code = RunReplay(world, flags, recording);
     } else if (!flags.headless) {
-        code = RunWindow(world, flags.window);
+        WindowOptions window = flags.window;
+        if (!flags.report.empty()) {
+            // Whoever watches the window from outside (a test driving it with real input) reads the state
+            // as it plays: written beside the file and renamed over it, so a reader never sees half of it.
+            const std::string beside = flags.report + ".part";
+            window.periodic = [&world, &flags, beside] {
+                std::error_code ec;
+                if (WriteReport(world, beside)) std::filesystem::rename(beside, flags.report, ec);
+            };
+        }
+        code = RunWindow(world, window);
+        if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
     } else {
         code = flags.script.empty() ? RunHeadless(world, flags) : RunScript(world, flags);
     }

@@ -45,7 +45,8 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
     cli.add_flag("--autopilot", flags.autopilot, "Headless: an unattended officer patrols and a summary ends the run");
     cli.add_flag("--soak", flags.soak,
                  "Headless: check the game's invariants every frame; exit 1 on the first broken one");
-    cli.add_option("--report", flags.report, "Headless: write the final state report to FILE as JSON");
+    cli.add_option("--report", flags.report,
+                   "Write the final state report to FILE as JSON (the window also rewrites it four times a second)");
     cli.add_option("--script", flags.script, "Headless: run console commands from FILE ('-' for standard input)");
     cli.add_option("--seed", flags.seed, "Seed of the random source and the city")->capture_default_str();
     // Below a millisecond a run crawls; much above a tenth of a second frames outrun the physics catch-up.
@@ -83,8 +84,8 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
     }
 
     if (flags.helpConsole) return std::nullopt;
-    if ((flags.autopilot || flags.soak || flags.minutes || !flags.report.empty()) && !flags.headless) {
-        err << "--autopilot, --soak, --minutes and --report need --headless\n";
+    if ((flags.autopilot || flags.soak || flags.minutes) && !flags.headless) {
+        err << "--autopilot, --soak and --minutes need --headless\n";
         return 2;
     }
     if ((flags.autopilot || flags.soak) && !flags.script.empty()) {

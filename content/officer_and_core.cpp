@@ -67,7 +67,8 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     skin.color = look.skin;
     figure->materials.push_back(skin);
     officer->AddComponent<Animator>();
-    officer->AddComponent<CharacterInput>();
+    // The officer walks up to cars and stands at them; pushing one would turn it off its line.
+    officer->AddComponent<CharacterInput>()->standOffMask = LayerMaskOf(CityLayers::Cars);
     officer->AddComponent<PlayerController>();
     officer->AddComponent<BikeRider>()->SetEnabled(false);
     officer->AddComponent<ShooterWeapon>();

@@ -108,6 +108,17 @@ void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, 
     siren->playOnAwake = false;
 }
 
+// The engine's loop, added after the siren (the vehicle's first source is its siren); the vehicle's
+// controller runs it and sets its pitch.
+AudioSource* AddEngine(SceneObject* vehicle) {
+    auto* engine = vehicle->AddComponent<AudioSource>();
+    engine->clip = {"engine", 1.0f};
+    engine->loop = true;
+    engine->playOnAwake = false;
+    engine->volume = 0.6f;
+    return engine;
+}
+
 SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     SceneObject* driver = Child(w, car, "Driver", {-0.35f, 0.55f, 0.1f});
     driver->tag = "Driver";
@@ -211,6 +222,7 @@ SceneObject* BuildPoliceCar(World& w, const VehicleTuning& setup) {
     auto* equipment = car->AddComponent<PoliceCar>();
     AddSeats(w, car, equipment, 0.95f);
     AddSiren(w, car, equipment, {0, 1.95f, -0.2f}, 1.2f);
+    controller->engine = AddEngine(car);
     auto* traffic = car->AddComponent<TrafficCar>();  // every police-tagged car carries one
     traffic->wCollider = {wheels.colliders[1], wheels.colliders[0], wheels.colliders[3], wheels.colliders[2]};
     traffic->SetEnabled(false);
@@ -239,6 +251,7 @@ SceneObject* BuildMotorcycle(World& w) {
     Shape(Child(w, bike, "LightBarPost", {0, 0.82f, -0.72f}), LookKind::Plain, {0.06f, 0.36f, 0.06f},
           {0.15f, 0.15f, 0.15f, 1});
     AddSiren(w, bike, equipment, {0, 1.05f, -0.72f}, 0.5f);
+    controller->engine = AddEngine(bike);
     return bike;
 }
 

@@ -165,6 +165,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.LoadScene(0);
 
     double presentationTime = 0.0;
+    double sinceCalled = 0.0;  // real seconds since `periodic` last ran
     int cityFrames = 0, framesToCity = 0;
     int pressedInScene = -1;  // the scene load in which the screenshot run last pressed the primary action
     const Button* pressedButton = nullptr;  // and the button it pressed: a screen may open another in its scene
@@ -209,6 +210,11 @@ int RunWindow(World& world, const WindowOptions& options) {
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         sound.Update(world);
+        sinceCalled += measured;
+        if (options.periodic && !screenshot && sinceCalled >= options.period) {
+            sinceCalled = 0.0;
+            options.periodic();
+        }
 
         if (screenshot) {
             // The frames count from the city on, so the picture shows traffic under way.

@@ -1,5 +1,6 @@
 #pragma once
 // The desktop presenter: a window on the world, real-time stepping, SDL input, drawing and sound.
+#include <functional>
 #include <string>
 
 class World;
@@ -11,6 +12,8 @@ struct WindowOptions {
     bool showFps = false;        ///< print the frame time once a second
     std::string screenshotPath;  ///< when set: render `frames` frames, write a PNG and return
     int frames = 120;
+    std::function<void()> periodic;  ///< called after a frame every `period` real seconds while playing
+    double period = 0.25;
 };
 
 /// Opens the window and runs the world until the player quits. The world's content is registered and

@@ -1,13 +1,22 @@
 #include "tools/tools.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/content.h"
 #include "content/officer_and_core.h"
+#include "core/clickable_object.h"
+#include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "core/timer_manager.h"
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
+#include "platform/base/device.h"
 #include "platform/base/field_table.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/physics/physics.h"
@@ -21,6 +30,7 @@
 #include "tools/menu_report.h"
 #include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
+#include "tools/player_hands.h"
 #include "tools/services_report.h"
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
@@ -52,6 +62,9 @@ public:
     static constexpr float kProbe = 0.1f;  ///< m around the lens
     int insideFrames = 0;
     std::string lastInside;  ///< the collider's object, the last time
+    // Frames in which the officer on foot, or the middle of the vehicle they ride, was inside a building.
+    int officerInBuildingFrames = 0;
+    std::string officerLastIn;  ///< that building's object, the last time
     static bool InsideSolid(Vector3 at, std::string* what) {
         const uint32_t mask = LayerMaskOf(CityLayers::Buildings) | LayerMaskOf(CityLayers::Cars) |
                               LayerMaskOf(CityLayers::Player) | LayerMaskOf(CityLayers::People);
@@ -65,7 +78,22 @@ private:
     void LateUpdate() override {
         Camera* view = Camera::Main(world());
         if (view && InsideSolid(view->transform().position(), &lastInside)) ++insideFrames;
+        if (!game_) game_ = world().FindObjectOfType<GameManager>();
+        if (!game_) return;
+        // The vehicle in use, else the officer on foot (whose object waits elsewhere while flying).
+        SceneObject* body = game_->inHelicopter   ? game_->helicopterObj
+                            : game_->inMotorcycle ? game_->motorcycleObj
+                            : game_->inCar        ? game_->carObj
+                                                  : game_->playerObj;
+        static std::vector<Collider*> found;  // kept, so the steady frames do not allocate
+        if (body && !body->isDestroyed() && body->activeInHierarchy() &&
+            Physics::OverlapSphere(body->transform.position() + Vector3::up() * 0.7f, kProbe, found,
+                                   LayerMaskOf(CityLayers::Buildings), false) > 0) {
+            ++officerInBuildingFrames;
+            officerLastIn = found.front()->gameObject()->name;
+        }
     }
+    GameManager* game_ = nullptr;
 };
 
 // The scene-wide sections: pools, mission counters, sound, the loading screen and the mission timer.
@@ -86,11 +114,66 @@ void RegisterGameSections() {
             for (float c : {p.x, p.y, p.z}) at.Append(c);
             v.Set("position", std::move(at));
             v.Set("inside", CameraWatch::InsideSolid(p, nullptr));
+            // Which way the view looks along the ground: the keys walk the officer relative to it.
+            const Vector3 f = view->transform().forward();
+            Value flat = Value::MakeArray();
+            for (float c : {f.x, f.z}) flat.Append(c);
+            v.Set("forward", std::move(flat));
         }
         if (auto* watch = w.FindObjectOfType<CameraWatch>()) {
             v.Set("insideFrames", watch->insideFrames);
             v.Set("lastInside", watch->lastInside);
+            v.Set("officerInBuildingFrames", watch->officerInBuildingFrames);
+            v.Set("officerLastIn", watch->officerLastIn);
         }
+        return v;
+    });
+    // What a player could click now, for scripts that play the window with a real mouse: every tappable
+    // thing in view, nearest first, and every usable button, each at its pixel (origin bottom left, as
+    // the console's tap-screen).
+    StateReport::AddSection("onScreen", [](World& w) {
+        Value v = Value::MakeObject();
+        Value objects = Value::MakeArray();
+        Value buttons = Value::MakeArray();
+        auto pixelOf = [](Vector2 p) {
+            Value at = Value::MakeArray();
+            for (float q : {p.x, p.y}) at.Append(std::round(q));
+            return at;
+        };
+        if (Camera* view = Camera::Main(w)) {
+            std::vector<ClickableObject*> found;
+            w.FindObjectsOfType(found);
+            std::vector<std::pair<float, Value>> rows;
+            for (ClickableObject* c : found) {
+                const Vector3 aim = PlayerHands::AimPoint(*c->gameObject());
+                const float distance = Vector3::Distance(aim, view->transform().position());
+                if (distance > 150.0f) continue;
+                const std::optional<Vector2> pixel = PlayerHands::ScreenPointOf(w, aim);
+                if (!pixel) continue;
+                Value row = Value::MakeObject();
+                row.Set("id", static_cast<long long>(c->gameObject()->id()));
+                row.Set("name", c->gameObject()->name);
+                row.Set("tag", c->gameObject()->tag);
+                row.Set("pixel", pixelOf(*pixel));
+                row.Set("distance", distance);
+                rows.emplace_back(distance, std::move(row));
+            }
+            std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& row : rows) objects.Append(std::move(row.second));
+        }
+        std::vector<Button*> found;
+        w.FindObjectsOfType(found);
+        for (Button* b : found) {
+            const Widget* widget = b->GetComponent<Widget>();
+            if (!widget || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+            Value row = Value::MakeObject();
+            row.Set("name", b->gameObject()->name);
+            row.Set("label", ButtonLabel(*b));
+            row.Set("pixel", pixelOf(widget->ScreenRect(w.device().screenWidth(), w.device().screenHeight()).center()));
+            buttons.Append(std::move(row));
+        }
+        v.Set("objects", std::move(objects));
+        v.Set("buttons", std::move(buttons));
         return v;
     });
     StateReport::AddSection("timer", [](World& w) {

@@ -31,7 +31,22 @@ void CharacterInput::FixedUpdate() {
     speed_ = magnitude * (running ? runSpeed : walkSpeed);
     if (body_ && !body_->isKinematic) {
         Vector3 v = body_->velocity();
-        body_->SetVelocity({direction.x * speed_, v.y, direction.z * speed_});
+        Vector3 walk = direction * speed_;
+        // A body set moving every step shoves whatever it leans on: a car walked into would be pushed
+        // metres and turned off its line. The walk slides along such a body instead.
+        if (standOffMask && speed_ > 0.0f) {
+            constexpr float kReach = 0.45f;  // past the capsule's radius: the step never closes the gap
+            for (const float h : {0.3f, 1.0f}) {
+                RaycastHit hit;
+                if (!Physics::Raycast(transform().position() + Vector3::up() * h, direction, hit,
+                                      kReach + speed_ * world().time.deltaTime, standOffMask, false))
+                    continue;
+                const Vector3 n{hit.normal.x, 0.0f, hit.normal.z};
+                const float into = Vector3::Dot(walk, n);
+                if (into < 0.0f && n.sqrMagnitude() > 1e-6f) walk = walk - n * (into / n.sqrMagnitude());
+            }
+        }
+        body_->SetVelocity({walk.x, v.y, walk.z});
         body_->SetAngularVelocity({});
     } else if (!body_) {
         transform().SetPosition(transform().position() + direction * speed_ * world().time.deltaTime);

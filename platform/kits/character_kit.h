@@ -19,6 +19,7 @@ public:
     float turnSpeed = 720.0f;              ///< degrees/s
     bool useJoystick = false;              ///< touch scheme: read the input's virtual stick instead of the keys
     Transform* cameraTransform = nullptr;  ///< movement is relative to it; world axes when unset
+    uint32_t standOffMask = 0;             ///< layers walked up to, never shoved (a parked car on its brakes)
 
     float speed() const { return speed_; }  ///< m/s this step, for the animator ("InputMagnitude")
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/key_bindings.h"
 #include "platform/physics/physics.h"
@@ -19,6 +20,15 @@ const VehicleTuning* DrivingPresetAt(World& world, int index) {
     const int last = static_cast<int>(table->presets.size()) - 1;
     return &table->presets[static_cast<size_t>(std::clamp(index, 0, last))];
 }
+
+namespace {
+void RunEngine(AudioSource* engine, bool on, float kmh) {
+    if (!engine) return;
+    if (on != engine->isPlaying()) on ? engine->Play() : engine->Stop();
+    // The note climbs with the road speed, so the driver hears how fast the car goes.
+    engine->pitch = 0.8f + 1.6f * Mathf::Clamp01(std::fabs(kmh) / 120.0f);
+}
+}  // namespace
 
 DriveControls KeyDriveControls(const Input& in) {
     DriveControls c;
@@ -46,6 +56,7 @@ void CarController::OnEnable() {
 }
 
 void CarController::OnDisable() {
+    RunEngine(engine, false, 0.0f);
     // A car nobody drives holds still on its brakes.
     if (drive_) drive_->Hold(1.0, Preset());
 }
@@ -75,6 +86,7 @@ void CarController::FixedUpdate() {
         forwardSpeed = Vector3::Dot(v, transform().forward());
     }
     if (drive_) drive_->Drive(ControlsFor(throttle, steerInput, handBrake, forwardSpeed), Preset());
+    RunEngine(engine, engineSound, speed);
 }
 
 void TouchControlSwitch::Refresh() {
@@ -94,10 +106,13 @@ void BikeController::Awake() {
     if (body_) body_->SetKinematic(true);
 }
 
+void BikeController::OnDisable() { RunEngine(engine, false, 0.0f); }
+
 void BikeController::FixedUpdate() {
     DriveControls keys = KeyDriveControls(world().input);
     if (!engineOn) keys.throttle = keys.steer = 0.0;
     Ride(keys);
+    RunEngine(engine, engineOn, speed);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
+class AudioSource;
 class Input;
 class Rigidbody;
 class WheelCollider;
@@ -41,6 +42,8 @@ public:
     float speed = 0.0f;  ///< km/h read-out, updated each physics step
     Transform* centerOfMass = nullptr;
     bool engineSound = true;
+    AudioSource* engine =
+        nullptr;                 ///< the looped engine note: runs while the player drives, its pitch follows the speed
     bool touchControls = false;  ///< read throttle/steer from the fields below instead of the keys
     float touchThrottle = 0.0f, touchSteer = 0.0f;
     bool touchBrake = false;
@@ -80,12 +83,14 @@ public:
     DriveControls controls;           ///< the record last ridden
     uint32_t solidMask = kAllLayers;  ///< layers the bike cannot ride through (walls, cars)
     float halfLength = 1.05f;         ///< m from the centre to either end of the bike
+    AudioSource* engine = nullptr;    ///< the looped engine note: runs while the engine is on, pitch by speed
 
     // One physics step of the bike answering this record.
     void Ride(const DriveControls& record);
 
 private:
     void Awake() override;
+    void OnDisable() override;
     void FixedUpdate() override;
     Rigidbody* body_ = nullptr;
 };
