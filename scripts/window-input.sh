@@ -84,7 +84,13 @@ shot() { command -v import >/dev/null && import -window root "$WORK/$1.png"; }
 enter_city() {
   wait_until scene == Menu 60
   sleep 1
-  press Return
+  # A first visit opens the officer selection, whose Enter chooses the officer; the start panel's Enter
+  # then starts the patrol.
+  for _ in 1 2 3; do
+    holds scene == garage && break
+    press Return
+    sleep 2
+  done
   wait_until scene == garage 60
   press Return
   wait_until traffic.startupDone == true 120
