@@ -13,6 +13,8 @@
 
 #include "core/game_events.h"
 #include "core/game_manager.h"
+#include "core/health_manager.h"
+#include "core/player_shooting.h"
 #include "core/pool_manager.h"
 #include "core/scene_management.h"
 #include "core/timer_manager.h"
@@ -51,6 +53,20 @@ SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 loca
     return o;
 }
 
+// The gun at the right hand: the shot leaves from the chest along the view, the line starts at the muzzle.
+void BuildOfficerGun(World& w, SceneObject* officer) {
+    auto* gun = officer->AddComponent<PlayerShooting>();
+    gun->shotOrigin = &Child(w, officer, "ShotOrigin", {0.0f, 1.45f, 0.2f})->transform;
+    SceneObject* muzzle = Child(w, officer, "Muzzle", {0.3f, 1.3f, 0.45f});
+    gun->drawShotOrigin = &muzzle->transform;
+    gun->shotMask = CityLayers::kShotMask;
+    gun->aimFromView = true;
+    auto* line = muzzle->AddComponent<LineRenderer>();
+    line->width = 0.03f;
+    line->color = {1.0f, 0.85f, 0.4f, 1.0f};
+    gun->laserLine = line;
+}
+
 SceneObject* BuildOfficer(World& w, const Look& look) {
     World::BuildScope scope(w);
     SceneObject* officer = w.CreateObject(std::string("Officer_") + look.asset);
@@ -80,6 +96,11 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* health = officer->AddComponent<HealthController>();
     auto* controller = officer->GetComponent<PlayerController>();
     health->onDead.Add(controller, &PlayerController::OnPlayerDie);
+    // The kit's health carries the death path (the respawn panel); hits reach it through this.
+    auto* hits = officer->AddComponent<OfficerHealth>();
+    health->onDead.Add(hits, &OfficerHealth::OnKitDeath);
+    officer->AddComponent<vInfiniteAmmo>();
+    BuildOfficerGun(w, officer);
     officer->AddComponent<vPlayerComponents>();
     // The volume that notices vehicles next to the officer: a body of its own that moves with it.
     SceneObject* volume = Child(w, officer, "EntryVolume", {0, 1.0f, 0});

@@ -19,6 +19,10 @@ constexpr int Ground = 11;
 constexpr int Stop = 12;
 constexpr int People = 13;
 constexpr int Triggers = 14;
+constexpr int Enemies = 15;  // the armed criminals of the missions
+// What a bullet can hit: everything solid, never a trigger volume or the shooter's own layer.
+constexpr unsigned kShotMask = (1u << Default) | (1u << Cars) | (1u << Buildings) | (1u << Ground) | (1u << People) |
+                               (1u << Enemies);
 }  // namespace CityLayers
 
 // "Officers Game/<look>" for the first uniform of each of the four looks.

@@ -16,6 +16,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
+#include "tools/combat_console.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
 #include "tools/mission_console.h"
@@ -114,6 +115,7 @@ void RegisterTools() {
     RegisterCityReportSections();
     RegisterEnforcementConsole();
     RegisterMissionConsole();
+    RegisterCombatConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();

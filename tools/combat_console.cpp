@@ -1,0 +1,73 @@
+#include "tools/combat_console.h"
+
+#include <string>
+#include <vector>
+
+#include "core/health_manager.h"
+#include "core/player_shooting.h"
+#include "core/vehicle_entry.h"
+#include "platform/kits/character_kit.h"
+#include "platform/scene/world.h"
+#include "tools/console.h"
+#include "tools/player_hands.h"
+#include "tools/state_report.h"
+#include "ui/ui_manager.h"
+
+namespace {
+using Result = Console::Result;
+using Args = std::vector<std::string>;
+
+bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
+
+Value DescribeHealth(World& w) {
+    Value v = Value::MakeObject();
+    SceneObject* officer = w.FindWithTag("Player");
+    if (!officer) return v;
+    if (auto* kit = officer->GetComponent<HealthController>()) {
+        v.Set("health", static_cast<double>(kit->currentHealth));
+        v.Set("maxHealth", static_cast<double>(kit->maxHealth));
+    }
+    if (auto* hits = officer->GetComponent<HealthManager>()) v.Set("dead", hits->dead);
+    if (auto* hurt = officer->GetComponent<HurtMarker>()) v.Set("hurt", hurt->shownFor > 0.0f);
+    auto* ui = w.FindObjectOfType<UIManager>();
+    const bool panel = ui && Shown(ui->respawnPanel);
+    auto* controller = officer->GetComponent<PlayerController>();
+    v.Set("respawnPending", panel || (controller && controller->IsInvoking("CallDeath")));
+    v.Set("respawnPanel", panel);
+    v.Set("respawnButtonShown", ui && Shown(ui->continueButton_Respawn));
+    if (auto* gun = officer->GetComponent<PlayerShooting>()) {
+        Value g = Value::MakeObject();
+        g.Set("canShot", gun->canShot);
+        g.Set("stopped", gun->stopped());
+        g.Set("shots", gun->shotsFired());
+        SceneObject* hit = gun->lastHitObject() ? w.FindById(gun->lastHitObject()) : nullptr;
+        g.Set("lastHit", hit ? Value(hit->name) : Value());
+        g.Set("lastShotEnd", Value(gun->lastShotEnd()));
+        v.Set("gun", std::move(g));
+    }
+    if (auto* weapon = officer->GetComponent<ShooterWeapon>()) v.Set("infiniteAmmo", weapon->infiniteAmmo);
+    return v;
+}
+
+Result Aim(Console::Context& c, const Args& a) {
+    size_t used = 0;
+    SceneObject* target = c.console.ResolveObject(a, 0, &used);
+    if (!target || used != a.size()) return c.console.Error(c, "usage: aim OBJECT");
+    if (!PlayerHands::AimAt(c.world, *target)) return c.console.Fail(c, "aim: the officer has no camera to aim with");
+    return Result::Ok;
+}
+
+Result Shoot(Console::Context& c, const Args& a) {
+    if (!a.empty()) return c.console.Error(c, "usage: shoot");
+    PlayerHands::PullTrigger(c.world);
+    return Result::Ok;
+}
+}  // namespace
+
+void RegisterCombatConsole() {
+    StateReport::AddSection("health", DescribeHealth);
+    Console::AddCommand("aim", "aim OBJECT",
+                        "turns the officer's view so the object sits under the crosshair (seen after the next frame)",
+                        Aim);
+    Console::AddCommand("shoot", "shoot", "presses the fire key once, as a player shooting on foot", Shoot);
+}
