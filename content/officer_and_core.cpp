@@ -190,6 +190,7 @@ void RegisterOfficerTemplates(World& world) {
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     GameCore core;
     SceneObject* object = MarkShownAs(w.CreateObject("GameCore"), ScreenRole::PlayScreen);
+    object->tag = "GameController";  // where shots alert the enemies
     core.object = object;
     // Order matters little: every component here waits for the end of the scene build to wake,
     // except that the spawn manager must find its game manager on the same object.

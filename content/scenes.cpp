@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/enemy_content.h"
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/city_pedestrians.h"
@@ -247,6 +248,7 @@ void BuildCity(World& w) {
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
+    BuildEnemies(w, core, cityRoot, city);
     if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
 
     InstallVehicleTunings(w, ContentVehicleTunings());
@@ -273,6 +275,7 @@ void BuildCity(World& w) {
 void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
     RegisterMissionTemplates(world);
+    RegisterEnemyTemplates(world);
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });

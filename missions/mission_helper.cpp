@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/save_keys.h"
 #include "core/timer_manager.h"
+#include "missions/enemy_manager.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
 #include "missions/path_script.h"
@@ -33,6 +34,7 @@ void MissionHelper::Awake() {
     if (!missionMNG) missionMNG = GetComponent<MissionManager>();
     if (!timerMNG) timerMNG = GetComponent<TimerManager>();
     if (!gpsScript) gpsScript = world().FindObjectOfType<PathScript>(true);
+    if (!enemyMNG) enemyMNG = world().FindObjectOfType<EnemyManager>(true);
     if (followSlider) followSlider->gameObject()->SetActive(false);
 }
 
@@ -233,6 +235,59 @@ void MissionHelper::CancelFollowMissionCar() {
     if (followingCarTransform) followingCarTransform->gameObject()->SetActive(true);
 }
 
+// ---------------------------------------------------------------- mass shooting
+
+void MissionHelper::MassShootingMission() { StartSequence(MassShootingSequence()); }
+
+void MissionHelper::PutRegionArrow(Transform* region) {
+    if (tempArrow) world().Destroy(tempArrow);
+    tempArrow = nullptr;
+    if (region && !arrowObject.empty())
+        tempArrow = world().Instantiate(arrowObject, region->position() + Vector3::up() * 4.0f, region->rotation());
+}
+
+Sequence MissionHelper::MassShootingSequence() {
+    if (!enemyMNG) {
+        Log::Error("MissionHelper: no enemy manager for the mass shooting");
+        co_return;
+    }
+    enemyMNG->spawnedCriminals = 0;
+    enemyMNG->spawnedHostages = 0;
+    enemyMNG->currentSpawnType = EnemyManager::SpawnType::MassShooting;
+    if (timerMNG) timerMNG->StartTimer(1, 0);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::DestinationTimerFailed);
+
+    if (missionMNG) missionMNG->ShowCustomMissionText("Get to the destination before time ends");
+    Transform* region = enemyMNG->GetCurrentShootingRegion();
+    if (!region) {
+        Log::Error("MissionHelper: no shooting region in the city");
+        co_return;
+    }
+    SetPathOnMap(region);
+    GoToDestination(region->position(), 50.0f);
+    PutRegionArrow(region);
+    co_await WaitUntil([this] { return destinationReached; });
+
+    if (tempArrow) world().Destroy(tempArrow);
+    tempArrow = nullptr;
+    CancelDestination();
+    if (timerMNG) timerMNG->StopTimer();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::DestinationTimerFailed);
+    enemyMNG->SpawnEnemies();
+    if (missionMNG) missionMNG->ShowCustomMissionText("You have 1 minute to stop the shooting!");
+    if (timerMNG) timerMNG->StartTimer(1, 0);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::MassShootingFailed);
+    if (GameEvents::instance) GameEvents::instance->SetCriminalArrow();
+
+    co_await WaitUntil([this] { return !enemyMNG || enemyMNG->spawnedCriminals <= 0; });
+    if (timerMNG) timerMNG->StopTimer();
+    co_await WaitSeconds(2.0f);
+
+    if (missionMNG) missionMNG->MassShooting();
+    if (enemyMNG) enemyMNG->ClearRegion();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::MassShootingFailed);
+}
+
 // ---------------------------------------------------------------- not in the game yet
 
 void MissionHelper::NotYetInTheGame(const char* sequence) {
@@ -242,7 +297,6 @@ void MissionHelper::NotYetInTheGame(const char* sequence) {
 void MissionHelper::StolenMission() { NotYetInTheGame("stolen police car"); }
 void MissionHelper::StolenBagMission() { NotYetInTheGame("stolen bag"); }
 void MissionHelper::SaveHostageMission() { NotYetInTheGame("save the hostage"); }
-void MissionHelper::MassShootingMission() { NotYetInTheGame("mass shooting"); }
 void MissionHelper::HelicopterRingMission() { NotYetInTheGame("helicopter ring"); }
 
 void MissionHelper::CancelPoliceStolenMission() {
@@ -271,6 +325,10 @@ void MissionHelper::VictimKilled() { StopAllSequences(); }
 void MissionHelper::CancelMission() {
     if (tempArrow) world().Destroy(tempArrow);
     tempArrow = nullptr;
+    if (enemyMNG) enemyMNG->ClearRegion();
+    // A sequence stopped half-way left its countdown handler behind; it would fail the next mission.
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::DestinationTimerFailed);
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::MassShootingFailed);
     CancelDestination();
     if (timerMNG) timerMNG->StopTimer();
     StopAllSequences();

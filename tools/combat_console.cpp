@@ -6,6 +6,9 @@
 #include "core/health_manager.h"
 #include "core/player_shooting.h"
 #include "core/vehicle_entry.h"
+#include "missions/enemy_combat.h"
+#include "missions/enemy_manager.h"
+#include "platform/kits/enemy_kit.h"
 #include "platform/kits/character_kit.h"
 #include "platform/scene/world.h"
 #include "tools/console.h"
@@ -49,6 +52,49 @@ Value DescribeHealth(World& w) {
     return v;
 }
 
+Value Vec3(Vector3 v) { return Value(v); }
+
+Value DescribeEnemies(World& w) {
+    Value v = Value::MakeObject();
+    auto* manager = w.FindObjectOfType<EnemyManager>();
+    if (!manager) return v;
+    static constexpr const char* kTypes[] = {"None", "Hostage", "MassShooting"};
+    v.Set("spawnType", kTypes[static_cast<int>(manager->currentSpawnType)]);
+    v.Set("region", manager->currentSpawnerID);
+    v.Set("spawnedCriminals", manager->spawnedCriminals);
+    v.Set("spawnedHostages", manager->spawnedHostages);
+    std::vector<SceneObject*> spawned;
+    manager->CollectSpawned(spawned);
+    Value list = Value::MakeArray();
+    int alive = 0;
+    for (SceneObject* o : spawned) {
+        auto* c = o->GetComponent<EnemyController>();
+        if (!c) continue;
+        Value e = Value::MakeObject();
+        e.Set("name", o->name);
+        e.Set("position", Vec3(o->transform.position()));
+        const auto* health = o->GetComponent<EnemyHealth>();
+        const bool dead = health && health->dead;
+        alive += dead ? 0 : 1;
+        e.Set("dead", dead);
+        e.Set("health", health ? Value(static_cast<double>(health->health)) : Value());
+        e.Set("state", dead ? Value("Dead") : Value(c->currentState() ? c->currentState()->name : ""));
+        e.Set("target", c->aimTarget ? Value(c->aimTarget->gameObject()->name) : Value());
+        e.Set("targetInSight", c->targetInSight);
+        e.Set("cover", c->HasCover() ? Vec3(c->CoverSpot()) : Value());
+        e.Set("ammo", c->bullets);
+        e.Set("reloading", c->reloading);
+        if (auto* fx = o->GetComponent<EnemyGunEffects>()) e.Set("shots", fx->shots);
+        list.Append(std::move(e));
+    }
+    v.Set("alive", alive);
+    v.Set("list", std::move(list));
+    Value regions = Value::MakeArray();
+    for (Transform* r : manager->shootingSpawnRegions) regions.Append(Vec3(r->position()));
+    v.Set("shootingRegions", std::move(regions));
+    return v;
+}
+
 Result Aim(Console::Context& c, const Args& a) {
     size_t used = 0;
     SceneObject* target = c.console.ResolveObject(a, 0, &used);
@@ -66,6 +112,27 @@ Result Shoot(Console::Context& c, const Args& a) {
 
 void RegisterCombatConsole() {
     StateReport::AddSection("health", DescribeHealth);
+    StateReport::AddSection("enemies", DescribeEnemies);
+    // The nearest armed criminal still standing.
+    Console::AddObjectSelector("living-enemy", [](World& w) -> SceneObject* {
+        auto* manager = w.FindObjectOfType<EnemyManager>();
+        SceneObject* player = w.FindWithTag("Player");
+        if (!manager || !player) return nullptr;
+        std::vector<SceneObject*> spawned;
+        manager->CollectSpawned(spawned);
+        SceneObject* best = nullptr;
+        float bestDistance = 0.0f;
+        for (SceneObject* o : spawned) {
+            const auto* health = o->GetComponent<EnemyHealth>();
+            if (!health || health->dead) continue;
+            const float d = Vector3::Distance(o->transform.position(), player->transform.position());
+            if (!best || d < bestDistance) {
+                best = o;
+                bestDistance = d;
+            }
+        }
+        return best;
+    });
     Console::AddCommand("aim", "aim OBJECT",
                         "turns the officer's view so the object sits under the crosshair (seen after the next frame)",
                         Aim);

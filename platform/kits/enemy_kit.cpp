@@ -107,7 +107,18 @@ void EnemyController::Update() {
         reloadLeft_ -= dt;
         if (reloadLeft_ <= 0.0f) EndReloadWeapon();
     }
-    if (enemyAnimation && (focusSight || aiming_)) enemyAnimation->Face(personalTarget, dt);
+    if (!nav && walkSet_ && walkSpeed_ > 0.0f) {
+        Vector3 d = walkTo_ - transform().position();
+        d.y = 0.0f;
+        const float left = d.magnitude();
+        if (left > StoppingDistance()) {
+            const Vector3 step = d / left * std::min(walkSpeed_ * dt, left);
+            transform().SetPosition(transform().position() + step);
+            // Facing the way it walks unless it keeps its aim on the target (strafing).
+            if (!strafing_ && !focusSight) transform().SetRotation(Quaternion::LookRotation(d / left));
+        }
+    }
+    if (enemyAnimation && (focusSight || Aiming())) enemyAnimation->Face(personalTarget, dt);
     if (!state_) return;
     for (EnemyAction* a : state_->actions) a->Act(*this);
     for (const EnemyTransition& t : state_->transitions) {
@@ -133,11 +144,31 @@ void EnemyController::AlertNearby(const Vector3& point) {
 }
 
 void EnemyController::GoTo(Vector3 point, float speed) {
+    walkTo_ = point;
+    walkSpeed_ = speed;
+    walkSet_ = true;
     if (!nav) return;
     nav->speed = speed;
     nav->isStopped = speed <= 0.0f;
     if (speed > 0.0f) nav->SetDestination(point);
 }
+
+Vector3 EnemyController::Destination() const {
+    if (nav) return nav->destination();
+    return walkSet_ ? walkTo_ : transform().position();
+}
+
+float EnemyController::RemainingDistance() const {
+    if (nav) return nav->remainingDistance();
+    if (!walkSet_ || walkSpeed_ <= 0.0f) return 0.0f;
+    Vector3 d = walkTo_ - transform().position();
+    d.y = 0.0f;
+    return d.magnitude();
+}
+
+float EnemyController::StoppingDistance() const { return nav ? nav->stoppingDistance : 0.3f; }
+
+bool EnemyController::PathPending() const { return nav && nav->pathPending(); }
 
 Vector3 EnemyController::TargetPoint() const {
     return aimTarget ? aimTarget->position() + Vector3::up() * 1.3f : personalTarget;
@@ -193,7 +224,7 @@ void PatrolAction::Act(EnemyController& c) {
     Vector3 d = p - c.transform().position();
     d.y = 0.0f;
     if (d.sqrMagnitude() < 1.0f) c.patrolIndex = (c.patrolIndex + 1) % static_cast<int>(points.size());
-    else if (c.nav && (c.nav->destination() - p).sqrMagnitude() > 0.25f)
+    else if ((c.Destination() - p).sqrMagnitude() > 0.25f)
         c.GoTo(p, c.generalStats ? c.generalStats->chaseSpeed * 0.4f : 1.5f);
 }
 
@@ -203,7 +234,7 @@ void SearchAction::OnEnableAction(EnemyController& c) {
 
 void SearchAction::Act(EnemyController& c) {
     // Looks round where it lost the target once there.
-    if (c.nav && !c.nav->pathPending() && c.nav->remainingDistance() <= c.nav->stoppingDistance + 0.2f)
+    if (!c.PathPending() && c.RemainingDistance() <= c.StoppingDistance() + 0.2f)
         c.transform().SetRotation(c.transform().rotation() *
                                   Quaternion::Euler(0.0f, 60.0f * c.world().time.deltaTime, 0.0f));
 }

@@ -130,7 +130,7 @@ public:
 
     bool Strafing() const { return strafing_; }
     void SetStrafing(bool s) { strafing_ = s; }
-    bool Aiming() const { return aiming_; }
+    bool Aiming() const { return aiming_ || (enemyAnimation && enemyAnimation->aimRaised); }
     void SetAiming(bool a) { aiming_ = a; }
     Vector3 CoverSpot() const { return coverSpot_; }
     void SetCoverSpot(Vector3 spot) { coverSpot_ = spot; }
@@ -144,8 +144,13 @@ public:
     void EndReloadWeapon();
     // A shot was heard at the point (the "AlertNearby" message).
     void AlertNearby(const Vector3& point);
-    // Navigation helpers: go to a point at a speed (speed 0 turns on the spot towards it).
+    // Navigation: go to a point at a speed (speed 0 holds still; the aim still turns to the point).
+    // Without a navigation agent the enemy walks straight there.
     void GoTo(Vector3 point, float speed);
+    Vector3 Destination() const;
+    float RemainingDistance() const;
+    float StoppingDistance() const;
+    bool PathPending() const;
     Vector3 EyePosition() const { return transform().position() + Vector3::up() * eyeHeight; }
     Vector3 TargetPoint() const;  ///< the target's chest
     // Whether the target stands in the view cone within viewRadius with no obstacle between.
@@ -158,6 +163,9 @@ private:
     EnemyState* state_ = nullptr;
     bool strafing_ = false, aiming_ = false;
     Vector3 coverSpot_{kNoCover, kNoCover, kNoCover};
+    Vector3 walkTo_;
+    float walkSpeed_ = 0.0f;
+    bool walkSet_ = false;
     float reloadLeft_ = 0.0f;
     bool reloadCounting_ = false;
 };
