@@ -7,6 +7,7 @@
 #include "content/officer_and_core.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
+#include "missions/hostage_controller.h"
 #include "platform/kits/enemy_kit.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
@@ -86,6 +87,59 @@ struct Kind {
     bool citizen;
 };
 
+// The abductor holding the victim at gunpoint; his death lets the victim go.
+SceneObject* BuildHostagePack(World& w) {
+    World::BuildScope scope(w);
+    SceneObject* group = w.CreateObject("HostagePack");
+    group->layer = CityLayers::People;
+    auto* controller = group->AddComponent<HostageController>();
+
+    SceneObject* victim = Child(w, group, "Victim", {0, 0, 0.5f});
+    victim->layer = CityLayers::People;
+    auto* vbody = victim->AddComponent<Rigidbody>();
+    vbody->isKinematic = true;
+    auto* vcapsule = victim->AddComponent<CapsuleCollider>();
+    vcapsule->radius = 0.3f;
+    vcapsule->height = 1.7f;
+    vcapsule->center = {0, 0.85f, 0};
+    Shape(Child(w, victim, "Rig", {0, 0.85f, 0}), LookKind::Person, {0.5f, 1.7f, 0.3f}, {0.85f, 0.85f, 0.8f, 1});
+    victim->AddComponent<Animator>();
+    victim->AddComponent<VictimHealth>();
+
+    SceneObject* abductor = Child(w, group, "Abductor", {0, 0, -0.2f});
+    abductor->tag = "Enemy";
+    abductor->layer = CityLayers::Enemies;
+    auto* abody = abductor->AddComponent<Rigidbody>();
+    abody->isKinematic = true;
+    auto* acapsule = abductor->AddComponent<CapsuleCollider>();
+    acapsule->radius = 0.3f;
+    acapsule->height = 1.8f;
+    acapsule->center = {0, 0.9f, 0};
+    Shape(Child(w, abductor, "Rig", {0, 0.9f, 0}), LookKind::Person, {0.5f, 1.8f, 0.3f}, {0.1f, 0.1f, 0.1f, 1});
+    abductor->AddComponent<Animator>();
+    abductor->AddComponent<EnemyHealth>();
+    auto* helper = abductor->AddComponent<AI_Helper>();
+    helper->aiType = AI_Helper::Type::Hostage;
+    SceneObject* arrow = Child(w, abductor, "Arrow", {0, 2.6f, 0});
+    Shape(arrow, LookKind::Plain, {0.5f, 0.5f, 0.5f}, {0.9f, 0.1f, 0.1f, 1});
+    arrow->SetActive(false);
+    helper->arrow = arrow;
+
+    SceneObject* blood = Child(w, group, "BloodSplash", {0, 0.05f, 0.9f});
+    Shape(blood, LookKind::Plain, {0.9f, 0.02f, 0.9f}, {0.5f, 0.02f, 0.02f, 1});
+    blood->SetActive(false);
+    controller->hostage = &victim->transform;
+    controller->criminal = &abductor->transform;
+    controller->bloodSplash = blood;
+    controller->warningRadius = 10.0f;
+    controller->killRadius = 5.0f;
+    controller->takeOnStart = true;
+    controller->followPolice = false;  // a flanking officer can get a clear shot at the abductor
+    controller->finalHostagePosition = {0, 0, 0.4f};
+    controller->finalCriminalPosition = {0, 0, -0.1f};
+    return group;
+}
+
 SceneObject* BuildCriminal(World& w, const Kind& kind) {
     World::BuildScope scope(w);
     SceneObject* enemy = w.CreateObject(kind.citizen ? "Shooter" : "Criminal");
@@ -140,8 +194,8 @@ SceneObject* BuildCriminal(World& w, const Kind& kind) {
     return enemy;
 }
 
-// Three junctions, spread from a third of the way out to two thirds, so a region is a drive away.
-std::vector<Vector3> RegionPlaces(const CityLayout& city, size_t count, size_t skip) {
+// Three junctions, spread from the station outwards at these shares of the list, so a region is a drive away.
+std::vector<Vector3> RegionPlaces(const CityLayout& city, std::initializer_list<float> shares) {
     std::vector<Vector3> centres;
     for (const Junction& j : city.junctions) centres.push_back(j.centre);
     const Vector3 home = city.station.spawn.position;
@@ -150,9 +204,9 @@ std::vector<Vector3> RegionPlaces(const CityLayout& city, size_t count, size_t s
     });
     std::vector<Vector3> out;
     if (centres.empty()) return out;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = std::min(centres.size() - 1, centres.size() * (2 + i + skip) / (3 + count + skip + 2));
-        out.push_back(centres[at]);
+    for (float share : shares) {
+        const auto at = static_cast<size_t>(share * static_cast<float>(centres.size() - 1));
+        out.push_back(centres[std::min(at, centres.size() - 1)]);
     }
     return out;
 }
@@ -169,6 +223,7 @@ void RegisterEnemyTemplates(World& world) {
     };
     const char* paths[] = {kEnemyPistolCitizenPath, kEnemyRifleCitizenPath, kEnemyShotgunCitizenPath, kEnemyPistolPath,
                            kEnemyRiflePath};
+    world.RegisterTemplate(kHostagePackPath, [](World& w) { return BuildHostagePack(w); });
     for (size_t i = 0; i < std::size(kinds); ++i) {
         const Kind kind = kinds[i];
         world.RegisterTemplate(paths[i], [kind](World& w) { return BuildCriminal(w, kind); });
@@ -179,6 +234,7 @@ void BuildEnemies(World& w, SceneObject* core, SceneObject* cityRoot, const City
     auto* manager = core->AddComponent<EnemyManager>();
     manager->enemyPistol = kEnemyPistolPath;
     manager->enemyRifle = kEnemyRiflePath;
+    manager->hostagePack = kHostagePackPath;
     manager->enemyPistol_Citizen = kEnemyPistolCitizenPath;
     manager->enemyRifle_Citizen = kEnemyRifleCitizenPath;
     manager->enemyShotgun_Citizen = kEnemyShotgunCitizenPath;
@@ -186,7 +242,7 @@ void BuildEnemies(World& w, SceneObject* core, SceneObject* cityRoot, const City
     covers->maxDistance = 25.0f;
 
     int n = 0;
-    for (Vector3 place : RegionPlaces(city, 3, 0)) {
+    for (Vector3 place : RegionPlaces(city, {0.4f, 0.55f, 0.7f})) {
         SceneObject* region = w.CreateObject("ShootingRegion" + std::to_string(n), &cityRoot->transform);
         region->transform.SetPosition(place);
         manager->shootingSpawnRegions.push_back(&region->transform);
@@ -199,6 +255,29 @@ void BuildEnemies(World& w, SceneObject* core, SceneObject* cityRoot, const City
         spawn->rifleEnemies = 1;
         spawn->shotgunEnemies = n == 2 ? 1 : 0;
         // The corners of the crossing, just off the kerbs, as cover.
+        for (float sx : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f}) covers->spots.push_back(place + Vector3{sx * 9.0f, 0.0f, sz * 9.0f});
+        ++n;
+    }
+    n = 0;
+    for (Vector3 place : RegionPlaces(city, {0.45f, 0.6f, 0.75f})) {
+        SceneObject* region = w.CreateObject("HostageRegion" + std::to_string(n), &cityRoot->transform);
+        region->transform.SetPosition(place);
+        manager->hostageSpawnRegions.push_back(&region->transform);
+        // The guards stand round the crossing; the group waits in its middle.
+        SceneObject* guards = w.CreateObject("Guards", &region->transform);
+        guards->transform.SetPosition(place);
+        auto* spawn = guards->AddComponent<EnemySpawnArea>();
+        spawn->enemyMNG = manager;
+        spawn->areaRadius = 7.0f;
+        spawn->pistolEnemies = 1;
+        spawn->rifleEnemies = 1;
+        SceneObject* middle = w.CreateObject("Group", &region->transform);
+        middle->transform.SetPosition(place);
+        auto* pack = middle->AddComponent<EnemySpawnArea>();
+        pack->enemyMNG = manager;
+        pack->areaRadius = 0.5f;
+        pack->hostagePacks = 1;
         for (float sx : {-1.0f, 1.0f})
             for (float sz : {-1.0f, 1.0f}) covers->spots.push_back(place + Vector3{sx * 9.0f, 0.0f, sz * 9.0f});
         ++n;

@@ -14,3 +14,4 @@ inline constexpr const char* kEnemyRifleCitizenPath = "Enemies/Rifle_Citizen";
 inline constexpr const char* kEnemyShotgunCitizenPath = "Enemies/Shotgun_Citizen";
 inline constexpr const char* kEnemyPistolPath = "Enemies/Pistol";
 inline constexpr const char* kEnemyRiflePath = "Enemies/Rifle";
+inline constexpr const char* kHostagePackPath = "Enemies/HostagePack";

@@ -7,6 +7,7 @@
 #include "core/audio_manager.h"
 #include "core/game_manager.h"
 #include "missions/enemy_manager.h"
+#include "missions/hostage_controller.h"
 #include "platform/base/log.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
@@ -297,6 +298,9 @@ void EnemyHealth::Die() {
     // Falls where it stood and stays until the region is cleared.
     transform().SetRotation(transform().rotation() * Quaternion::Euler(-90.0f, 0.0f, 0.0f));
     if (auto* helper = GetComponent<AI_Helper>()) helper->OnDead();
+    // An abductor's death lets his victim go.
+    if (transform().parent())
+        if (auto* group = transform().parent()->gameObject()->GetComponent<HostageController>()) group->CriminalKilled();
 }
 
 // ---------------------------------------------------------------- CriminalTarget

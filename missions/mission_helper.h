@@ -94,6 +94,9 @@ public:
 private:
     Sequence FollowSequence(int id);
     Sequence MassShootingSequence();
+    Sequence SaveHostageSequence();
+    Sequence AfterVictimDeath();
+    SequenceHandle hostageSequence_;
     void PutRegionArrow(Transform* region);
     void FailFollow(const std::string& message, const std::string& why);
     void NotYetInTheGame(const char* sequence);

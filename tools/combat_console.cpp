@@ -8,6 +8,7 @@
 #include "core/vehicle_entry.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
+#include "missions/hostage_controller.h"
 #include "platform/kits/enemy_kit.h"
 #include "platform/kits/character_kit.h"
 #include "platform/scene/world.h"
@@ -66,8 +67,21 @@ Value DescribeEnemies(World& w) {
     std::vector<SceneObject*> spawned;
     manager->CollectSpawned(spawned);
     Value list = Value::MakeArray();
+    Value groups = Value::MakeArray();
     int alive = 0;
     for (SceneObject* o : spawned) {
+        if (auto* group = o->GetComponent<HostageController>()) {
+            Value g = Value::MakeObject();
+            const auto* abductor = group->criminal ? group->criminal->gameObject()->GetComponent<EnemyHealth>() : nullptr;
+            g.Set("abductor", group->criminalDead ? "Dead" : group->isHolding ? "Holding" : "Standing");
+            g.Set("abductorHealth", abductor ? Value(static_cast<double>(abductor->health)) : Value());
+            g.Set("victim", group->victimDead ? "Dead" : group->isHolding ? "Held" : "Released");
+            g.Set("killRadius", static_cast<double>(group->killRadius));
+            g.Set("position", Vec3(o->transform.position()));
+            alive += group->criminalDead ? 0 : 1;
+            groups.Append(std::move(g));
+            continue;
+        }
         auto* c = o->GetComponent<EnemyController>();
         if (!c) continue;
         Value e = Value::MakeObject();
@@ -89,9 +103,13 @@ Value DescribeEnemies(World& w) {
     }
     v.Set("alive", alive);
     v.Set("list", std::move(list));
+    v.Set("hostageGroups", std::move(groups));
     Value regions = Value::MakeArray();
     for (Transform* r : manager->shootingSpawnRegions) regions.Append(Vec3(r->position()));
     v.Set("shootingRegions", std::move(regions));
+    Value hostageRegions = Value::MakeArray();
+    for (Transform* r : manager->hostageSpawnRegions) hostageRegions.Append(Vec3(r->position()));
+    v.Set("hostageRegions", std::move(hostageRegions));
     return v;
 }
 
@@ -113,26 +131,39 @@ Result Shoot(Console::Context& c, const Args& a) {
 void RegisterCombatConsole() {
     StateReport::AddSection("health", DescribeHealth);
     StateReport::AddSection("enemies", DescribeEnemies);
-    // The nearest armed criminal still standing.
-    Console::AddObjectSelector("living-enemy", [](World& w) -> SceneObject* {
+    // The nearest armed criminal still standing, else the nearest fallen one, so the shots a script fires
+    // at a group may outlast the group.
+    Console::AddObjectSelector("enemy", [](World& w) -> SceneObject* {
         auto* manager = w.FindObjectOfType<EnemyManager>();
         SceneObject* player = w.FindWithTag("Player");
         if (!manager || !player) return nullptr;
         std::vector<SceneObject*> spawned;
         manager->CollectSpawned(spawned);
         SceneObject* best = nullptr;
+        bool bestAlive = false;
         float bestDistance = 0.0f;
         for (SceneObject* o : spawned) {
             const auto* health = o->GetComponent<EnemyHealth>();
-            if (!health || health->dead) continue;
+            if (!health) continue;
+            const bool alive = !health->dead;
             const float d = Vector3::Distance(o->transform.position(), player->transform.position());
-            if (!best || d < bestDistance) {
+            if (!best || (alive && !bestAlive) || (alive == bestAlive && d < bestDistance)) {
                 best = o;
+                bestAlive = alive;
                 bestDistance = d;
             }
         }
         return best;
     });
+    // The abductor and the victim of the hostage group in play.
+    for (const char* word : {"abductor", "victim"}) {
+        const bool wantAbductor = word[0] == 'a';
+        Console::AddObjectSelector(word, [wantAbductor](World& w) -> SceneObject* {
+            auto* group = w.FindObjectOfType<HostageController>();
+            Transform* t = group ? (wantAbductor ? group->criminal : group->hostage) : nullptr;
+            return t ? t->gameObject() : nullptr;
+        });
+    }
     Console::AddCommand("aim", "aim OBJECT",
                         "turns the officer's view so the object sits under the crosshair (seen after the next frame)",
                         Aim);
