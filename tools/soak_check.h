@@ -7,8 +7,10 @@
 #include <vector>
 
 class CarStats;
+class EnemyManager;
 class GameManager;
 class PoolManager;
+class SceneObject;
 class UIManager;
 class WaypointContainer;
 class World;
@@ -38,6 +40,8 @@ private:
     std::string CheckTimeScale();
     // The police cars' conditions stay within 5..100; the save file's vehicle records stay readable.
     std::string CheckVehicles(bool readSave);
+    // The officer's health stays within 0..its maximum; no armed criminal stands once his mission ended.
+    std::string CheckCombat();
 
     World& world_;
     std::string scene_;
@@ -51,4 +55,6 @@ private:
     std::vector<PoolManager*> poolManagers_;
     std::vector<CarStats*> carStats_;
     UIManager* ui_ = nullptr;
+    EnemyManager* enemies_ = nullptr;
+    std::vector<SceneObject*> spawned_;  // reused each frame
 };

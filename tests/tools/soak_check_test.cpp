@@ -6,6 +6,9 @@
 
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
+#include "missions/enemy_combat.h"
+#include "missions/enemy_manager.h"
+#include "platform/kits/character_kit.h"
 #include "platform/kits/lane_network.h"
 #include "platform/storage/preference_store.h"
 #include "support/test_world.h"
@@ -102,4 +105,28 @@ TEST(SoakCheck, APoolManagerBuiltLaterStartsItsOwnCount) {
     f.world.Destroy(later.Queue("Van").back());
     f.world.Frame();
     EXPECT_EQ(f.check.Check(), "pool manager Later: 1 pooled objects destroyed after start-up");
+}
+
+TEST(SoakCheck, TheOfficersHealthStaysInItsBoundsAndNoCriminalOutlivesHisMission) {
+    for (const char* what : {"health", "enemy"}) {
+        Fixture f;
+        SceneObject* officer = f.world.CreateObject("Officer");
+        auto* health = officer->AddComponent<HealthController>();
+        f.gm->playerObj = officer;
+        auto* enemies = f.gm->gameObject()->AddComponent<EnemyManager>();
+        SceneObject* area = f.world.CreateObject("Area");
+        enemies->spawnAreas.push_back(area->AddComponent<EnemySpawnArea>());
+        SceneObject* criminal = f.world.CreateObject("Criminal", &area->transform);
+        auto* alive = criminal->AddComponent<EnemyHealth>();
+        alive->dead = true;
+        ASSERT_EQ(f.check.Check(), "") << what;
+        if (what[0] == 'h') {
+            health->currentHealth = 101.0f;
+            EXPECT_NE(f.check.Check().find("officer health 101"), std::string::npos) << f.check.Check();
+        } else {
+            alive->dead = false;
+            for (int i = 0; i < SoakCheck::kLookUpEvery; ++i) f.check.Check();  // the manager is looked up again
+            EXPECT_NE(f.check.Check().find("enemy Criminal is alive"), std::string::npos) << f.check.Check();
+        }
+    }
 }
