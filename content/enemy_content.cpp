@@ -9,6 +9,7 @@
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
 #include "platform/kits/enemy_kit.h"
+#include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/render.h"
@@ -41,9 +42,9 @@ struct Graph {
         general.targetMask = 1u << CityLayers::Player;
         general.sightMask = (1u << CityLayers::Buildings) | (1u << CityLayers::Cars) | (1u << CityLayers::Player);
         general.viewAngle = 160.0f;
-        pistol = {40, 6.0f, 1.0f, 0.03f, 8, 1.6f, "", ""};
-        rifle = {30, 5.0f, 1.4f, 0.04f, 20, 2.0f, "", ""};
-        shotgun = {60, 10.0f, 0.6f, 0.06f, 5, 2.2f, "", ""};
+        pistol = {40, 6.0f, 1.0f, 0.03f, 8, 1.6f, "PistolShot", "Reload"};
+        rifle = {30, 5.0f, 1.4f, 0.04f, 20, 2.0f, "RifleShot", "Reload"};
+        shotgun = {60, 10.0f, 0.6f, 0.06f, 5, 2.2f, "RifleShot", "Reload"};
         inCover.maxTimeToWait = 2.5f;
         searching.maxTimeToWait = 8.0f;
 
@@ -118,6 +119,7 @@ SceneObject* BuildHostagePack(World& w) {
     Shape(Child(w, abductor, "Rig", {0, 0.9f, 0}), LookKind::Person, {0.5f, 1.8f, 0.3f}, {0.1f, 0.1f, 0.1f, 1});
     abductor->AddComponent<Animator>();
     abductor->AddComponent<EnemyHealth>();
+    Child(w, abductor, "MapPin", {})->AddComponent<MapMarker>()->SetTarget(&abductor->transform);
     auto* helper = abductor->AddComponent<AI_Helper>();
     helper->aiType = AI_Helper::Type::Hostage;
     SceneObject* arrow = Child(w, abductor, "Arrow", {0, 2.6f, 0});
@@ -185,6 +187,8 @@ SceneObject* BuildCriminal(World& w, const Kind& kind) {
     enemy->AddComponent<EnemyHealth>();
     enemy->AddComponent<CriminalTarget>();
 
+    // A red dot on the minimap while the criminal stands.
+    Child(w, enemy, "MapPin", {})->AddComponent<MapMarker>()->SetTarget(&enemy->transform);
     auto* helper = enemy->AddComponent<AI_Helper>();
     helper->aiType = AI_Helper::Type::Criminal;
     SceneObject* arrow = Child(w, enemy, "Arrow", {0, 2.6f, 0});

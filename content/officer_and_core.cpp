@@ -21,6 +21,7 @@
 #include "core/vehicle_entry.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
+#include "platform/audio/audio.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/kits/vehicle_kit.h"
@@ -31,6 +32,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
+#include "ui/health_bar.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -65,6 +67,9 @@ void BuildOfficerGun(World& w, SceneObject* officer) {
     line->width = 0.03f;
     line->color = {1.0f, 0.85f, 0.4f, 1.0f};
     gun->laserLine = line;
+    auto* sound = officer->AddComponent<AudioSource>();
+    sound->clip = {"pistol_shot", 0.6f};
+    gun->gunAudio = sound;
 }
 
 SceneObject* BuildOfficer(World& w, const Look& look) {
@@ -125,6 +130,29 @@ SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) 
     return o;
 }
 
+// On foot: the crosshair in the middle, the health bar at the bottom left, and in the touch scheme a
+// fire button beside the stick.
+void BuildCombatHud(World& w, UIManager* ui) {
+    const Vector2 middle{0.5f, 0.5f};
+    for (Vector2 size : {Vector2{18, 2}, Vector2{2, 18}})
+        AddWidget<Image>(w, ui->playerPanel, "Crosshair", middle, {0, 0}, size)->color = {1, 1, 1, 0.85f};
+    auto* frame = AddWidget<Image>(w, ui->playerPanel, "HealthBar", {0, 0}, {130, 40}, {220, 22});
+    frame->color = {0, 0, 0, 0.55f};
+    frame->raycastTarget = false;
+    auto* fill = AddWidget<Image>(w, frame->gameObject(), "HealthFill", {0.5f, 0.5f}, {0, 0}, {214, 16});
+    fill->raycastTarget = false;
+    auto* label = AddWidget<Text>(w, frame->gameObject(), "HealthText", {0.5f, 0.5f}, {0, 0}, {214, 20});
+    label->raycastTarget = false;
+    auto* bar = ui->playerPanel->AddComponent<OfficerHealthBar>();
+    bar->fill = fill;
+    bar->label = label;
+    Button* fire = GreyButton(w, ui->moveJoystick, "FireButton", "Shoot", {1, 0}, {-120, 250}, {160, 90});
+    fire->onClick.Add([&w] {
+        if (SceneObject* officer = w.FindWithTag("Player"))
+            if (auto* gun = officer->GetComponent<PlayerShooting>()) gun->PressFire();
+    });
+}
+
 void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopterPanel) {
     SceneObject* hud = Child(w, nullptr, "HUD");
     auto* canvas = hud->AddComponent<Canvas>();
@@ -151,6 +179,7 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
     ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
+    BuildCombatHud(w, ui);
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
     ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });
     ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/audio_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/kits/character_kit.h"
 #include "platform/scene/camera.h"
@@ -85,11 +86,14 @@ void OfficerHealth::Awake() {
 void OfficerHealth::TakeDamage(Vector3, Vector3, float damage, Collider*, SceneObject*) {
     if (!kitHealth || dead) return;
     kitHealth->TakeDamage(damage);
-    if (hurtMarker && damage > 0.0f) hurtMarker->Show();
+    if (damage <= 0.0f) return;
+    if (hurtMarker) hurtMarker->Show();
+    if (AudioManager::instance) AudioManager::instance->Play("BulletHit");
 }
 
 void OfficerHealth::OnKitDeath() {
     if (dead) return;
     dead = true;
+    if (AudioManager::instance) AudioManager::instance->Play("BodyFall");
     gameObject()->SendMessage("PlayerDead");
 }

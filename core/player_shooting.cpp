@@ -44,11 +44,13 @@ void PlayerShooting::PlayerDead() {
 }
 
 void PlayerShooting::Update() {
+    const bool button = firePressed_;
+    firePressed_ = false;
     if (!canShot || !shotOrigin) return;
     // On foot only: in a vehicle the officer's input is off.
     if (auto* feet = GetComponent<CharacterInput>(); feet && !feet->enabled()) return;
     const Input& input = world().input;
-    const bool fire = weaponMode == WeaponMode::SEMI ? FirePressed(input) : FireHeld(input);
+    const bool fire = button || (weaponMode == WeaponMode::SEMI ? FirePressed(input) : FireHeld(input));
     if (fire) Shot();
 }
 

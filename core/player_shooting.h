@@ -28,6 +28,8 @@ public:
     // what sits under the crosshair. Off: the origin's own forward.
     bool aimFromView = false;
 
+    // The touch scheme's fire button: one shot on the next frame, as a press of "Fire1".
+    void PressFire() { firePressed_ = true; }
     // Stops the gun for good; the "PlayerDead" message.
     void PlayerDead();
 
@@ -54,6 +56,7 @@ private:
     Vector3 lastEnd_;
     std::uint64_t lastHit_ = 0;
     bool stopped_ = false;
+    bool firePressed_ = false;
 };
 
 // Gives the character kit's weapon endless ammunition a second after the officer first becomes active.

@@ -9,6 +9,7 @@
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
 #include "platform/base/log.h"
+#include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/render.h"
@@ -282,6 +283,7 @@ void EnemyHealth::TakeDamage(Vector3, Vector3, float damage, Collider*, SceneObj
     if (dead || damage <= 0.0f) return;
     health = std::max(0.0f, health - damage);
     if (origin) lastAttacker = origin;
+    PlaySound("BulletHit");
     // A shot from the officer carries no origin: the criminal still knows where it came from.
     if (auto* c = GetComponent<EnemyController>()) c->variables.feelAlert = true;
     if (health <= 0.0f) Die();
@@ -289,6 +291,9 @@ void EnemyHealth::TakeDamage(Vector3, Vector3, float damage, Collider*, SceneObj
 
 void EnemyHealth::Die() {
     dead = true;
+    PlaySound("BodyFall");
+    // Off the minimap once down.
+    if (auto* pin = GetComponentInChildren<MapMarker>()) pin->gameObject()->SetActive(false);
     if (auto* c = GetComponent<EnemyController>()) c->SetEnabled(false);
     if (auto* fx = GetComponent<EnemyGunEffects>()) {
         if (fx->muzzleFlash) fx->muzzleFlash->SetActive(false);
