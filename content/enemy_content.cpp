@@ -155,7 +155,13 @@ SceneObject* BuildCriminal(World& w, const Kind& kind) {
     capsule->height = 1.8f;
     capsule->center = {0, 0.9f, 0};
     Shape(Child(w, enemy, "Rig", {0, 0.9f, 0}), LookKind::Person, {0.5f, 1.8f, 0.3f}, kind.clothes);
-    enemy->AddComponent<Animator>();
+    // Every parameter the fight sets exists from the start: a first use mid-fight would allocate.
+    auto* animator = enemy->AddComponent<Animator>();
+    for (const char* trigger : {"Shooting", "Reload"}) {
+        animator->SetTrigger(trigger);
+        animator->ResetTrigger(trigger);
+    }
+    animator->SetBool("Crouch", false);
 
     SceneObject* muzzle = Child(w, enemy, "GunMuzzle", {0.25f, 1.4f, 0.5f});
     SceneObject* flash = Child(w, muzzle, "MuzzleFlash", {});

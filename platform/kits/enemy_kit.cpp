@@ -175,9 +175,9 @@ Vector3 EnemyController::TargetPoint() const {
 }
 
 bool EnemyController::IsNearOtherSpot(Vector3 position, float radius) const {
-    std::vector<EnemyController*> all;  // cover changes are rare; not a per-frame path
-    world().FindObjectsOfType(all);
-    for (const EnemyController* other : all) {
+    others_.clear();  // kept between calls: a steady fight allocates nothing
+    world().FindObjectsOfType(others_);
+    for (const EnemyController* other : others_) {
         if (other == this || !other->HasCover()) continue;
         if ((other->coverSpot_ - position).sqrMagnitude() <= radius * radius) return true;
     }

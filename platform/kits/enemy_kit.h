@@ -166,6 +166,7 @@ private:
     Vector3 walkTo_;
     float walkSpeed_ = 0.0f;
     bool walkSet_ = false;
+    mutable std::vector<EnemyController*> others_;
     float reloadLeft_ = 0.0f;
     bool reloadCounting_ = false;
 };
