@@ -8,6 +8,7 @@
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
+#include "missions/mission_helper.h"
 #include "platform/kits/enemy_kit.h"
 #include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
@@ -242,6 +243,8 @@ void RegisterEnemyTemplates(World& world) {
 
 void BuildEnemies(World& w, SceneObject* core, SceneObject* cityRoot, const CityLayout& city) {
     auto* manager = core->AddComponent<EnemyManager>();
+    // The runner woke before the manager existed.
+    if (auto* helper = core->GetComponent<MissionHelper>()) helper->enemyMNG = manager;
     manager->enemyPistol = kEnemyPistolPath;
     manager->enemyRifle = kEnemyRiflePath;
     manager->hostagePack = kHostagePackPath;

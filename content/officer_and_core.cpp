@@ -69,6 +69,7 @@ void BuildOfficerGun(World& w, SceneObject* officer) {
     gun->laserLine = line;
     auto* sound = officer->AddComponent<AudioSource>();
     sound->clip = {"pistol_shot", 0.6f};
+    sound->playOnAwake = false;
     gun->gunAudio = sound;
 }
 
@@ -130,12 +131,16 @@ SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) 
     return o;
 }
 
-// On foot: the crosshair in the middle, the health bar at the bottom left, and in the touch scheme a
-// fire button beside the stick.
+}  // namespace
+
 void BuildCombatHud(World& w, UIManager* ui) {
+    if (!ui || !ui->playerPanel || !ui->moveJoystick) return;
     const Vector2 middle{0.5f, 0.5f};
-    for (Vector2 size : {Vector2{18, 2}, Vector2{2, 18}})
-        AddWidget<Image>(w, ui->playerPanel, "Crosshair", middle, {0, 0}, size)->color = {1, 1, 1, 0.85f};
+    for (Vector2 size : {Vector2{18, 2}, Vector2{2, 18}}) {
+        auto* bar = AddWidget<Image>(w, ui->playerPanel, "Crosshair", middle, {0, 0}, size);
+        bar->color = {1, 1, 1, 0.85f};
+        bar->raycastTarget = false;  // a tap through the middle of the screen is the city's
+    }
     auto* frame = AddWidget<Image>(w, ui->playerPanel, "HealthBar", {0, 0}, {130, 40}, {220, 22});
     frame->color = {0, 0, 0, 0.55f};
     frame->raycastTarget = false;
@@ -152,6 +157,8 @@ void BuildCombatHud(World& w, UIManager* ui) {
             if (auto* gun = officer->GetComponent<PlayerShooting>()) gun->PressFire();
     });
 }
+
+namespace {
 
 void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopterPanel) {
     SceneObject* hud = Child(w, nullptr, "HUD");
@@ -179,7 +186,6 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
     ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
-    BuildCombatHud(w, ui);
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
     ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });
     ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);

@@ -41,3 +41,6 @@ struct GameCore {
 };
 
 GameCore BuildGameCore(World& world, const GameCoreSetup& setup);
+// On foot: the crosshair in the middle, the health bar at the bottom left, and in the touch scheme a
+// fire button beside the stick.
+void BuildCombatHud(World& world, UIManager* ui);

@@ -248,7 +248,6 @@ void BuildCity(World& w) {
     timer->timerUI = w.CreateObject("TimerUI", &core->transform);
     timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
     timer->timerUI->SetActive(false);
-    BuildEnemies(w, core, cityRoot, city);
     if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
 
     InstallVehicleTunings(w, ContentVehicleTunings());
@@ -268,6 +267,9 @@ void BuildCity(World& w) {
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();
     fade->AddComponent<FadeManager>();
+    // Built last, so the city before them is object for object the one without combat.
+    BuildEnemies(w, core, cityRoot, city);
+    BuildCombatHud(w, game.ui);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/kits/character_kit.h"
 #include "platform/kits/key_bindings.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -46,6 +47,9 @@ void PlayerShooting::PlayerDead() {
 void PlayerShooting::Update() {
     const bool button = firePressed_;
     firePressed_ = false;
+    // The gun arm comes up while the player aims and stays up a moment after a shot.
+    aimHold_ = std::max(0.0f, aimHold_ - world().time.deltaTime);
+    if (auto* pose = GetComponent<Animator>()) pose->aiming = world().input.GetMouseButton(1) || aimHold_ > 0.0f;
     if (!canShot || !shotOrigin) return;
     // On foot only: in a vehicle the officer's input is off.
     if (auto* feet = GetComponent<CharacterInput>(); feet && !feet->enabled()) return;
@@ -73,6 +77,7 @@ void PlayerShooting::AimAtView() {
 
 void PlayerShooting::Shot() {
     StartSequence(ShotEffect());
+    aimHold_ = 0.6f;
     AimAtView();
     const Vector3 from = shotOrigin->position();
     const Vector3 forward = shotOrigin->forward();

@@ -57,6 +57,7 @@ private:
     std::uint64_t lastHit_ = 0;
     bool stopped_ = false;
     bool firePressed_ = false;
+    float aimHold_ = 0.0f;  // s the gun arm stays up
 };
 
 // Gives the character kit's weapon endless ammunition a second after the officer first becomes active.

@@ -119,6 +119,7 @@ void EnemyController::Update() {
         }
     }
     if (enemyAnimation && (focusSight || Aiming())) enemyAnimation->Face(personalTarget, dt);
+    if (enemyAnimation && enemyAnimation->anim) enemyAnimation->anim->aiming = Aiming();
     if (!state_) return;
     for (EnemyAction* a : state_->actions) a->Act(*this);
     for (const EnemyTransition& t : state_->transitions) {
