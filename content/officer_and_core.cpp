@@ -15,12 +15,15 @@
 
 #include "core/game_events.h"
 #include "core/game_manager.h"
+#include "core/health_manager.h"
+#include "core/player_shooting.h"
 #include "core/pool_manager.h"
 #include "core/scene_management.h"
 #include "core/timer_manager.h"
 #include "core/vehicle_entry.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
+#include "platform/audio/audio.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/kits/vehicle_kit.h"
@@ -31,6 +34,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
+#include "ui/health_bar.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -44,6 +48,24 @@ SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 loca
     SceneObject* o = w.CreateObject(name, parent ? &parent->transform : nullptr);
     o->transform.SetLocalPosition(local);
     return o;
+}
+
+// The gun at the right hand: the shot leaves from the chest along the view, the line starts at the muzzle.
+void BuildOfficerGun(World& w, SceneObject* officer) {
+    auto* gun = officer->AddComponent<PlayerShooting>();
+    gun->shotOrigin = &Child(w, officer, "ShotOrigin", {0.0f, 1.45f, 0.2f})->transform;
+    SceneObject* muzzle = Child(w, officer, "Muzzle", {0.3f, 1.3f, 0.45f});
+    gun->drawShotOrigin = &muzzle->transform;
+    gun->shotMask = CityLayers::kShotMask;
+    gun->aimFromView = true;
+    auto* line = muzzle->AddComponent<LineRenderer>();
+    line->width = 0.03f;
+    line->color = {1.0f, 0.85f, 0.4f, 1.0f};
+    gun->laserLine = line;
+    auto* sound = officer->AddComponent<AudioSource>();
+    sound->clip = {"pistol_shot", 0.6f};
+    sound->playOnAwake = false;
+    gun->gunAudio = sound;
 }
 
 SceneObject* BuildOfficer(World& w, const Look& look) {
@@ -76,6 +98,11 @@ SceneObject* BuildOfficer(World& w, const Look& look) {
     auto* health = officer->AddComponent<HealthController>();
     auto* controller = officer->GetComponent<PlayerController>();
     health->onDead.Add(controller, &PlayerController::OnPlayerDie);
+    // The kit's health carries the death path (the respawn panel); hits reach it through this.
+    auto* hits = officer->AddComponent<OfficerHealth>();
+    health->onDead.Add(hits, &OfficerHealth::OnKitDeath);
+    officer->AddComponent<vInfiniteAmmo>();
+    BuildOfficerGun(w, officer);
     officer->AddComponent<vPlayerComponents>();
     AddOfficerInventory(w, officer, look.female);
     // The volume that notices vehicles next to the officer: a body of its own that moves with it.
@@ -100,6 +127,35 @@ SceneObject* Panel(World& w, SceneObject* parent, const char* name, bool shown) 
     o->SetActive(shown);
     return o;
 }
+
+}  // namespace
+
+void BuildCombatHud(World& w, UIManager* ui) {
+    if (!ui || !ui->playerPanel || !ui->moveJoystick) return;
+    const Vector2 middle{0.5f, 0.5f};
+    for (Vector2 size : {Vector2{18, 2}, Vector2{2, 18}}) {
+        auto* bar = AddWidget<Image>(w, ui->playerPanel, "Crosshair", middle, {0, 0}, size);
+        bar->color = {1, 1, 1, 0.85f};
+        bar->raycastTarget = false;  // a tap through the middle of the screen is the city's
+    }
+    auto* frame = AddWidget<Image>(w, ui->playerPanel, "HealthBar", {0, 0}, {130, 40}, {220, 22});
+    frame->color = {0, 0, 0, 0.55f};
+    frame->raycastTarget = false;
+    auto* fill = AddWidget<Image>(w, frame->gameObject(), "HealthFill", {0.5f, 0.5f}, {0, 0}, {214, 16});
+    fill->raycastTarget = false;
+    auto* label = AddWidget<Text>(w, frame->gameObject(), "HealthText", {0.5f, 0.5f}, {0, 0}, {214, 20});
+    label->raycastTarget = false;
+    auto* bar = ui->playerPanel->AddComponent<OfficerHealthBar>();
+    bar->fill = fill;
+    bar->label = label;
+    Button* fire = GreyButton(w, ui->moveJoystick, "FireButton", "Shoot", {1, 0}, {-120, 250}, {160, 90});
+    fire->onClick.Add([&w] {
+        if (SceneObject* officer = w.FindWithTag("Player"))
+            if (auto* gun = officer->GetComponent<PlayerShooting>()) gun->PressFire();
+    });
+}
+
+namespace {
 
 void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopterPanel) {
     SceneObject* hud = Child(w, nullptr, "HUD");
@@ -174,6 +230,7 @@ void RegisterOfficerTemplates(World& world) {
 GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     GameCore core;
     SceneObject* object = MarkShownAs(w.CreateObject("GameCore"), ScreenRole::PlayScreen);
+    object->tag = "GameController";  // where shots alert the enemies
     core.object = object;
     // Order matters little: every component here waits for the end of the scene build to wake,
     // except that the spawn manager must find its game manager on the same object.

@@ -19,6 +19,10 @@ constexpr int Ground = 11;
 constexpr int Stop = 12;
 constexpr int People = 13;
 constexpr int Triggers = 14;
+constexpr int Enemies = 15;  // the armed criminals of the missions
+// What a bullet can hit: everything solid, never a trigger volume or the shooter's own layer.
+constexpr unsigned kShotMask = (1u << Default) | (1u << Cars) | (1u << Buildings) | (1u << Ground) | (1u << People) |
+                               (1u << Enemies);
 }  // namespace CityLayers
 
 // "Officers Game/<look>_uniformNN" and "Officers Menu/…" for every look and uniform set.
@@ -37,3 +41,6 @@ struct GameCore {
 };
 
 GameCore BuildGameCore(World& world, const GameCoreSetup& setup);
+// On foot: the crosshair in the middle, the health bar at the bottom left, and in the touch scheme a
+// fire button beside the stick.
+void BuildCombatHud(World& world, UIManager* ui);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/enemy_content.h"
 #include "content/city_lights.h"
 #include "content/city_parking.h"
 #include "content/city_pedestrians.h"
@@ -251,6 +252,9 @@ void BuildCity(World& w) {
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();
     fade->AddComponent<FadeManager>();
+    // Built last, so the city before them is object for object the one without combat.
+    BuildEnemies(w, core, cityRoot, city);
+    BuildCombatHud(w, game.ui);
 }
 
 }  // namespace
@@ -258,6 +262,7 @@ void BuildCity(World& w) {
 void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
     RegisterMissionTemplates(world);
+    RegisterEnemyTemplates(world);
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });

@@ -226,6 +226,49 @@ void PistolShot(Canvas& c) {
     }
 }
 
+// A heavier, longer report than the pistol: a rifle.
+void RifleShot(Canvas& c) {
+    Oscillator thump;
+    LowPass crack(7000.0f), tail(600.0f);
+    for (size_t i = 0; i < c.out.size(); ++i) {
+        const float t = Seconds(static_cast<int>(i));
+        const float n = c.noise.White();
+        c.out[i] = crack(n) * Hit(t, 0.0f, 0.001f, 0.04f) + 0.8f * thump.Sine(80.0f - 30.0f * t) * Hit(t, 0.0f, 0.002f, 0.1f) +
+                   tail(n) * (0.7f * Hit(t, 0.0f, 0.003f, 0.2f) + 0.3f * Hit(t, 0.12f, 0.01f, 0.25f));
+    }
+}
+
+// A bullet striking a body: a short dull slap.
+void BulletHit(Canvas& c) {
+    Oscillator body;
+    LowPass dull(1200.0f);
+    for (size_t i = 0; i < c.out.size(); ++i) {
+        const float t = Seconds(static_cast<int>(i));
+        c.out[i] = Hit(t, 0.0f, 0.001f, 0.03f) * (dull(c.noise.White()) + 0.6f * body.Sine(180.0f - 300.0f * t));
+    }
+}
+
+// A falling body: a groan sliding down, then the thud on the ground.
+void BodyFall(Canvas& c) {
+    Oscillator voice, thud;
+    BandPass throat(700.0f, 1.2f);
+    for (size_t i = 0; i < c.out.size(); ++i) {
+        const float t = Seconds(static_cast<int>(i));
+        const float groan = Hit(t, 0.0f, 0.03f, 0.25f) * throat(std::tanh(2.0f * voice.Saw(190.0f - 90.0f * t)));
+        c.out[i] = groan + Hit(t, 0.45f, 0.002f, 0.08f) * (thud.Sine(70.0f) + 0.4f * c.noise.White());
+    }
+}
+
+// A magazine out and in: two metallic clicks.
+void Reload(Canvas& c) {
+    Oscillator ring;
+    for (size_t i = 0; i < c.out.size(); ++i) {
+        const float t = Seconds(static_cast<int>(i));
+        const float clicks = Hit(t, 0.02f, 0.001f, 0.02f) + Hit(t, 0.5f, 0.001f, 0.03f);
+        c.out[i] = clicks * (0.6f * c.noise.White() + ring.Sine(3100.0f));
+    }
+}
+
 // Radio static: band-limited hiss breathing slowly, with crackles.
 void RadioNoise(Canvas& c) {
     BandPass band(1800.0f, 0.7f);
@@ -469,6 +512,10 @@ const std::vector<Entry>& Entries() {
         {{"horn", 0.5f, true}, Horn, 0.5f},
         {{"radar_beep", 0.12f, false}, RadarBeep, 0.5f},
         {{"pistol_shot", 0.6f, false}, PistolShot, 0.95f},
+        {{"rifle_shot", 0.7f, false}, RifleShot, 0.95f},
+        {{"bullet_hit", 0.15f, false}, BulletHit, 0.7f},
+        {{"body_fall", 0.7f, false}, BodyFall, 0.7f},
+        {{"reload", 0.7f, false}, Reload, 0.5f},
         {{"radio_noise", 6.0f, true}, RadioNoise, 0.6f},
         {{"radio_chatter", 12.0f, true}, [](Canvas& c) { RadioVoice(c, 0.6f, false); }, 0.8f},
         {{"police_radio", 8.0f, true}, [](Canvas& c) { RadioVoice(c, 0.85f, false); }, 0.8f},

@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/save_keys.h"
 #include "core/timer_manager.h"
+#include "missions/enemy_manager.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
 #include "missions/path_script.h"
@@ -34,6 +35,7 @@ void MissionHelper::Awake() {
     if (!missionMNG) missionMNG = GetComponent<MissionManager>();
     if (!timerMNG) timerMNG = GetComponent<TimerManager>();
     if (!gpsScript) gpsScript = world().FindObjectOfType<PathScript>(true);
+    if (!enemyMNG) enemyMNG = world().FindObjectOfType<EnemyManager>(true);
     if (followSlider) followSlider->gameObject()->SetActive(false);
     if (arrowMarker) arrowMarker->gameObject()->SetActive(false);
 }
@@ -243,6 +245,108 @@ void MissionHelper::CancelFollowMissionCar() {
     if (followingCarTransform) followingCarTransform->gameObject()->SetActive(true);
 }
 
+// ---------------------------------------------------------------- save the hostage
+
+void MissionHelper::SaveHostageMission() { hostageSequence_ = StartSequence(SaveHostageSequence()); }
+
+Sequence MissionHelper::SaveHostageSequence() {
+    if (!enemyMNG) {
+        Log::Error("MissionHelper: no enemy manager for the hostage mission");
+        co_return;
+    }
+    enemyMNG->spawnedCriminals = 0;
+    enemyMNG->spawnedHostages = 0;
+    enemyMNG->currentSpawnType = EnemyManager::SpawnType::Hostage;
+    if (timerMNG) timerMNG->StartTimer(1, 30);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::VictimKilled);
+
+    if (missionMNG) missionMNG->ShowCustomMissionText("Get to the destination before time ends");
+    Transform* region = enemyMNG->GetCurrentHostageRegion();
+    if (!region) {
+        Log::Error("MissionHelper: no hostage region in the city");
+        co_return;
+    }
+    SetPathOnMap(region);
+    GoToDestination(region->position(), 35.0f);
+    PutRegionArrow(region);
+    enemyMNG->SpawnEnemies();
+    co_await WaitUntil([this] { return destinationReached; });
+
+    if (missionMNG) missionMNG->ShowCustomMissionText("Kill the criminals. Be careful not to shoot the hostage!");
+    if (tempArrow) world().Destroy(tempArrow);
+    tempArrow = nullptr;
+    CancelDestination();
+    if (timerMNG) timerMNG->StopTimer();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::VictimKilled);
+    if (GameEvents::instance) GameEvents::instance->SetCriminalArrow();
+    co_await WaitUntil([this] { return !enemyMNG || enemyMNG->spawnedCriminals <= 0; });
+
+    if (missionMNG) missionMNG->ShowCustomMissionText("You have 30 seconds to kill the abductor");
+    if (timerMNG) timerMNG->StartTimer(0, 30);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::VictimKilled);
+    if (GameEvents::instance) GameEvents::instance->SetHostageArrow();
+    co_await WaitUntil([this] { return !enemyMNG || enemyMNG->spawnedHostages <= 0; });
+    if (timerMNG) timerMNG->StopTimer();
+    co_await WaitSeconds(3.0f);
+
+    if (missionMNG) missionMNG->HostageTaken();
+    if (enemyMNG) enemyMNG->ClearRegion();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::VictimKilled);
+}
+
+// ---------------------------------------------------------------- mass shooting
+
+void MissionHelper::MassShootingMission() { StartSequence(MassShootingSequence()); }
+
+void MissionHelper::PutRegionArrow(Transform* region) {
+    if (tempArrow) world().Destroy(tempArrow);
+    tempArrow = nullptr;
+    if (region && !arrowObject.empty())
+        tempArrow = world().Instantiate(arrowObject, region->position() + Vector3::up() * 4.0f, region->rotation());
+}
+
+Sequence MissionHelper::MassShootingSequence() {
+    if (!enemyMNG) {
+        Log::Error("MissionHelper: no enemy manager for the mass shooting");
+        co_return;
+    }
+    enemyMNG->spawnedCriminals = 0;
+    enemyMNG->spawnedHostages = 0;
+    enemyMNG->currentSpawnType = EnemyManager::SpawnType::MassShooting;
+    if (timerMNG) timerMNG->StartTimer(1, 0);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::DestinationTimerFailed);
+
+    if (missionMNG) missionMNG->ShowCustomMissionText("Get to the destination before time ends");
+    Transform* region = enemyMNG->GetCurrentShootingRegion();
+    if (!region) {
+        Log::Error("MissionHelper: no shooting region in the city");
+        co_return;
+    }
+    SetPathOnMap(region);
+    GoToDestination(region->position(), 50.0f);
+    PutRegionArrow(region);
+    co_await WaitUntil([this] { return destinationReached; });
+
+    if (tempArrow) world().Destroy(tempArrow);
+    tempArrow = nullptr;
+    CancelDestination();
+    if (timerMNG) timerMNG->StopTimer();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::DestinationTimerFailed);
+    enemyMNG->SpawnEnemies();
+    if (missionMNG) missionMNG->ShowCustomMissionText("You have 1 minute to stop the shooting!");
+    if (timerMNG) timerMNG->StartTimer(1, 0);
+    TimerManager::onTimerEnd.Add(this, &MissionHelper::MassShootingFailed);
+    if (GameEvents::instance) GameEvents::instance->SetCriminalArrow();
+
+    co_await WaitUntil([this] { return !enemyMNG || enemyMNG->spawnedCriminals <= 0; });
+    if (timerMNG) timerMNG->StopTimer();
+    co_await WaitSeconds(2.0f);
+
+    if (missionMNG) missionMNG->MassShooting();
+    if (enemyMNG) enemyMNG->ClearRegion();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::MassShootingFailed);
+}
+
 // ---------------------------------------------------------------- not in the game yet
 
 void MissionHelper::NotYetInTheGame(const char* sequence) {
@@ -251,8 +355,6 @@ void MissionHelper::NotYetInTheGame(const char* sequence) {
 
 void MissionHelper::StolenMission() { NotYetInTheGame("stolen police car"); }
 void MissionHelper::StolenBagMission() { NotYetInTheGame("stolen bag"); }
-void MissionHelper::SaveHostageMission() { NotYetInTheGame("save the hostage"); }
-void MissionHelper::MassShootingMission() { NotYetInTheGame("mass shooting"); }
 void MissionHelper::HelicopterRingMission() { NotYetInTheGame("helicopter ring"); }
 
 void MissionHelper::CancelPoliceStolenMission() {
@@ -276,11 +378,23 @@ void MissionHelper::MassShootingFailed() {
                                                   "The countdown ran out before the shooters were down");
 }
 
-void MissionHelper::VictimKilled() { StopAllSequences(); }
+void MissionHelper::VictimKilled() { StartSequence(AfterVictimDeath()); }
+
+Sequence MissionHelper::AfterVictimDeath() {
+    if (hostageSequence_) StopSequence(hostageSequence_);
+    co_await WaitSeconds(3.0f);
+    if (enemyMNG) enemyMNG->ClearRegion();
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::VictimKilled);
+}
 
 void MissionHelper::CancelMission() {
     if (tempArrow) world().Destroy(tempArrow);
     tempArrow = nullptr;
+    if (enemyMNG) enemyMNG->ClearRegion();
+    // A sequence stopped half-way left its countdown handler behind; it would fail the next mission.
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::DestinationTimerFailed);
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::MassShootingFailed);
+    TimerManager::onTimerEnd.Remove(this, &MissionHelper::VictimKilled);
     CancelDestination();
     if (timerMNG) timerMNG->StopTimer();
     StopAllSequences();

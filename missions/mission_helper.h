@@ -11,6 +11,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
 
+class EnemyManager;
 class GameManager;
 class MapMarker;
 class MissionManager;
@@ -54,6 +55,7 @@ public:
     PathScript* gpsScript = nullptr;
     MissionManager* missionMNG = nullptr;
     TimerManager* timerMNG = nullptr;
+    EnemyManager* enemyMNG = nullptr;
     TrafficCar* targetCarScript = nullptr;
     float followDuration = 0.0f;
     int tempInt = 0;
@@ -93,6 +95,11 @@ public:
 
 private:
     Sequence FollowSequence(int id);
+    Sequence MassShootingSequence();
+    Sequence SaveHostageSequence();
+    Sequence AfterVictimDeath();
+    SequenceHandle hostageSequence_;
+    void PutRegionArrow(Transform* region);
     void FailFollow(const std::string& message, const std::string& why);
     void NotYetInTheGame(const char* sequence);
 

@@ -6,6 +6,7 @@
 #include "platform/base/device.h"
 #include "platform/input/input.h"
 #include "platform/kits/character_kit.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/world.h"
@@ -74,6 +75,12 @@ bool PlayerHands::TurnCameraTowards(ThirdPersonCamera* orbit, Vector3 point) {
     RunRecorder::NoteTurn(orbit->world(), orbit->yaw, orbit->pitch);
     return true;
 }
+
+bool PlayerHands::AimAt(World& world, const SceneObject& target) {
+    return TurnCameraTowards(world, AimPoint(target));
+}
+
+void PlayerHands::PullTrigger(World& world) { world.input.PressKey(BindingOf(GameAction::Fire).keys[0]); }
 
 void PlayerHands::PressPointer(World& world, Vector2 pixel) {
     world.input.SetMousePosition(pixel);

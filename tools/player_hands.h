@@ -24,6 +24,10 @@ public:
     static bool TurnCameraTowards(World& world, Vector3 point);
     // The same with the orbit camera already at hand (finding it searches the scene).
     static bool TurnCameraTowards(ThirdPersonCamera* orbit, Vector3 point);
+    // Turns the view so the object's aim point lies under the crosshair; false without an orbit camera.
+    static bool AimAt(World& world, const SceneObject& target);
+    // Presses the fire key once (the next frame sees it down).
+    static void PullTrigger(World& world);
     // A left click at the pixel, which the next frame sees.
     static void PressPointer(World& world, Vector2 pixel);
 

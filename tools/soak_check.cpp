@@ -9,7 +9,10 @@
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "core/save_keys.h"
+#include "missions/enemy_combat.h"
+#include "missions/enemy_manager.h"
 #include "missions/mission_manager.h"
+#include "platform/kits/character_kit.h"
 #include "platform/kits/lane_network.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_time.h"
@@ -56,6 +59,7 @@ void SoakCheck::LookUp() {
     world_.FindObjectsOfType(walkers_, true);
     people_.clear();
     world_.FindObjectsOfType(people_, true);
+    enemies_ = world_.FindObjectOfType<EnemyManager>(true);
     checksSinceLookUp_ = 0;
 }
 
@@ -105,6 +109,7 @@ std::string SoakCheck::Check() {
     if (std::string broken = CheckPreferences(); !broken.empty()) return broken;
     // Reading the save file's records costs a parse: as often as the look-up, not every frame.
     if (std::string broken = CheckVehicles(lookedUp); !broken.empty()) return broken;
+    if (std::string broken = CheckCombat(); !broken.empty()) return broken;
     return CheckTimeScale();
 }
 
@@ -181,6 +186,30 @@ std::string SoakCheck::CheckPreferences() {
             if (const float v = prefs.GetFloat(key); v < 0.0f)
                 return "preference " + std::string(key) + " is negative: " + std::to_string(v);
         }
+    }
+    return {};
+}
+
+std::string SoakCheck::CheckCombat() {
+    for (const GameManager* gm : gameManagers_) {
+        if (gm->isDestroyed() || !gm->playerObj) continue;
+        const auto* health = gm->playerObj->GetComponent<HealthController>();
+        if (health && (health->currentHealth < 0.0f || health->currentHealth > health->maxHealth))
+            return "officer health " + std::to_string(health->currentHealth) + " is outside 0.." +
+                   std::to_string(health->maxHealth);
+    }
+    if (!enemies_ || enemies_->isDestroyed()) return {};
+    const MissionManager* missions = MissionManager::instance;
+    const int current = missions ? missions->currentMission : -1;
+    // The hostage and mass-shooting missions.
+    if (current >= 14 && current <= 19) return {};
+    spawned_.clear();
+    enemies_->CollectSpawned(spawned_);
+    for (const SceneObject* o : spawned_) {
+        const auto* health = o->GetComponent<EnemyHealth>();
+        if (health && !health->dead)
+            return "enemy " + o->name + " is alive while no combat mission runs (mission " + std::to_string(current) +
+                   ")";
     }
     return {};
 }

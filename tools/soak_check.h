@@ -11,8 +11,10 @@
 class CarStats;
 class CharacterNavigationController;
 class PedestrianOptimization;
+class EnemyManager;
 class GameManager;
 class PoolManager;
+class SceneObject;
 class UIManager;
 class WaypointContainer;
 class World;
@@ -45,6 +47,8 @@ private:
     std::string CheckWalkers();
     // The police cars' conditions stay within 5..100; the save file's vehicle records stay readable.
     std::string CheckVehicles(bool readSave);
+    // The officer's health stays within 0..its maximum; no armed criminal stands once his mission ended.
+    std::string CheckCombat();
 
     World& world_;
     std::string scene_;
@@ -65,4 +69,6 @@ private:
     std::vector<Box> buildings_;  // the scene's, found once per scene load
     std::vector<CharacterNavigationController*> walkers_;
     std::vector<PedestrianOptimization*> people_;
+    EnemyManager* enemies_ = nullptr;
+    std::vector<SceneObject*> spawned_;  // reused each frame
 };

@@ -25,6 +25,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
+#include "tools/combat_console.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
 #include "tools/menu_report.h"
@@ -199,6 +200,7 @@ void RegisterTools() {
     RegisterCityReportSections();
     RegisterEnforcementConsole();
     RegisterMissionConsole();
+    RegisterCombatConsole();
     StateReport::AddSection("lights", DescribeLights);
     StateReport::AddSection("parked", DescribeParkedCars);
     RegisterGarageReportSections();

@@ -51,6 +51,7 @@ void CarManagerOptimized::Start() {
     carBodies.clear();
     for (Transform* child : transform().children())
         if (auto* car = child->gameObject()->GetComponent<TrafficCar>()) {
+            car->SetFleetIndex(static_cast<int>(carScripts.size()));
             carInstances.push_back(child);
             carScripts.push_back(car);
             carBodies.push_back(child->gameObject()->GetComponent<Rigidbody>());

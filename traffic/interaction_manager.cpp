@@ -98,6 +98,8 @@ void InteractionManager::GetMultipleClick() {
     const Input& in = world().input;
     Vector2 pointer;
     if (in.GetMouseButtonDown(0)) {
+        // With the right button held the left one fires the officer's gun, it taps nothing.
+        if (in.GetMouseButton(1)) return;
         pointer = in.mousePosition();
     } else if (in.touchCount() > 0 && in.GetTouch(0).phase == TouchPhase::Began) {
         pointer = in.GetTouch(0).position;

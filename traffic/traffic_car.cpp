@@ -66,6 +66,12 @@ void TrafficCar::Awake() {
     startRot = transform().rotation();
     enterScript = GetComponent<EnterExitCar>();
     routeRandom_.Seed(static_cast<std::uint32_t>(gameObject()->id()));
+    order_ = gameObject()->id();
+}
+
+void TrafficCar::SetFleetIndex(int index) {
+    routeRandom_.Seed(static_cast<std::uint32_t>(index) + 1u);
+    order_ = static_cast<std::uint64_t>(index);
 }
 
 void TrafficCar::Start() {
@@ -386,7 +392,7 @@ bool TrafficCar::GivesWayInBox(const Collider& hit) const {
         std::find(mine->foes.begin(), mine->foes.end(), other->boxClaim) != mine->foes.end()) {
         // Two crossing moves in one box only after a spawn or a push: the earlier claim goes first.
         const bool theyWereFirst = other->claimTime < claimTime ||
-                                   (other->claimTime == claimTime && other->gameObject()->id() < gameObject()->id());
+                                   (other->claimTime == claimTime && other->order_ < order_);
         return !theyWereFirst;
     }
     return true;

@@ -26,6 +26,11 @@ public:
     enum class CarState : std::int32_t { Stop = 0, Moving = 1, Escape = 2, Parked = 3, PulledOver = 4, ChangeLane = 5 };
     using State = CarState;
 
+    // The car's place in its fleet, set by the traffic manager: its own route draws and the tie-break
+    // between two claims of one junction box follow it, so objects added elsewhere in the city (which
+    // renumber every object) do not change how traffic drives. Outside a fleet the object id serves.
+    void SetFleetIndex(int index);
+
     struct CarSetting {
         Transform* carSteer = nullptr;  ///< optional steering-wheel model, turned with the steer angle
         float springs = 25000.0f;       ///< N/m, suspension spring of every wheel
@@ -201,6 +206,7 @@ private:
     VehicleDrive* drive_ = nullptr;
     WaypointContainer* nextWay_ = nullptr;  // the successor taken when the lane ends
     RandomSource routeRandom_;
+    std::uint64_t order_ = 0;  // the tie-break between claims: the fleet index, or the object id
     WaypointContainer* leaving_ = nullptr;  // the move just left, while the car is still in its box
     bool insideBox_ = false;                // past the stop line of the claimed move, or leaving
     mutable std::vector<Collider*> kerbHits_;

@@ -66,6 +66,7 @@ class ShooterWeapon : public Component {
 public:
     bool hasAmmo = true;
     int ammo = 12;
+    bool infiniteAmmo = false;  ///< the magazine never runs out
 };
 
 // Health of the officer; onDead fires once when health reaches 0.

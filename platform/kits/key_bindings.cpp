@@ -20,6 +20,7 @@ constexpr std::array<KeyBinding, static_cast<size_t>(GameAction::Count)> kBindin
     {GameAction::StrafeLeft, "Helicopter slide left", {Key::Q, Key::None, Key::None}},
     {GameAction::StrafeRight, "Helicopter slide right", {Key::Z, Key::None, Key::None}},
     {GameAction::Map, "Mission map", {Key::M, Key::None, Key::None}},
+    {GameAction::Fire, "Shoot (on foot)", {Key::LeftControl, Key::G, Key::None}},
 }};
 
 template <class Test>

@@ -23,7 +23,8 @@ enum class GameAction {
     Descend,
     StrafeLeft,  // helicopter
     StrafeRight,
-    Map,  // the mission map
+    Map,   // the mission map
+    Fire,  // on foot: the officer's gun (the mouse fires too while the right button aims)
     Count
 };
 

@@ -8,6 +8,9 @@
 #include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
+#include "missions/enemy_combat.h"
+#include "missions/enemy_manager.h"
+#include "platform/kits/character_kit.h"
 #include "platform/kits/lane_network.h"
 #include "platform/base/device.h"
 #include "platform/physics/physics.h"
@@ -143,4 +146,28 @@ TEST(SoakCheck, ARewardedVideoHoldsTheGameOnlyWhileItPlays) {
     f.world.time.timeScale = 0.0f;
     for (int i = 0; i < SoakCheck::kTimeScaleGraceFrames; ++i) ASSERT_EQ(f.check.Check(), "") << "grace frame " << i;
     EXPECT_NE(f.check.Check().find("time scale 0"), std::string::npos);
+}
+
+TEST(SoakCheck, TheOfficersHealthStaysInItsBoundsAndNoCriminalOutlivesHisMission) {
+    for (const char* what : {"health", "enemy"}) {
+        Fixture f;
+        SceneObject* officer = f.world.CreateObject("Officer");
+        auto* health = officer->AddComponent<HealthController>();
+        f.gm->playerObj = officer;
+        auto* enemies = f.gm->gameObject()->AddComponent<EnemyManager>();
+        SceneObject* area = f.world.CreateObject("Area");
+        enemies->spawnAreas.push_back(area->AddComponent<EnemySpawnArea>());
+        SceneObject* criminal = f.world.CreateObject("Criminal", &area->transform);
+        auto* alive = criminal->AddComponent<EnemyHealth>();
+        alive->dead = true;
+        ASSERT_EQ(f.check.Check(), "") << what;
+        if (what[0] == 'h') {
+            health->currentHealth = 101.0f;
+            EXPECT_NE(f.check.Check().find("officer health 101"), std::string::npos) << f.check.Check();
+        } else {
+            alive->dead = false;
+            for (int i = 0; i < SoakCheck::kLookUpEvery; ++i) f.check.Check();  // the manager is looked up again
+            EXPECT_NE(f.check.Check().find("enemy Criminal is alive"), std::string::npos) << f.check.Check();
+        }
+    }
 }
