@@ -128,6 +128,14 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
     ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
+    auto* condition = Child(w, ui->vehicleButtons, "CarConditionText")->AddComponent<Text>();
+    condition->anchorMin = condition->anchorMax = bottomRight;
+    condition->anchoredPosition = {-215, 230};
+    condition->sizeDelta = {370, 36};
+    condition->fontSize = 24;
+    condition->text = "Condition 100%";
+    condition->raycastTarget = false;
+    ui->carConditionText = condition;
     ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });

@@ -313,6 +313,11 @@ SceneObject* BuildPlayerVehicle(World& w, const CarsScriptebleObject::Vehicles& 
     }
     auto* stats = vehicle->AddComponent<CarStats>();
     stats->manPosition = &Child(w, vehicle, "ManPosition", {-0.35f, 0.55f, 0.1f})->transform;
+    if (Transform* body = vehicle->transform.Find("Body")) stats->bodyLook = body->gameObject()->GetComponent<Renderer>();
+    auto* smoke = Child(w, vehicle, "EngineSmoke", {0, 1.3f, 1.6f})->AddComponent<ParticleSystem>();
+    smoke->kind = "smoke";
+    smoke->emissionRate = 14.0f;
+    stats->smoke = smoke;
     return vehicle;
 }
 

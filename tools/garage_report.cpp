@@ -81,6 +81,10 @@ Value DescribeGarage(World& w) {
         screen.Set("refusal", ui->refusalText && ui->refusalText->gameObject()->activeInHierarchy()
                                   ? Value(ui->refusalText->text)
                                   : Value(""));
+        Value bars = Value::MakeObject();
+        constexpr const char* kBars[4] = {"speed", "acceleration", "handling", "condition"};
+        for (size_t i = 0; i < 4; ++i) bars.Set(kBars[i], ui->statValues[i]);
+        screen.Set("bars", std::move(bars));
         screen.Set("needToRepairShown", ui->needToRepairCarPanel && ui->needToRepairCarPanel->activeInHierarchy());
         v.Set("screen", std::move(screen));
     }

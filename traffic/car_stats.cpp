@@ -1,10 +1,12 @@
 #include "traffic/car_stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/game_ui.h"
 #include "core/save_keys.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "platform/storage/save_file.h"
 #include "traffic/citizen_script.h"
@@ -29,7 +31,29 @@ void CarStats::Awake() {
     InitCarStats();
 }
 
+float CarStats::WearLook(int body) {
+    if (body > kDentedAt) return 0.0f;
+    // Just past the threshold it already shows.
+    return std::clamp(0.3f + 0.7f * static_cast<float>(kDentedAt - body) / static_cast<float>(kDentedAt - kMinCondition),
+                      0.0f, 1.0f);
+}
+
+int CarStats::worstCondition() const { return std::min({carEngineHp, carSuspensionHp, carBodyHp}); }
+
+void CarStats::ShowCondition() {
+    if (bodyLook) bodyLook->wear = WearLook(carBodyHp);
+    if (smoke) {
+        const bool smoking = std::min(carEngineHp, carBodyHp) <= kSmokingAt;
+        if (smoking && !smoke->isPlaying()) smoke->Play();
+        else if (!smoking && smoke->isPlaying())
+            smoke->Stop();
+    }
+    // Only the car whose record is the player's (not the borrowed introductory car).
+    if (uiMNG && savesRecord && gameObject()->CompareTag("PoliceCar")) uiMNG->ShowCarCondition(worstCondition());
+}
+
 void CarStats::Start() {
+    ShowCondition();
     carIsDead = false;
     missionStarted = false;
     carHP = carMaxHP;
@@ -53,12 +77,14 @@ void CarStats::GetDamageEngine() {
     carEngineHp = Worn(carEngineHp, world().random.Range(kWearMin, kWearMax));
     currentCar.crashEngine = carEngineHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::GetDamageSuspension() {
     carSuspensionHp = Worn(carSuspensionHp, world().random.Range(kWearMin, kWearMax));
     currentCar.crashSuspension = carSuspensionHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::GetDamageBody(float damage) {
@@ -67,6 +93,7 @@ void CarStats::GetDamageBody(float damage) {
     carBodyHp = Worn(carBodyHp, loss);
     currentCar.crashBody = carBodyHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::OnCollisionEnter(const Collision& collision) {

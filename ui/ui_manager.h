@@ -145,6 +145,7 @@ public:
     Slider* sliderExpOnSuit = nullptr;
     SceneObject* mapPanel = nullptr;
     Slider* hpSlider = nullptr;
+    Text* carConditionText = nullptr;  ///< "Condition 87%" while driving
     const RankScriptebleObject* rankScriptebleObject = nullptr;  ///< scene data: the rank ladder
 
     // Rank id 1..8 from the stored experience (0 for a negative total), as the pause screen reads it.
@@ -156,6 +157,7 @@ public:
     void SetHpSlider(float maxHp);
     void UpdateHpSlider(float currentHp);
     void ActivateDiactivateHpSlider(bool state);
+    void ShowCarCondition(int condition) override;
     void ActivateDeactivateMap(bool state) override;
     // The map key and the HUD's map button: opens the map, or closes it when it is open.
     void ToggleMap();
