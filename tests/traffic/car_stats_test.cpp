@@ -191,7 +191,9 @@ TEST(CarStats, TheBodyDarkensAndDentsPastSeventyAndSmokesAtThirtyAndTheHudShowsT
         // A hard hit then wears it further (a wreck stays a wreck), and the look follows at once.
         const float before = stats->bodyLook->wear;
         stats->GetDamageBody(150.0f);
-        if (c.body > CarStats::kMinCondition) EXPECT_GT(stats->bodyLook->wear, before) << at;
+        if (c.body > CarStats::kMinCondition) {
+            EXPECT_GT(stats->bodyLook->wear, before) << at;
+        }
         EXPECT_LE(stats->bodyLook->wear, 1.0f);
         EXPECT_EQ(hud->shown, stats->worstCondition()) << at;
     }
