@@ -7,8 +7,12 @@
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
 #include "platform/kits/lane_network.h"
+#include "core/save_keys.h"
+#include "platform/base/value.h"
 #include "platform/storage/preference_store.h"
+#include "platform/storage/save_file.h"
 #include "support/test_world.h"
+#include "traffic/car_stats.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -21,6 +25,7 @@ struct Fixture {
     PoolManager* pool = nullptr;
     UIManager* ui = nullptr;
     SceneObject* pausePanel = nullptr;
+    CarStats* car = nullptr;
     SoakCheck check{world};
 
     Fixture() {
@@ -31,6 +36,7 @@ struct Fixture {
         pausePanel = world.CreateObject("PausePanel");
         pausePanel->SetActive(false);
         ui = &world.Spawn<UIManager>([this](UIManager& u) { u.pausePanel = pausePanel; }, "Hud");
+        car = &world.Spawn<CarStats>("PoliceCar");
     }
 };
 
@@ -68,6 +74,15 @@ TEST(SoakCheck, NamesEachBrokenInvariant) {
          "preference TotalMoney is negative: -5"},
         {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); },
          "TotalExperience is negative"},
+        {"body below the floor", [](Fixture& f) { f.car->carBodyHp = 4; }, "body condition 4 is outside 5..100"},
+        {"engine above new", [](Fixture& f) { f.car->carEngineHp = 101; }, "engine condition 101"},
+        // The records are read as often as the managers are looked up.
+        {"unreadable vehicle records",
+         [](Fixture& f) {
+             f.world.saveFile().SaveValue(SaveKeys::CarUpgrades, Value("not a list"));
+             for (int i = 0; i + 1 < SoakCheck::kLookUpEvery; ++i) f.check.Check();
+         },
+         "\"carUpgrades\" cannot be read"},
     };
     for (const Breakage& c : cases) {
         Fixture f;
