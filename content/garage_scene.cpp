@@ -161,6 +161,7 @@ void BuildGarageScene(World& w) {
 
     // The turntable under a showcase camera; the shown model stands on it.
     SceneObject* turntable = w.CreateObject("Turntable");
+    turntable->transform.SetRotation(Quaternion::Euler(0, 150, 0));  // the car's front three-quarters to the camera
     auto* floor = w.CreateObject("Floor", &turntable->transform)->AddComponent<Renderer>();
     floor->look = LookKind::Plain;
     floor->size = {7, 0.1f, 7};
@@ -221,10 +222,10 @@ void BuildGarageScene(World& w) {
     auto* stats = AddWidget<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
     stats->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddStatRows(w, stats->gameObject(), ui, list);
-    auto* repairs = AddWidget<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, 20}, {400, 300});
+    auto* repairs = AddWidget<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, -40}, {400, 300});
     repairs->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddRepairRows(w, repairs->gameObject(), ui);
-    auto* bars = AddWidget<Image>(w, panel, "StatsPanel", {1, 1}, {-220, -160}, {400, 160});
+    auto* bars = AddWidget<Image>(w, panel, "StatsPanel", {1, 1}, {-220, -148}, {400, 150});
     bars->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddStatBars(w, bars->gameObject(), ui);
     ui->driveBarsOf = DriveBarsOf;

@@ -15,7 +15,7 @@ public:
     int yMinLimit = -80, yMaxLimit = 80;
     float zoomRate = 10.0f, zoomDampening = 5.0f;
     float panSpeed = 0.3f;        ///< not applied
-    float mouseDragScale = 4.0f;  ///< a pixel of mouse drag counts as this many pixels of finger drag
+    float mouseDragScale = 20.0f;  ///< a pixel of mouse drag counts as this many pixels of finger drag
     float wheelZoom = 0.1f;       ///< share of the distance one wheel notch comes closer
 
     float xDeg = 0.0f, yDeg = 0.0f;

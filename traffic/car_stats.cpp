@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_manager.h"
 #include "core/game_ui.h"
 #include "core/save_keys.h"
 #include "platform/physics/physics.h"
@@ -48,8 +49,9 @@ void CarStats::ShowCondition() {
         else if (!smoking && smoke->isPlaying())
             smoke->Stop();
     }
-    // Only the car whose record is the player's (not the borrowed introductory car).
-    if (uiMNG && savesRecord && gameObject()->CompareTag("PoliceCar")) uiMNG->ShowCarCondition(worstCondition());
+    // The HUD line is about the car the officer sits in.
+    const auto* gm = world().FindObjectOfType<GameManager>(true);
+    if (uiMNG && gm && gm->inCar && gm->carObj == gameObject()) uiMNG->ShowCarCondition(worstCondition());
 }
 
 void CarStats::Start() {

@@ -7,6 +7,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/storage/save_file.h"
 #include "support/test_world.h"
+#include "core/game_manager.h"
 #include "core/game_ui.h"
 #include "platform/scene/render.h"
 #include "traffic/car_stats.h"
@@ -157,6 +158,31 @@ public:
 };
 }  // namespace
 
+TEST(CarStats, TheHudLineIsAboutTheCarTheOfficerSitsIn) {
+    TestWorld w;
+    w.RegisterScene("GameScene", 0, [](World&) {});
+    w.LoadScene("GameScene");
+    ConditionLine* hud = nullptr;
+    CarStats* stats = nullptr;
+    GameManager* gm = nullptr;
+    {
+        World::BuildScope scope(w);
+        hud = w.CreateObject("HUD")->AddComponent<ConditionLine>();
+        SceneObject* car = w.CreateObject("PoliceCar");
+        car->tag = "PoliceCar";
+        stats = car->AddComponent<CarStats>();
+        gm = w.CreateObject("Core")->AddComponent<GameManager>();
+        gm->carObj = w.CreateObject("IntroductoryCar");
+        gm->inCar = true;
+    }
+    w.RunFrames(2);
+    stats->GetDamageBody(100.0f);
+    EXPECT_EQ(hud->shown, -1);  // another car is driven
+    gm->carObj = stats->gameObject();
+    stats->GetDamageBody(100.0f);
+    EXPECT_EQ(hud->shown, 60);
+}
+
 TEST(CarStats, TheBodyDarkensAndDentsPastSeventyAndSmokesAtThirtyAndTheHudShowsTheWorst) {
     struct Case {
         int engine, body;
@@ -182,6 +208,10 @@ TEST(CarStats, TheBodyDarkensAndDentsPastSeventyAndSmokesAtThirtyAndTheHudShowsT
             stats = car->AddComponent<CarStats>();
             stats->bodyLook = w.CreateObject("Body", &car->transform)->AddComponent<Renderer>();
             stats->smoke = w.CreateObject("Smoke", &car->transform)->AddComponent<ParticleSystem>();
+            // The officer sits in it: the HUD line is about this car.
+            auto* gm = w.CreateObject("Core")->AddComponent<GameManager>();
+            gm->carObj = car;
+            gm->inCar = true;
         }
         w.RunFrames(2);
         const std::string at = std::to_string(c.engine) + "/" + std::to_string(c.body);
