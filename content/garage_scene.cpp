@@ -212,10 +212,10 @@ void BuildGarageScene(World& w) {
         {"None", nullptr, 0}, {"Rank", nullptr, 1}, {"Garage", panel, 2}, {"Play", nullptr, 3}, {"Menu", nullptr, 4}};
     Words(w, panel, "Title", {0.5f, 1}, {0, -36}, {400, 50}, "Garage", 40);
     ui->carNameText = Words(w, panel, "CarNameText", {0.5f, 1}, {0, -90}, {500, 40}, "", 30);
-    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] {
+    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0}, {-190, 150}, {60, 60})->onClick.Add([list] {
         list->PreviousCar();
     });
-    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] {
+    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0}, {190, 150}, {60, 60})->onClick.Add([list] {
         list->NextCar();
     });
 

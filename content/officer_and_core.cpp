@@ -128,14 +128,6 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
     ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
-    auto* condition = Child(w, ui->vehicleButtons, "CarConditionText")->AddComponent<Text>();
-    condition->anchorMin = condition->anchorMax = bottomRight;
-    condition->anchoredPosition = {-215, 230};
-    condition->sizeDelta = {370, 36};
-    condition->fontSize = 24;
-    condition->text = "Condition 100%";
-    condition->raycastTarget = false;
-    ui->carConditionText = condition;
     ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
@@ -209,4 +201,16 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     auto* spawn = object->AddComponent<SpawnManager>();
     spawn->spawnPoints = setup.spawnPoints;
     return core;
+}
+
+void AddCarConditionLine(World& w, UIManager* ui) {
+    if (!ui || !ui->vehicleButtons) return;
+    auto* condition = Child(w, ui->vehicleButtons, "CarConditionText")->AddComponent<Text>();
+    condition->anchorMin = condition->anchorMax = {1, 0};
+    condition->anchoredPosition = {-215, 230};
+    condition->sizeDelta = {370, 36};
+    condition->fontSize = 24;
+    condition->text = "Condition 100%";
+    condition->raycastTarget = false;
+    ui->carConditionText = condition;
 }

@@ -37,3 +37,6 @@ struct GameCore {
 };
 
 GameCore BuildGameCore(World& world, const GameCoreSetup& setup);
+// The driving HUD's condition line. Built after the traffic fleet: a traffic car draws its routes from its
+// object id, so an object made before the fleet would change how the city drives.
+void AddCarConditionLine(World& world, UIManager* ui);

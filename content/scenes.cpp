@@ -265,6 +265,7 @@ void BuildCity(World& w) {
         people.poolSize = kPedestrianPoolSize;
         AddPedestrians(w, BuildCityWaypoints(w, &cityRoot->transform, city, people), game.gameManager, people);
     }
+    AddCarConditionLine(w, game.ui);
 
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();

@@ -32,12 +32,7 @@ void CarStats::Awake() {
     InitCarStats();
 }
 
-float CarStats::WearLook(int body) {
-    if (body > kDentedAt) return 0.0f;
-    // Just past the threshold it already shows.
-    return std::clamp(0.3f + 0.7f * static_cast<float>(kDentedAt - body) / static_cast<float>(kDentedAt - kMinCondition),
-                      0.0f, 1.0f);
-}
+float CarStats::WearLook(int body) { return BodyWearLook(body); }
 
 int CarStats::worstCondition() const { return std::min({carEngineHp, carSuspensionHp, carBodyHp}); }
 

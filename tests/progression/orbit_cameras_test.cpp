@@ -58,13 +58,13 @@ TEST(RotateAround, ARightButtonDragOrbitsAroundTheTargetAtTheSameDistance) {
     w.RunFrames(1);
     w.input.SetMouseButton(1, true);
     for (int i = 0; i < 30; ++i) {
-        w.input.AddMouseMotion({40, 0});
+        w.input.AddMouseMotion({4, 0});
         w.RunFrames(1);
     }
     w.input.SetMouseButton(1, false);
     w.RunFrames(300);
     const Vector3 at = orbit.transform().position();
-    EXPECT_GT(orbit.xDeg, 30.0f);
+    EXPECT_GT(orbit.xDeg, 15.0f);
     EXPECT_LT(at.x, -1.0f);  // turned right about the target: the camera swings to its left
     EXPECT_NEAR(Vector3::Distance(at, orbit.target->position()), 5.0f, 0.05f);
     // Still looking at the target.
