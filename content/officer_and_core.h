@@ -7,6 +7,7 @@ class SceneObject;
 class Transform;
 class GameManager;
 class UIManager;
+class Text;
 class CarManagerOptimized;
 
 // The layers of the city's bodies.
@@ -37,6 +38,7 @@ struct GameCore {
 };
 
 GameCore BuildGameCore(World& world, const GameCoreSetup& setup);
-// The driving HUD's condition line. Built after the traffic fleet: a traffic car draws its routes from its
-// object id, so an object made before the fleet would change how the city drives.
+// The driving HUD's condition line, made when the officer first sits in a car (see
+// UIManager::makeCarConditionText).
 void AddCarConditionLine(World& world, UIManager* ui);
+Text* MakeCarConditionLine(World& world, UIManager* ui);

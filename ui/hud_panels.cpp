@@ -127,6 +127,7 @@ void UIManager::UpdateHpSlider(float currentHp) {
 }
 
 void UIManager::ShowCarCondition(int condition) {
+    if (!carConditionText && makeCarConditionText) carConditionText = makeCarConditionText();
     if (!carConditionText) return;
     carConditionText->text = "Condition " + std::to_string(condition) + "%";
     // The garage's colours: red when it would not be let out on patrol, yellow when a repair is due.

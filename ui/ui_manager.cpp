@@ -93,11 +93,9 @@ void UIManager::EnterVehicle(bool state) {
 void UIManager::InCarUI(bool, bool) {
     if (!GM) return;
     // The condition line follows the car got into; a taken traffic car has none.
-    if (carConditionText) {
-        const CarStats* stats = GM->inCar && GM->carObj ? GM->carObj->GetComponent<CarStats>() : nullptr;
-        carConditionText->gameObject()->SetActive(stats != nullptr);
-        if (stats) ShowCarCondition(stats->worstCondition());
-    }
+    const CarStats* stats = GM->inCar && GM->carObj ? GM->carObj->GetComponent<CarStats>() : nullptr;
+    if (stats) ShowCarCondition(stats->worstCondition());
+    if (carConditionText) carConditionText->gameObject()->SetActive(stats != nullptr);
     if (GM->aroundCar) {
         Show(vehicleButtons, GM->inCar);
         ShowEnterButton(!GM->inCar);
