@@ -134,8 +134,6 @@ void AddMenuScreen(World& w, SceneManagement* scenes) {
     label->fontSize = 32;
     label->color = {1, 1, 1, 1};
     // The way back to the garage once a car is chosen (Start Patrol then goes straight to the city).
-    Button* garage = GreyButton(w, screen, "GarageButton", "Garage", {0.5f, 0.5f}, {0, -190}, {220, 56});
-    garage->onClick.Add([scenes] { scenes->LoadGarage(); });
     Text* hint = AddText(w, &screen->transform, "Hint", "Click the button or press Enter");
     hint->fontSize = 20;
     hint->anchoredPosition = {0, -110};
