@@ -1,5 +1,8 @@
 #include "content/garage_scene.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "content/vehicle_tuning.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/ui.h"
 #include "progression/garage_ui.h"
 #include "progression/money_manager.h"
+#include "progression/orbit_cameras.h"
 #include "progression/vehicle_list.h"
 
 namespace {
@@ -106,6 +110,44 @@ void AddRepairRows(World& w, SceneObject* panel, GarageUI* ui) {
         free->onClick.Add([ui, part] { ui->RepairForFreeButton(part); });
     }
 }
+// Speed, acceleration, handling and condition of the shown vehicle as four bars.
+void AddStatBars(World& w, SceneObject* panel, GarageUI* ui) {
+    constexpr const char* kNames[4] = {"Speed", "Acceleration", "Handling", "Condition"};
+    for (size_t i = 0; i < 4; ++i) {
+        const float y = -28.0f - 36.0f * static_cast<float>(i);
+        Words(w, panel, (std::string(kNames[i]) + "Label").c_str(), {0, 1}, {80, y}, {140, 30}, kNames[i], 20);
+        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "Bar").c_str(), {0, 1}, {260, y},
+                                       {220, 14});
+        track->color = {0.2f, 0.22f, 0.28f, 1};
+        track->raycastTarget = false;
+        auto* fill = AddWidget<Image>(w, track->gameObject(), (std::string(kNames[i]) + "BarFill").c_str(),
+                                      {0.5f, 0.5f}, {0, 0}, {220, 14});
+        fill->color = GarageUI::kBlue;
+        fill->raycastTarget = false;
+        ui->statFills[i] = fill;
+    }
+}
+
+// The drive bars read the tuning the car would drive with, against the best of the catalogue at its last
+// level, so an upgrade moves them as far as it changes the drive.
+std::array<float, 3> DriveBars(const VehicleTuning& t) {
+    return {t.topSpeed, t.motorTorque / t.mass, t.steerLock / std::sqrt(t.mass)};
+}
+
+std::array<float, 3> DriveBarsOf(int id, const CarsUpgrades& levels) {
+    const CarsScriptebleObject& catalogue = ContentCarsCatalogue();
+    const VehicleTunings& tunings = ContentVehicleTunings();
+    std::array<float, 3> best{1e-3f, 1e-3f, 1e-3f};
+    for (const auto& car : catalogue.cars) {
+        CarsUpgrades top;
+        for (int kind = 0; kind < 4; ++kind) top.Level(static_cast<UpgradeKind>(kind)) = car.countOfUpgrades;
+        const std::array<float, 3> bars = DriveBars(TuningOfCar(tunings, car, top));
+        for (size_t i = 0; i < 3; ++i) best[i] = std::max(best[i], bars[i]);
+    }
+    std::array<float, 3> shown = DriveBars(TuningOfCar(tunings, catalogue.cars[static_cast<size_t>(id)], levels));
+    for (size_t i = 0; i < 3; ++i) shown[i] /= best[i];
+    return shown;
+}
 }  // namespace
 
 void BuildGarageScene(World& w) {
@@ -119,6 +161,7 @@ void BuildGarageScene(World& w) {
 
     // The turntable under a showcase camera; the shown model stands on it.
     SceneObject* turntable = w.CreateObject("Turntable");
+    turntable->transform.SetRotation(Quaternion::Euler(0, 150, 0));  // the car's front three-quarters to the camera
     auto* floor = w.CreateObject("Floor", &turntable->transform)->AddComponent<Renderer>();
     floor->look = LookKind::Plain;
     floor->size = {7, 0.1f, 7};
@@ -128,6 +171,16 @@ void BuildGarageScene(World& w) {
     camera->transform.SetPosition({0, 2.6f, -8.0f});
     camera->transform.SetRotation(
         Quaternion::LookRotation(Vector3{0, 0.8f, 0} - Vector3{0, 2.6f, -8.0f}, Vector3::up()));
+    // Drag with the right button (or a finger) to orbit the car, wheel or pinch to zoom; the turntable
+    // spins under a left-button drag off the panels.
+    auto* orbit = camera->AddComponent<RotateAround>();
+    orbit->target = &w.CreateObject("CamTarget")->transform;
+    orbit->target->SetPosition({0, 0.8f, 0});
+    orbit->minDistance = 4.0f;
+    orbit->maxDistance = 14.0f;
+    orbit->yMinLimit = 2;
+    orbit->yMaxLimit = 60;
+    turntable->AddComponent<GarageRotation>();
 
     World::BuildScope scope(w);
     auto* list = root->AddComponent<VehicleList>();
@@ -159,19 +212,23 @@ void BuildGarageScene(World& w) {
         {"None", nullptr, 0}, {"Rank", nullptr, 1}, {"Garage", panel, 2}, {"Play", nullptr, 3}, {"Menu", nullptr, 4}};
     Words(w, panel, "Title", {0.5f, 1}, {0, -36}, {400, 50}, "Garage", 40);
     ui->carNameText = Words(w, panel, "CarNameText", {0.5f, 1}, {0, -90}, {500, 40}, "", 30);
-    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0.5f}, {-180, 60}, {60, 60})->onClick.Add([list] {
+    Pressable(w, panel, "PreviousCarButton", "<", {0.5f, 0}, {-190, 150}, {60, 60})->onClick.Add([list] {
         list->PreviousCar();
     });
-    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0.5f}, {180, 60}, {60, 60})->onClick.Add([list] {
+    Pressable(w, panel, "NextCarButton", ">", {0.5f, 0}, {190, 150}, {60, 60})->onClick.Add([list] {
         list->NextCar();
     });
 
     auto* stats = AddWidget<Image>(w, panel, "VehiclePanel", {0, 0.5f}, {270, 20}, {500, 400});
     stats->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddStatRows(w, stats->gameObject(), ui, list);
-    auto* repairs = AddWidget<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, 20}, {400, 300});
+    auto* repairs = AddWidget<Image>(w, panel, "RepairPanel", {1, 0.5f}, {-220, -40}, {400, 300});
     repairs->color = {0.05f, 0.07f, 0.12f, 0.85f};
     AddRepairRows(w, repairs->gameObject(), ui);
+    auto* bars = AddWidget<Image>(w, panel, "StatsPanel", {1, 1}, {-220, -148}, {400, 150});
+    bars->color = {0.05f, 0.07f, 0.12f, 0.85f};
+    AddStatBars(w, bars->gameObject(), ui);
+    ui->driveBarsOf = DriveBarsOf;
 
     Button* buy = Pressable(w, panel, "BuyButton", "BUY", {0.5f, 0}, {0, 150}, {260, 60}, {0.85f, 0.6f, 0.1f, 1});
     buy->onClick.Add([list] { list->BuyCarButton(); });

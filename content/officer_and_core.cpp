@@ -265,3 +265,22 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     spawn->spawnPoints = setup.spawnPoints;
     return core;
 }
+
+void AddCarConditionLine(World& w, UIManager* ui) {
+    if (!ui || !ui->vehicleButtons) return;
+    ui->makeCarConditionText = [&w, ui]() -> Text* {
+        World::BuildScope scope(w);
+        return MakeCarConditionLine(w, ui);
+    };
+}
+
+Text* MakeCarConditionLine(World& w, UIManager* ui) {
+    auto* condition = Child(w, ui->vehicleButtons, "CarConditionText")->AddComponent<Text>();
+    condition->anchorMin = condition->anchorMax = {1, 0};
+    condition->anchoredPosition = {-215, 230};
+    condition->sizeDelta = {370, 36};
+    condition->fontSize = 24;
+    condition->text = "Condition 100%";
+    condition->raycastTarget = false;
+    return condition;
+}

@@ -7,6 +7,7 @@ class SceneObject;
 class Transform;
 class GameManager;
 class UIManager;
+class Text;
 class CarManagerOptimized;
 
 // The layers of the city's bodies.
@@ -44,3 +45,7 @@ GameCore BuildGameCore(World& world, const GameCoreSetup& setup);
 // On foot: the crosshair in the middle, the health bar at the bottom left, and in the touch scheme a
 // fire button beside the stick.
 void BuildCombatHud(World& world, UIManager* ui);
+// The driving HUD's condition line, made when the officer first sits in a car (see
+// UIManager::makeCarConditionText).
+void AddCarConditionLine(World& world, UIManager* ui);
+Text* MakeCarConditionLine(World& world, UIManager* ui);

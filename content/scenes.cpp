@@ -248,6 +248,7 @@ void BuildCity(World& w) {
         people.spawnDistance = People().spawnDistance;
         AddPedestrians(w, BuildCityWaypoints(w, &cityRoot->transform, city, people), game.gameManager, people);
     }
+    AddCarConditionLine(w, game.ui);
 
     SceneObject* fade = w.CreateObject("Fade");
     fade->AddComponent<Animator>();

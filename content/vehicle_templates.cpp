@@ -326,6 +326,15 @@ SceneObject* BuildPlayerVehicle(World& w, const CarsScriptebleObject::Vehicles& 
     }
     auto* stats = vehicle->AddComponent<CarStats>();
     stats->manPosition = &Child(w, vehicle, "ManPosition", {-0.35f, 0.55f, 0.1f})->transform;
+    // On the body itself rather than an object of its own: a new object would shift the ids of everything
+    // made after the car, and traffic reads ids.
+    if (Transform* body = vehicle->transform.Find("Body")) {
+        stats->bodyLook = body->gameObject()->GetComponent<Renderer>();
+        auto* smoke = body->gameObject()->AddComponent<ParticleSystem>();
+        smoke->kind = "smoke";
+        smoke->emissionRate = 14.0f;
+        stats->smoke = smoke;
+    }
     return vehicle;
 }
 

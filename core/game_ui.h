@@ -45,4 +45,6 @@ public:
     virtual void SetHpSlider(float maxHp) { (void)maxHp; }
     virtual void UpdateHpSlider(float currentHp) { (void)currentHp; }
     virtual void ActivateDiactivateHpSlider(bool shown) { (void)shown; }
+    // The player's car's condition (the worst of engine, suspension and body, 5..100) on the driving HUD.
+    virtual void ShowCarCondition(int condition) { (void)condition; }
 };

@@ -99,6 +99,23 @@ void CarBody(Look& look, Vector3 s, Color paint, bool police) {
     if (police) look.Box({0, s.y * 0.05f, s.z * 0.02f}, {s.x * 1.01f, s.y * 0.5f, s.z * 0.45f}, kWhite);
 }
 
+// A worn body: scraped, crumpled panels on the bonnet, both wings and the boot that grow with the wear.
+void Dents(Look& look, Vector3 s, float wear) {
+    if (wear <= 0.0f) return;
+    const float k = std::min(wear, 1.0f);
+    const Color scraped{0.42f, 0.42f, 0.44f, 1};
+    const Color crumple = Scaled(kDark, 2.0f);
+    look.Part(MeshKind::Box, {s.x * 0.15f, s.y * 0.5f, s.z * 0.36f}, {s.x * 0.3f * k + 0.15f, 0.05f, s.z * 0.12f * k + 0.1f},
+              scraped, kNoGlow, Quaternion::AngleAxis(12.0f * k, Vector3::forward()));
+    for (float side : {-1.0f, 1.0f})
+        look.Part(MeshKind::Box, {side * s.x * 0.5f, 0, side * s.z * 0.28f},
+                  {0.05f, s.y * 0.4f * k + 0.1f, s.z * 0.22f * k + 0.1f}, side > 0 ? scraped : crumple, kNoGlow,
+                  Quaternion::AngleAxis(side * 15.0f * k, Vector3::up()));
+    if (k > 0.5f)
+        look.Part(MeshKind::Box, {-s.x * 0.2f, 0, -s.z * 0.5f}, {s.x * 0.4f * k, s.y * 0.35f * k, 0.05f}, scraped, kNoGlow,
+                  Quaternion::AngleAxis(-10.0f * k, Vector3::forward()));
+}
+
 void Cabin(Look& look, Vector3 s, Color color) {
     look.Box({}, s, color);
     // Glass all round: a darker band a little outside the shell.
@@ -214,8 +231,13 @@ void AppendLook(const Renderer& r, const Mat4& object, const LookState& state, s
         case LookKind::Crosswalk: Crosswalk(look, s, color); break;
         case LookKind::Building: Building(look, s, color, false); break;
         case LookKind::Station: Building(look, s, color, true); break;
-        case LookKind::Car: CarBody(look, s, color, false); break;
-        case LookKind::PoliceCar: CarBody(look, s, color, true); break;
+        case LookKind::Car:
+        case LookKind::PoliceCar: {
+            const float wear = std::clamp(r.wear, 0.0f, 1.0f);
+            CarBody(look, s, Scaled(color, 1.0f - 0.55f * wear), r.look == LookKind::PoliceCar);
+            Dents(look, s, wear);
+            break;
+        }
         case LookKind::Cabin: Cabin(look, s, color); break;
         case LookKind::Wheel:
             look.Wheel({}, s.x, std::max(s.y, s.z), color);

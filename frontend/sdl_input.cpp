@@ -104,6 +104,12 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
             input.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
             return;
         }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+            const float notches = static_cast<float>(e.wheel.y);
+            input.AddScroll(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
+            return;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

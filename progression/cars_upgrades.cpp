@@ -1,5 +1,6 @@
 #include "progression/cars_upgrades.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/base/log.h"
@@ -104,4 +105,11 @@ bool SaveCodec<CarsUpgrades>::Read(const Value& v, CarsUpgrades& out) {
     ReadFields(v, read, ignored, FieldMode::KeepDefaults);
     out = read;
     return true;
+}
+
+float BodyWearLook(int crashBody) {
+    constexpr int kDented = 70, kWreck = 5;
+    if (crashBody > kDented) return 0.0f;
+    return std::clamp(0.3f + 0.7f * static_cast<float>(kDented - crashBody) / static_cast<float>(kDented - kWreck), 0.0f,
+                      1.0f);
 }

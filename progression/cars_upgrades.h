@@ -89,6 +89,10 @@ struct CarsUpgrades {
     bool operator==(const CarsUpgrades&) const = default;
 };
 
+// How worn a body of this condition is drawn, 0..1: nothing above 70 (the garage's cheap-repair line),
+// already plain just past it, a wreck at 5.
+float BodyWearLook(int crashBody);
+
 // The first-start records of the catalogue, in catalogue order: nothing upgraded, intact, not owned
 // (the garage marks the premium vehicles owned on its first visit).
 std::vector<CarsUpgrades> DefaultCarsUpgrades(const CarsScriptebleObject& catalogue);

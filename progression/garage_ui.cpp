@@ -182,6 +182,7 @@ void GarageUI::UpdateAllGarageUi(int id) {
     if (carNameText) carNameText->text = vehicleList->carsSO->cars[static_cast<size_t>(id)].car_Name;
     UpdateButtons(id);
     UpdateRepairValues(id);
+    UpdateStatBars(id);
     switch (vehicleList->lastRefusal) {
         case GarageRefusal::NotEnoughMoney: ShowRefusal("Not enough money"); break;
         case GarageRefusal::AtMaximum: ShowRefusal("Fully upgraded"); break;
@@ -267,6 +268,36 @@ void GarageUI::UpdateRepairValues(int id) {
         if (Text* t = repairCostTexts[i]) t->text = std::string("REPAIR\n") + (c <= kWornOut ? "400$" : "200$");
         if (repairButtons[i]) repairButtons[i]->interactable = price > 0;
         if (repairFreeButtons[i]) repairFreeButtons[i]->interactable = price > 0;
+    }
+}
+
+void GarageUI::UpdateStatBars(int id) {
+    const auto& car = vehicleList->carsSO->cars[static_cast<size_t>(id)];
+    const CarsUpgrades& record = vehicleList->carsUpgrades[static_cast<size_t>(id)];
+    std::array<float, 3> drive{};
+    if (driveBarsOf) {
+        drive = driveBarsOf(id, record);
+    } else {
+        // Against the best the catalogue offers at its last level.
+        float topSpeed = 1.0f, topPower = 1.0f;
+        for (const auto& other : vehicleList->carsSO->cars) {
+            topSpeed = std::max(topSpeed, ValueAt(other.car_MaxSpeed_Values, other.countOfUpgrades));
+            topPower = std::max(topPower, ValueAt(other.car_Torque_Values, other.countOfUpgrades) *
+                                              ValueAt(other.car_HorsePower_Values, other.countOfUpgrades));
+        }
+        drive[0] = ValueAt(car.car_MaxSpeed_Values, record.Level(UpgradeKind::MaxSpeed)) / topSpeed;
+        drive[1] = ValueAt(car.car_Torque_Values, record.Level(UpgradeKind::Torque)) *
+                   ValueAt(car.car_HorsePower_Values, record.Level(UpgradeKind::HorsePower)) / topPower;
+        drive[2] = 0.5f;
+    }
+    const int worst = std::min({record.crashEngine, record.crashSuspension, record.crashBody});
+    statValues = {std::clamp(drive[0], 0.0f, 1.0f), std::clamp(drive[1], 0.0f, 1.0f), std::clamp(drive[2], 0.0f, 1.0f),
+                  std::clamp(static_cast<float>(worst) / 100.0f, 0.0f, 1.0f)};
+    for (size_t i = 0; i < statFills.size(); ++i) {
+        Image* fill = statFills[i];
+        if (!fill) continue;
+        fill->fillAmount = statValues[i];
+        if (i == ConditionBar) fill->color = worst <= kWornOut ? kRed : worst <= kWorn ? kYellow : kBlue;
     }
 }
 

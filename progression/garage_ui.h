@@ -2,6 +2,7 @@
 // The garage screen: the panels by menu state, every text, bar and button about the vehicle on the
 // turntable, the repairs at fixed prices, and the gate that lets only a roadworthy vehicle out on patrol.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     std::array<Button*, 3> repairButtons{};
     std::array<Button*, 3> repairFreeButtons{};
     std::array<Text*, 3> repairCostTexts{};
+    // The shown vehicle at a glance, each 0..1: speed, acceleration, handling, condition (the worst of the three).
+    enum Bar { SpeedBar, AccelerationBar, HandlingBar, ConditionBar };
+    std::array<Image*, 4> statFills{};
+    std::array<float, 4> statValues{};
+    // How a vehicle drives at its levels (speed, acceleration, handling, 0..1), from the tuning it would
+    // drive with; content binds it. Unset: from the catalogue's values alone.
+    std::function<std::array<float, 3>(int id, const CarsUpgrades& levels)> driveBarsOf;
     SceneObject* needToRepairCarPanel = nullptr;
     Text* refusalText = nullptr;  ///< says why the last tap did nothing ("Not enough money"); may be unset
 
@@ -93,5 +101,6 @@ private:
     void UpdateNextValues(int id);
     void UpdateButtons(int id);
     void UpdateRepairValues(int id);
+    void UpdateStatBars(int id);
     void ShowPanel(int state, bool shown);
 };

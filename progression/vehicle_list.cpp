@@ -2,6 +2,7 @@
 
 #include "core/save_keys.h"
 #include "platform/base/log.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
@@ -102,6 +103,7 @@ void VehicleList::InstantiateCar(int index) {
             if (spawnPoint) model->transform.SetParent(spawnPoint, true);
             cars.push_back(model);
             canSwitchCar = true;
+            ShowWear();
         },
         at, turn);
     Refresh();
@@ -259,7 +261,16 @@ void VehicleList::UnlockPurchaseCar(int id) {
     Refresh();
 }
 
+void VehicleList::ShowWear() {
+    // The model on the turntable wears the shown record's body, as the car does in the city.
+    if (cars.empty() || !cars.back()) return;
+    if (Transform* body = cars.back()->transform.Find("Body"))
+        if (auto* look = body->gameObject()->GetComponent<Renderer>())
+            if (const CarsUpgrades* record = shownRecord()) look->wear = BodyWearLook(record->crashBody);
+}
+
 void VehicleList::Refresh() {
+    ShowWear();
     if (garageUI) {
         garageUI->UpdateCarValues(selectedCarID);
         garageUI->UpdateAllGarageUi(selectedCarID);

@@ -69,5 +69,6 @@ private:
     // balance to balance - price; a crash at any moment keeps all three old or all three new.
     bool Commit(int price);
     void Refresh();
+    void ShowWear();
     void Browse(int step);
 };

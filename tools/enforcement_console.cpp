@@ -21,6 +21,7 @@
 #include "tools/state_report.h"
 #include "traffic/citizen_script.h"
 #include "traffic/interaction_manager.h"
+#include "traffic/parked_car.h"
 #include "traffic/radar_script.h"
 #include "traffic/traffic_car.h"
 #include "ui/ui_manager.h"
@@ -281,6 +282,23 @@ void RegisterScriptSelectors() {
     });
     Console::AddObjectSelector("stopped-pedestrian", [](World& w) {
         return NearestPedestrian(w, [](const CitizenScript& p) { return p.isStopped; });
+    });
+    Console::AddObjectSelector("illegally-parked", [](World& w) -> SceneObject* {
+        SceneObject* player = w.FindWithTag("Player");
+        const Vector3 from = player ? player->transform.position() : Vector3{};
+        std::vector<ParkedCar*> cars;
+        w.FindObjectsOfType(cars);
+        SceneObject* best = nullptr;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (ParkedCar* car : cars) {
+            if (car->regularCar) continue;
+            const float d = Vector3::Distance(car->transform().position(), from);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = car->gameObject();
+            }
+        }
+        return best;
     });
     Console::AddObjectSelector("reported", [](World& w) -> SceneObject* {
         // A wanted car on the move: one standing in a jam would keep a script waiting.

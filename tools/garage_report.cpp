@@ -4,6 +4,7 @@
 #include "core/save_keys.h"
 #include "platform/base/value.h"
 #include "platform/kits/vehicle_drive.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/storage/save_file.h"
@@ -13,6 +14,7 @@
 #include "tools/state_report.h"
 #include "traffic/car_instance.h"
 #include "traffic/car_stats.h"
+#include "ui/ui_manager.h"
 
 namespace {
 Value Record(const CarsUpgrades& r) {
@@ -78,9 +80,16 @@ Value DescribeGarage(World& w) {
         Value repairs = Value::MakeArray();
         for (const Text* t : ui->repairCostTexts) repairs.Append(Text_(t));
         screen.Set("repairCosts", std::move(repairs));
+        Value usable = Value::MakeArray();
+        for (const Button* b : ui->repairButtons) usable.Append(b && b->IsInteractable());
+        screen.Set("repairUsable", std::move(usable));
         screen.Set("refusal", ui->refusalText && ui->refusalText->gameObject()->activeInHierarchy()
                                   ? Value(ui->refusalText->text)
                                   : Value(""));
+        Value bars = Value::MakeObject();
+        constexpr const char* kBars[4] = {"speed", "acceleration", "handling", "condition"};
+        for (size_t i = 0; i < 4; ++i) bars.Set(kBars[i], ui->statValues[i]);
+        screen.Set("bars", std::move(bars));
         screen.Set("needToRepairShown", ui->needToRepairCarPanel && ui->needToRepairCarPanel->activeInHierarchy());
         v.Set("screen", std::move(screen));
     }
@@ -112,7 +121,13 @@ Value DescribePlayerCar(World& w) {
         v.Set("carHP", stats->carHP);
         v.Set("carIsDead", stats->carIsDead);
         v.Set("record", Record(stats->currentCar));
+        // What the player sees of the condition: the body's wear, the smoke, the HUD line while driving.
+        v.Set("wear", stats->bodyLook ? Value(stats->bodyLook->wear) : Value());
+        v.Set("smoking", stats->smoke && stats->smoke->isPlaying());
     }
+    if (auto* ui = w.FindObjectOfType<UIManager>(true); ui && ui->carConditionText)
+        v.Set("hudCondition", ui->carConditionText->gameObject()->activeInHierarchy() ? Value(ui->carConditionText->text)
+                                                                                        : Value());
     if (auto* drive = car->GetComponent<VehicleDrive>()) {
         Value tuning = Value::MakeObject();
         tuning.Set("name", drive->tuning.name);

@@ -159,6 +159,10 @@ void RunRecorder::Observe(const SettledInput& frame) {
         e.at = {frame.motion.x, frame.motion.y, 0.0f};
         write(Kind::Motion);
     }
+    if (frame.scroll != 0.0f) {
+        e.at = {frame.scroll, 0.0f, 0.0f};
+        write(Kind::Scroll);
+    }
     if (!(frame.stick == last_.stick)) {
         e.at = {frame.stick.x, frame.stick.y, 0.0f};
         write(Kind::Stick);
@@ -289,6 +293,7 @@ bool RunReplayer::BeforeFrame(std::string& error) {
     ++frame_;
     frameSeconds_ = recording_.fixedDt;
     input_.motion = {};
+    input_.scroll = 0.0f;
     const auto& events = recording_.events;
     for (; next_ < events.size() && events[next_].frame == frame_; ++next_) {
         const RecordedEvent& e = events[next_];
@@ -364,6 +369,7 @@ void RunReplayer::ApplyInput(const RecordedEvent& e) {
         case Kind::Pointer: input_.pointer = {e.at.x, e.at.y}; break;
         case Kind::Motion: input_.motion = {e.at.x, e.at.y}; break;
         case Kind::Stick: input_.stick = {e.at.x, e.at.y}; break;
+        case Kind::Scroll: input_.scroll = e.at.x; break;
         case Kind::Touches: input_.touches = e.touches; break;
         case Kind::FrameLength: frameSeconds_ = e.seconds; break;
         case Kind::Screen: world_.device().SetScreenSize(e.number, e.number2); break;
@@ -377,6 +383,7 @@ bool RunReplayer::Supply(SettledInput& frame) {
     frame.buttons = input_.buttons;
     frame.pointer = input_.pointer;
     frame.motion = input_.motion;
+    frame.scroll = input_.scroll;
     frame.stick = input_.stick;
     frame.touches = input_.touches;
     return true;

@@ -1,10 +1,13 @@
 #include "traffic/car_stats.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/game_manager.h"
 #include "core/game_ui.h"
 #include "core/save_keys.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "platform/storage/save_file.h"
 #include "traffic/citizen_script.h"
@@ -29,7 +32,25 @@ void CarStats::Awake() {
     InitCarStats();
 }
 
+float CarStats::WearLook(int body) { return BodyWearLook(body); }
+
+int CarStats::worstCondition() const { return std::min({carEngineHp, carSuspensionHp, carBodyHp}); }
+
+void CarStats::ShowCondition() {
+    if (bodyLook) bodyLook->wear = WearLook(carBodyHp);
+    if (smoke) {
+        const bool smoking = std::min(carEngineHp, carBodyHp) <= kSmokingAt;
+        if (smoking && !smoke->isPlaying()) smoke->Play();
+        else if (!smoking && smoke->isPlaying())
+            smoke->Stop();
+    }
+    // The HUD line is about the car the officer sits in.
+    const auto* gm = world().FindObjectOfType<GameManager>(true);
+    if (uiMNG && gm && gm->inCar && gm->carObj == gameObject()) uiMNG->ShowCarCondition(worstCondition());
+}
+
 void CarStats::Start() {
+    ShowCondition();
     carIsDead = false;
     missionStarted = false;
     carHP = carMaxHP;
@@ -53,12 +74,14 @@ void CarStats::GetDamageEngine() {
     carEngineHp = Worn(carEngineHp, world().random.Range(kWearMin, kWearMax));
     currentCar.crashEngine = carEngineHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::GetDamageSuspension() {
     carSuspensionHp = Worn(carSuspensionHp, world().random.Range(kWearMin, kWearMax));
     currentCar.crashSuspension = carSuspensionHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::GetDamageBody(float damage) {
@@ -67,6 +90,7 @@ void CarStats::GetDamageBody(float damage) {
     carBodyHp = Worn(carBodyHp, loss);
     currentCar.crashBody = carBodyHp;
     SaveCurrentCar();
+    ShowCondition();
 }
 
 void CarStats::OnCollisionEnter(const Collision& collision) {

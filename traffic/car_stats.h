@@ -10,6 +10,8 @@
 #include "progression/cars_upgrades.h"
 
 class GameUI;
+class ParticleSystem;
+class Renderer;
 class Rigidbody;
 class WheelCollider;
 
@@ -18,6 +20,9 @@ public:
     static constexpr int kMinCondition = 5;            ///< no condition falls below this
     static constexpr float kWearPeriod = 60.0f;        ///< seconds of game time between time-wear steps
     static constexpr int kWearMin = 7, kWearMax = 10;  ///< a step draws from 7 up to, not including, 10
+    // The garage's thresholds, shown on the car: at or below kDentedAt the body darkens and dents, at or
+    // below kSmokingAt (no longer roadworthy) it smokes.
+    static constexpr int kDentedAt = 70, kSmokingAt = 30;
 
     Transform* manPosition = nullptr;  ///< the thief's seat in the stolen-car mission; its first child is the thief
     float forceToBeHitted = 5.0f;      ///< m/s of relative speed a collision must exceed to count
@@ -29,6 +34,8 @@ public:
     CarsUpgrades currentCar;      ///< the record loaded from "currentCar"
     int carEngineHp = 100, carSuspensionHp = 100, carBodyHp = 100;
     GameUI* uiMNG = nullptr;  ///< found when created
+    Renderer* bodyLook = nullptr;    ///< scene data: the body that shows the wear; may be unset
+    ParticleSystem* smoke = nullptr;  ///< scene data: smoke from under the bonnet; may be unset
     // False on the introductory car: it only borrows the current car's record, so what happens to it must
     // not be written into the car the player owns.
     bool savesRecord = true;
@@ -44,6 +51,12 @@ public:
     void RemoveCitizen();
     void ActivateCarHpSlider();
     void IntroductoryCar() override;
+    // The worst of the three conditions.
+    int worstCondition() const;
+    // Shows the conditions: the body's wear and smoke, the HUD's condition line.
+    void ShowCondition();
+    // The body's drawn wear for a body condition: 0 above kDentedAt, rising to 1 at kMinCondition.
+    static float WearLook(int body);
 
     // A condition after a loss: never below kMinCondition.
     static int Worn(int condition, int loss);

@@ -1,5 +1,6 @@
 // The pause screen with the rank, the rank-up pop-up, the vehicle health bar and the map panel.
 #include <algorithm>
+#include <string>
 
 #include "core/game_manager.h"
 #include "core/save_keys.h"
@@ -123,6 +124,16 @@ void UIManager::SetHpSlider(float maxHp) {
 
 void UIManager::UpdateHpSlider(float currentHp) {
     if (hpSlider) hpSlider->SetValueWithoutNotify(currentHp);
+}
+
+void UIManager::ShowCarCondition(int condition) {
+    if (!carConditionText && makeCarConditionText) carConditionText = makeCarConditionText();
+    if (!carConditionText) return;
+    carConditionText->text = "Condition " + std::to_string(condition) + "%";
+    // The garage's colours: red when it would not be let out on patrol, yellow when a repair is due.
+    carConditionText->color = condition <= 30   ? Color{1, 0.3f, 0.25f, 1}
+                              : condition <= 70 ? Color{1, 0.85f, 0.2f, 1}
+                                                : Color{1, 1, 1, 1};
 }
 
 void UIManager::ActivateDiactivateHpSlider(bool state) {

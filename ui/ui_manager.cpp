@@ -9,6 +9,7 @@
 #include "platform/scene/world.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/interaction_manager.h"
+#include "traffic/car_stats.h"
 #include "traffic/police_car.h"
 
 namespace {
@@ -91,6 +92,10 @@ void UIManager::EnterVehicle(bool state) {
 
 void UIManager::InCarUI(bool, bool) {
     if (!GM) return;
+    // The condition line follows the car got into; a taken traffic car has none.
+    const CarStats* stats = GM->inCar && GM->carObj ? GM->carObj->GetComponent<CarStats>() : nullptr;
+    if (stats) ShowCarCondition(stats->worstCondition());
+    if (carConditionText) carConditionText->gameObject()->SetActive(stats != nullptr);
     if (GM->aroundCar) {
         Show(vehicleButtons, GM->inCar);
         ShowEnterButton(!GM->inCar);

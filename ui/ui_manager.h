@@ -1,6 +1,7 @@
 #pragma once
 // The in-play interface of the city: control scheme, vehicle buttons, mode panels, teleport button.
 // Widgets are scene data; this component only shows, hides and fills them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,10 @@ public:
     Slider* sliderExpOnSuit = nullptr;
     SceneObject* mapPanel = nullptr;
     Slider* hpSlider = nullptr;
+    Text* carConditionText = nullptr;  ///< "Condition 87%" while driving; made on first use
+    // Scene data: makes the condition line. Called once the player's cars stand in the city: a traffic car
+    // breaks ties by object id, so an object made before the player's car would change how the city drives.
+    std::function<Text*()> makeCarConditionText;
     const RankScriptebleObject* rankScriptebleObject = nullptr;  ///< scene data: the rank ladder
 
     // Rank id 1..8 from the stored experience (0 for a negative total), as the pause screen reads it.
@@ -156,6 +161,7 @@ public:
     void SetHpSlider(float maxHp);
     void UpdateHpSlider(float currentHp);
     void ActivateDiactivateHpSlider(bool state);
+    void ShowCarCondition(int condition) override;
     void ActivateDeactivateMap(bool state) override;
     // The map key and the HUD's map button: opens the map, or closes it when it is open.
     void ToggleMap();

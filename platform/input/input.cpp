@@ -98,6 +98,7 @@ float Input::GetAxis(std::string_view axis) const {
     if (axis == "Vertical") return ActionAxis(*this, GameAction::MoveBack, GameAction::MoveForward);
     if (axis == "Mouse X") return now_.motion.x * 0.1f;
     if (axis == "Mouse Y") return now_.motion.y * 0.1f;
+    if (axis == "Mouse ScrollWheel") return now_.scroll * 0.1f;
     return 0.0f;
 }
 
@@ -192,6 +193,8 @@ void Input::SettleFromFeeders() {
     }
     now_.motion = (pointerMovesLook_ ? pendingMouse2_ - now_.pointer : Vector2{}) + pendingMotion_;
     pendingMotion_ = {};
+    now_.scroll = pendingScroll_;
+    pendingScroll_ = 0.0f;
     now_.pointer = pendingMouse2_;
     now_.touches = pendingTouches_;
     // Touches that ended are gone next frame; the rest become stationary unless moved again.

@@ -95,6 +95,7 @@ struct SettledInput {
     std::array<bool, kMouseButtons> buttons{};
     Vector2 pointer;  ///< pixels, origin bottom left
     Vector2 motion;   ///< look motion of the frame, pixels
+    float scroll = 0.0f;  ///< wheel movement of the frame, notches; away from the player is positive
     Vector2 stick;    ///< the on-screen stick
     std::vector<Touch> touches;
 };
@@ -120,10 +121,11 @@ public:
     bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[static_cast<size_t>(button)]; }
     Vector2 mousePosition() const { return now_.pointer; }  ///< pixels, origin bottom left
     Vector2 mouseDelta() const { return now_.motion; }
+    float mouseScrollDelta() const { return now_.scroll; }
     int touchCount() const { return static_cast<int>(now_.touches.size()); }
     const Touch& GetTouch(int i) const { return now_.touches.at(static_cast<size_t>(i)); }
     // "Horizontal" and "Vertical" from the movement keys of platform/key_bindings.h, "Mouse X"/"Mouse Y"
-    // from pointer motion.
+    // from pointer motion, "Mouse ScrollWheel" from the wheel.
     float GetAxis(std::string_view axis) const;
     bool anyKeyDown() const;
     // The on-screen stick of the touch scheme: -1..1 on each axis, up is forward; centred when untouched.
@@ -138,6 +140,8 @@ public:
     void SetMousePosition(Vector2 pixels);
     // Look motion that does not move the pointer (a presenter's captured mouse), in pixels.
     void AddMouseMotion(Vector2 pixels) { pendingMotion_ = pendingMotion_ + pixels; }
+    // Wheel movement in notches, away from the player positive.
+    void AddScroll(float notches) { pendingScroll_ += notches; }
     // Whether moving the pointer also counts as look motion; a window that looks with a held button
     // turns it off, so pointing at a car to tap it does not turn the camera.
     void SetPointerMovesLook(bool on) { pointerMovesLook_ = on; }
@@ -164,6 +168,7 @@ private:
     std::array<bool, kKeys> down_{}, up_{}, pendingHeld_{}, pressQueued_{};
     std::array<bool, kButtons> mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
     Vector2 pendingMouse2_, pendingMotion_;
+    float pendingScroll_ = 0.0f;
     bool pointerMovesLook_ = true;
     std::vector<Touch> pendingTouches_;
     InputTap* tap_ = nullptr;

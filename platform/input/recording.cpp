@@ -41,6 +41,7 @@ constexpr KindName kKindNames[] = {
     {Kind::PrefInt, "pref-int"},
     {Kind::PrefFloat, "pref-float"},
     {Kind::PrefText, "pref-text"},
+    {Kind::Scroll, "scroll"},
 };
 
 constexpr std::string_view kPhaseNames[] = {"began", "moved", "stationary", "ended", "canceled"};
@@ -332,6 +333,9 @@ private:
             case Kind::Turn:
                 if (!Count(w, 2, std::string(NameOf(e.kind)) + " X Y")) return false;
                 return Coordinate(w[2], e.at.x) && Coordinate(w[3], e.at.y);
+            case Kind::Scroll:
+                if (!Count(w, 1, "scroll NOTCHES")) return false;
+                return Coordinate(w[2], e.at.x);
             case Kind::Stick:
                 if (!Count(w, 2, "stick X Y")) return false;
                 if (!Coordinate(w[2], e.at.x) || !Coordinate(w[3], e.at.y)) return false;
@@ -460,6 +464,7 @@ void WriteRecordedEvent(std::ostream& out, const RecordedEvent& e) {
             Put(out, e.at.x);
             Put(out, e.at.y);
             break;
+        case Kind::Scroll: Put(out, e.at.x); break;
         case Kind::Place:
             Put(out, e.at.x);
             Put(out, e.at.y);

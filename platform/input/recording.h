@@ -33,6 +33,7 @@ struct RecordedEvent {
         PrefInt,      ///< text, number: a preference written by hand
         PrefFloat,    ///< text, real
         PrefText,     ///< text, text2
+        Scroll,       ///< at.x: the frame's wheel movement (no line: none)
     };
     std::int64_t frame = 0;  ///< the frame that first sees it, from 1
     Kind kind = Kind::Key;

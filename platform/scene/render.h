@@ -21,6 +21,7 @@ public:
     LookKind look = LookKind::Plain;
     Vector3 size{1, 1, 1};               ///< metres along the object's own axes, centred on it
     std::vector<Material> materials{1};  ///< at least one; the first is the main one
+    float wear = 0.0f;                   ///< 0 intact .. 1 wrecked: a car body is drawn darker and dented
 
     Material& material() { return materials.front(); }
     const Material& material() const { return materials.front(); }

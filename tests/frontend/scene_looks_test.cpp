@@ -162,6 +162,22 @@ TEST(SceneLooks, PartsFollowTheObjectTheyBelongTo) {
     EXPECT_EQ(here.front().color, (Color{0.75f, 0.1f, 0.1f, 1}));
 }
 
+TEST(SceneLooks, AWornCarBodyIsDarkerAndDentedAndAnIntactOneIsNot) {
+    TestWorld world;
+    Renderer& car = Shape(world, LookKind::PoliceCar, {1.9f, 1.0f, 4.6f}, {0.8f, 0.8f, 0.8f, 1});
+    std::vector<DrawPart> intact, worn, wrecked;
+    AppendLook(car, Mat4::Identity(), {}, intact);
+    car.wear = 0.4f;
+    AppendLook(car, Mat4::Identity(), {}, worn);
+    car.wear = 1.0f;
+    AppendLook(car, Mat4::Identity(), {}, wrecked);
+    EXPECT_EQ(intact.front().color, (Color{0.8f, 0.8f, 0.8f, 1}));
+    EXPECT_LT(worn.front().color.r, intact.front().color.r);
+    EXPECT_LT(wrecked.front().color.r, worn.front().color.r);
+    EXPECT_GT(worn.size(), intact.size());
+    EXPECT_GT(wrecked.size(), worn.size());
+}
+
 namespace {
 // A weighted sum over every part's placement, colour, glow and mesh, in part order: two looks with the same
 // print are the same shapes in the same colours.

@@ -8,16 +8,20 @@
 #include "content/officer_and_core.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
+#include "core/save_keys.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
+#include "platform/base/device.h"
+#include "platform/base/value.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/lane_network.h"
-#include "platform/base/device.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ad_client.h"
 #include "platform/storage/preference_store.h"
+#include "platform/storage/save_file.h"
 #include "services/ads_manager.h"
 #include "support/test_world.h"
+#include "traffic/car_stats.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -31,6 +35,7 @@ struct Fixture {
     UIManager* ui = nullptr;
     SceneObject* pausePanel = nullptr;
     SceneObject* walker = nullptr;
+    CarStats* car = nullptr;
     SoakCheck check{world};
 
     Fixture() {
@@ -47,6 +52,7 @@ struct Fixture {
         building->AddComponent<BoxCollider>()->size = {10, 12, 10};
         walker = world.Spawn<CharacterNavigationController>("Walker").gameObject();
         walker->transform.SetPosition({14.5f, 0.15f, 0});
+        car = &world.Spawn<CarStats>("PoliceCar");
     }
 };
 
@@ -94,6 +100,15 @@ TEST(SoakCheck, NamesEachBrokenInvariant) {
          "preference TotalMoney is negative: -5"},
         {"negative experience", [](Fixture& f) { f.world.prefs().SetInt("TotalExperience", -1); },
          "TotalExperience is negative"},
+        {"body below the floor", [](Fixture& f) { f.car->carBodyHp = 4; }, "body condition 4 is outside 5..100"},
+        {"engine above new", [](Fixture& f) { f.car->carEngineHp = 101; }, "engine condition 101"},
+        // The records are read as often as the managers are looked up.
+        {"unreadable vehicle records",
+         [](Fixture& f) {
+             f.world.saveFile().SaveValue(SaveKeys::CarUpgrades, Value("not a list"));
+             for (int i = 0; i + 1 < SoakCheck::kLookUpEvery; ++i) f.check.Check();
+         },
+         "\"carUpgrades\" cannot be read"},
     };
     for (const Breakage& c : cases) {
         Fixture f;

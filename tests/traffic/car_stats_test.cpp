@@ -7,6 +7,9 @@
 #include "platform/physics/physics_world.h"
 #include "platform/storage/save_file.h"
 #include "support/test_world.h"
+#include "core/game_manager.h"
+#include "core/game_ui.h"
+#include "platform/scene/render.h"
 #include "traffic/car_stats.h"
 
 namespace {
@@ -132,5 +135,96 @@ TEST(CarStats, ACollisionAtTheThresholdOrDuringTheMissionLeavesTheBody) {
         f.HitAt(24.0f, "Car");
         EXPECT_EQ(f.stats->carBodyHp, 100);
         EXPECT_NEAR(f.stats->carHP, f.stats->carMaxHP - 24.0f, 0.5f);
+    }
+}
+
+namespace {
+// Remembers what the HUD was told.
+class ConditionLine : public GameUI {
+public:
+    int shown = -1;
+    void ShowCarCondition(int condition) override { shown = condition; }
+    void InCarUI(bool, bool) override {}
+    void SeteleportButton(bool) override {}
+    void SetEnterExitButtons(Color, bool) override {}
+    void ShowEnterButton(bool) override {}
+    void ShowRespawnPanel() override {}
+    void UpdateDriverInfoUI(const std::string&, int, int) override {}
+    void UpdateCitizenInfoUI(const std::string&, int, int) override {}
+    void ShowArrestPanel(int, int, std::string) override {}
+    void ShowEvacuatePanel(int, int) override {}
+    void ActivateDeactivateMap(bool) override {}
+    void CongratulationPanelActivate(bool) override {}
+};
+}  // namespace
+
+TEST(CarStats, TheHudLineIsAboutTheCarTheOfficerSitsIn) {
+    TestWorld w;
+    w.RegisterScene("GameScene", 0, [](World&) {});
+    w.LoadScene("GameScene");
+    ConditionLine* hud = nullptr;
+    CarStats* stats = nullptr;
+    GameManager* gm = nullptr;
+    {
+        World::BuildScope scope(w);
+        hud = w.CreateObject("HUD")->AddComponent<ConditionLine>();
+        SceneObject* car = w.CreateObject("PoliceCar");
+        car->tag = "PoliceCar";
+        stats = car->AddComponent<CarStats>();
+        gm = w.CreateObject("Core")->AddComponent<GameManager>();
+        gm->carObj = w.CreateObject("IntroductoryCar");
+        gm->inCar = true;
+    }
+    w.RunFrames(2);
+    stats->GetDamageBody(100.0f);
+    EXPECT_EQ(hud->shown, -1);  // another car is driven
+    gm->carObj = stats->gameObject();
+    stats->GetDamageBody(100.0f);
+    EXPECT_EQ(hud->shown, 60);
+}
+
+TEST(CarStats, TheBodyDarkensAndDentsPastSeventyAndSmokesAtThirtyAndTheHudShowsTheWorst) {
+    struct Case {
+        int engine, body;
+        bool worn, smoking;
+        int hud;
+    };
+    for (const Case c : {Case{100, 100, false, false, 100}, Case{100, 71, false, false, 71}, Case{90, 70, true, false, 70},
+                         Case{31, 50, true, false, 31}, Case{30, 90, false, true, 30}, Case{80, 5, true, true, 5}}) {
+        TestWorld w;
+        w.RegisterScene("GameScene", 0, [](World&) {});
+        w.LoadScene("GameScene");
+        CarsUpgrades record;
+        record.crashEngine = c.engine;
+        record.crashBody = c.body;
+        w.saveFile().Save(SaveKeys::CurrentCar, record);
+        ConditionLine* hud = nullptr;
+        CarStats* stats = nullptr;
+        {
+            World::BuildScope scope(w);
+            hud = w.CreateObject("HUD")->AddComponent<ConditionLine>();
+            SceneObject* car = w.CreateObject("PoliceCar");
+            car->tag = "PoliceCar";
+            stats = car->AddComponent<CarStats>();
+            stats->bodyLook = w.CreateObject("Body", &car->transform)->AddComponent<Renderer>();
+            stats->smoke = w.CreateObject("Smoke", &car->transform)->AddComponent<ParticleSystem>();
+            // The officer sits in it: the HUD line is about this car.
+            auto* gm = w.CreateObject("Core")->AddComponent<GameManager>();
+            gm->carObj = car;
+            gm->inCar = true;
+        }
+        w.RunFrames(2);
+        const std::string at = std::to_string(c.engine) + "/" + std::to_string(c.body);
+        EXPECT_EQ(stats->bodyLook->wear > 0.0f, c.worn) << at;
+        EXPECT_EQ(stats->smoke->isPlaying(), c.smoking) << at;
+        EXPECT_EQ(hud->shown, c.hud) << at;
+        // A hard hit then wears it further (a wreck stays a wreck), and the look follows at once.
+        const float before = stats->bodyLook->wear;
+        stats->GetDamageBody(150.0f);
+        if (c.body > CarStats::kMinCondition) {
+            EXPECT_GT(stats->bodyLook->wear, before) << at;
+        }
+        EXPECT_LE(stats->bodyLook->wear, 1.0f);
+        EXPECT_EQ(hud->shown, stats->worstCondition()) << at;
     }
 }
