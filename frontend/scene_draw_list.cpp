@@ -5,6 +5,7 @@
 #include "platform/kits/outline.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 
@@ -115,6 +116,7 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     opaque.clear();
     transparent.clear();
     outlines.clear();
+    lights.clear();
     ++frame_;
     particles_.Update(world, realSeconds);
     if (!view.valid) return;
@@ -124,18 +126,30 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     const Vector3 forward = view.rotation * Vector3::forward();
     LookState plain;
     plain.time = realTime;
+    plain.detail = detail;
+    plain.night = night;
     for (const Renderer* r : renderers) {
         const Transform& t = r->transform();
         const Vector3 at = t.position();
         const float extent = Vector3::Scale(r->size, t.lossyScale()).magnitude() * 0.5f;
         const Vector3 toward = at - view.position;
+        const float distance = toward.magnitude() - extent;
         // Behind the camera or past the fog: nothing of it would show.
-        if (Vector3::Dot(toward, forward) < -extent || toward.magnitude() - extent > kDrawDistance) continue;
+        if (Vector3::Dot(toward, forward) < -extent || distance > drawDistance) continue;
         // A shape the eye is inside (a chase camera backed into a wall) would hide everything behind it.
         if (Contains(t, r->size, view.position)) continue;
         scratch_.clear();
-        AppendLook(*r, ObjectMatrix(t), IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain,
-                   scratch_);
+        LookState state = IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain;
+        state.detail = detail;
+        state.night = night;
+        state.near = distance < detailDistance;
+        if (r->look == LookKind::Car || r->look == LookKind::PoliceCar || r->look == LookKind::Motorcycle)
+            if (const auto* signals = r->GetComponentInParent<VehicleLights>()) {
+                state.lamps = true;
+                state.braking = signals->braking;
+                state.indicator = signals->indicator;
+            }
+        AppendLook(*r, ObjectMatrix(t), state, scratch_, lights);
         for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
     }
 

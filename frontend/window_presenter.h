@@ -11,6 +11,9 @@ struct WindowOptions {
     bool showFps = false;        ///< print the frame time once a second
     std::string screenshotPath;  ///< when set: render `frames` frames, write a PNG and return
     int frames = 120;
+    float hour = 13.0f;          ///< the hour of the day shown at the start
+    bool dayNightCycle = false;  ///< the hours pass (one a real minute) instead of standing still
+    std::string frameTimesPath;  ///< when set: the 3D pass and the HUD are timed apart and their spread written here
 };
 
 /// Opens the window and runs the world until the player quits. The world's content is registered and
