@@ -21,25 +21,25 @@ RenderQuality QualityFor(int level) {
             q.drawDistance = 180.0f;
             q.detail = 0;
             q.detailDistance = 0.0f;
-            q.maxLights = 4;
+            q.maxLights = 0;
             break;
         case 1:
             q.shadowMapSize = 1024;
-            q.shadowTaps = 2;
-            q.shadowRadius = 55.0f;
+            q.shadowTaps = 1;
+            q.shadowRadius = 45.0f;
             q.drawDistance = 240.0f;
             q.detail = 1;
             q.detailDistance = 90.0f;
-            q.maxLights = 8;
+            q.maxLights = 4;
             break;
         default:
             q.shadowMapSize = 2048;
-            q.shadowTaps = 3;
-            q.shadowRadius = 80.0f;
+            q.shadowTaps = 2;
+            q.shadowRadius = 70.0f;
             q.drawDistance = 300.0f;
             q.detail = 2;
             q.detailDistance = 160.0f;
-            q.maxLights = 16;
+            q.maxLights = 8;
             break;
     }
     return q;
@@ -60,8 +60,8 @@ SkyState SkyAt(float hour) {
     s.toSun = day > 0.02f ? sun : Vector3{0.35f, 0.8f, 0.45f}.normalized();
     const Color noon{0.98f, 0.93f, 0.82f, 1}, evening{1.0f, 0.62f, 0.35f, 1}, moon{0.16f, 0.19f, 0.28f, 1};
     s.sunColor = Mix(moon, Mix(noon, evening, dusk), day);
-    s.skyAmbient = Mix({0.05f, 0.07f, 0.13f, 1}, {0.46f, 0.52f, 0.62f, 1}, day);
-    s.groundAmbient = Mix({0.03f, 0.03f, 0.05f, 1}, {0.26f, 0.25f, 0.22f, 1}, day);
+    s.skyAmbient = Mix({0.09f, 0.11f, 0.19f, 1}, {0.46f, 0.52f, 0.62f, 1}, day);
+    s.groundAmbient = Mix({0.05f, 0.05f, 0.07f, 1}, {0.26f, 0.25f, 0.22f, 1}, day);
     s.zenith = Mix({0.01f, 0.02f, 0.07f, 1}, {0.25f, 0.45f, 0.78f, 1}, day);
     s.horizon = Mix(Mix({0.05f, 0.07f, 0.14f, 1}, {0.72f, 0.8f, 0.88f, 1}, day), {0.95f, 0.6f, 0.4f, 1}, dusk * 0.7f);
     return s;

@@ -7,7 +7,7 @@
 // What one quality level (0 low, 1 medium, 2 high) draws.
 struct RenderQuality {
     int shadowMapSize = 0;        ///< texels a side; 0 draws no shadows
-    int shadowTaps = 0;           ///< filter taps a side (each tap is a bilinear comparison)
+    int shadowTaps = 0;           ///< filter taps a side, each a bilinear comparison of 2 x 2 texels
     float shadowRadius = 0.0f;    ///< metres round the view the shadow map covers
     float drawDistance = 300.0f;  ///< metres; the fog has closed in by then
     int detail = 2;               ///< 0 bare shapes, 1 furniture and roof details near, 2 all of it

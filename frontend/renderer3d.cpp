@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,7 +88,6 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
 uniform vec2 uFog;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadowTaps;
 uniform float uShadowTexel;
 uniform int uLightCount;
 uniform vec4 uLightPos[16];
@@ -98,19 +98,22 @@ out vec4 fragColor;
 float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 
 float Shadow(vec3 n) {
-    if (uShadowTaps == 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     vec2 edge = min(p.xy, 1.0 - p.xy);
     if (edge.x < 0.0 || edge.y < 0.0 || p.z > 1.0) return 1.0;
     float bias = uShadowTexel * (0.6 + 1.5 * (1.0 - abs(dot(n, uSunDir))));
     float sum = 0.0;
-    float half_ = float(uShadowTaps - 1) * 0.5;
-    for (int x = 0; x < uShadowTaps; ++x)
-        for (int y = 0; y < uShadowTaps; ++y)
+    float half_ = float(SHADOW_TAPS - 1) * 0.5;
+    for (int x = 0; x < SHADOW_TAPS; ++x)
+        for (int y = 0; y < SHADOW_TAPS; ++y)
             sum += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - half_) * uShadowTexel * 1.2, p.z - bias));
     // Faded out towards the map's edge, so its end is not a line across the street.
     float fade = smoothstep(0.0, 0.08, min(edge.x, edge.y));
-    return mix(1.0, sum / float(uShadowTaps * uShadowTaps), fade);
+    return mix(1.0, sum / float(SHADOW_TAPS * SHADOW_TAPS), fade);
+#endif
 }
 
 // Floors of windows over a ground floor of shops, on the walls of a building's box.
@@ -140,7 +143,9 @@ void Facade(vec3 n, float seed, inout vec3 albedo, inout vec3 glow, inout float 
         if (shopGlass > 0.5) {
             albedo = mix(albedo, vec3(0.1, 0.13, 0.16), detail);
             shine = detail;
-            glow += vec3(1.0, 0.85, 0.6) * 0.55 * uNight * step(0.3, Hash(vec2(floor(cellU), faceSeed))) * detail;
+            float shop = Hash(vec2(floor(cellU), faceSeed));
+            vec3 light = mix(vec3(1.0, 0.8, 0.55), vec3(0.8, 0.9, 1.0), step(0.75, shop));
+            glow += light * (0.2 + 0.25 * fract(shop * 7.0)) * uNight * step(0.45, shop) * detail;
         }
         return;
     }
@@ -171,16 +176,20 @@ void main() {
     vec3 albedo = vColor.rgb;
     vec3 glow = vEmission;
     float shine = 0.0;
-    int surface = int(vParams.x + 0.5);
-    if (surface == 1) Facade(n, vParams.y, albedo, glow, shine);
-    if (surface == 2) {
+    // Each surface is its own program: a software rasteriser runs both sides of every branch.
+#if SURFACE == 1
+    Facade(n, vParams.y, albedo, glow, shine);
+#elif SURFACE == 2
+    {
         // Paving slabs: thin joints every 1.5 m, slabs a touch apart in shade.
         vec2 slab = vWorld.xz / 1.5;
         vec2 f = abs(fract(slab) - 0.5);
         float joint = step(0.46, max(f.x, f.y));
         albedo *= (0.94 + 0.08 * Hash(floor(slab))) * (1.0 - joint * 0.18 * (1.0 - smoothstep(0.0, 0.6, fwidth(slab.x))));
     }
-    if (surface == 3) shine = 1.0;
+#elif SURFACE == 3
+    shine = 1.0;
+#endif
 
     float sun = max(dot(n, uSunDir), 0.0) * Shadow(n);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
@@ -188,6 +197,7 @@ void main() {
     float occlusion = abs(n.y) < 0.7 ? mix(0.62, 1.0, smoothstep(0.0, 2.2, vWorld.y)) : 1.0;
     occlusion *= n.y < -0.5 ? 0.7 : 1.0;
     vec3 lit = albedo * (ambient * occlusion + uSunColor * sun);
+#if LIGHTS
     for (int i = 0; i < uLightCount; ++i) {
         vec3 toLight = uLightPos[i].xyz - vWorld;
         float d = length(toLight);
@@ -197,14 +207,17 @@ void main() {
         float spot = uLightDir[i].w > -0.5 ? smoothstep(uLightDir[i].w, uLightDir[i].w + 0.12, dot(-toLight, uLightDir[i].xyz)) : 1.0;
         lit += albedo * uLightColor[i] * (fade * fade * spot * (0.25 + 0.75 * max(dot(n, toLight), 0.0)));
     }
+#endif
     vec3 eye = normalize(vWorld - uCameraPos);
-    if (shine > 0.0) {
+#if SURFACE == 1 || SURFACE == 3
+    {
         // Glass: the sky mirrored, stronger at grazing angles.
         vec3 r = reflect(eye, n);
         float fresnel = 0.25 + 0.75 * pow(1.0 - max(dot(-eye, n), 0.0), 3.0);
         lit = mix(lit, SkyColor(r, false) * (0.55 + 0.45 * sun), fresnel * 0.6 * shine);
         lit += uSunColor * pow(max(dot(r, uSunDir), 0.0), 80.0) * sun * shine;
     }
+#endif
     lit += glow;
     float fog = clamp((length(vWorld - uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     if (fog > 0.0) lit = mix(lit, SkyColor(eye, false), fog * fog);
@@ -213,22 +226,23 @@ void main() {
 )";
 
 constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform vec3 uRayRight;    // the view's right axis times the half width of the view at unit depth
+uniform vec3 uRayUp;
+uniform vec3 uRayForward;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
+    // Linear in screen space, so interpolating it and normalising per pixel gives the exact direction.
+    vRay = uRayForward + uRayRight * p.x + uRayUp * p.y;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragmentMain = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProj;
+in vec3 vRay;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 d = normalize(vRay);
     vec3 c = SkyColor(d, true);
     // Stars at night: a few cells of the direction grid lit.
     vec3 cell = floor(d * 220.0);
@@ -304,54 +318,34 @@ GLuint Link(const std::string& vertex, const std::string& fragment) {
     return program;
 }
 
-// The inverse of a general 4x4 matrix (cofactors); the sky pass turns screen corners back into directions.
-Mat4 Inverse(const Mat4& a) {
-    const std::array<float, 16>& m = a.m;
-    std::array<float, 16> inv{};
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    Mat4 r;
-    if (std::fabs(det) < 1e-12f) return Mat4::Identity();
-    for (size_t i = 0; i < 16; ++i) r.m[i] = inv[i] / det;
-    return r;
-}
-
 void SetColor(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
 }  // namespace
 
 struct Renderer3D::Impl {
-    GLuint program = 0, skyProgram = 0, depthProgram = 0;
+    static constexpr size_t kMeshes = static_cast<size_t>(MeshKind::Count);
+    static constexpr size_t kSurfaces = 4;
+
+    // One compiled variant of the lit shader: a surface, a shadow filter and whether lamps light it.
+    struct Program {
+        GLuint id = 0;
+        GLint viewProj = -1, lightViewProj = -1, sunDir = -1, sunColor = -1, skyAmbient = -1, groundAmbient = -1,
+              zenith = -1, horizon = -1, night = -1, cameraPos = -1, fog = -1, shadowMap = -1, shadowTexel = -1,
+              lightCount = -1, lightPos = -1, lightDir = -1, lightColor = -1;
+        std::uint64_t frame = 0;  ///< the frame whose uniforms it holds
+    };
+    // What every variant is told once a frame.
+    struct FrameUniforms {
+        Mat4 viewProj, lightViewProj;
+        SkyState sky;
+        Vector3 cameraPos;
+        float fogStart = 0, fogEnd = 1, shadowTexel = 0;
+        GLint lightCount = 0;
+        std::array<float, kMaxLights * 4> lightPos{}, lightDir{};
+        std::array<float, kMaxLights * 3> lightColor{};
+    };
+
+    std::map<int, Program> programs;
+    GLuint skyProgram = 0, depthProgram = 0;
     GLuint skyVao = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
@@ -360,13 +354,16 @@ struct Renderer3D::Impl {
         GLsizei count = 0;  ///< indices
         GLsizeiptr capacity = 0;
     };
-    std::array<Mesh, static_cast<size_t>(MeshKind::Count)> meshes{};
-    std::array<std::vector<Instance>, static_cast<size_t>(MeshKind::Count)> batches;
+    std::array<Mesh, kMeshes> meshes{};
+    // Instances grouped by surface within each mesh, uploaded as one buffer per mesh.
+    std::array<std::array<std::vector<Instance>, kSurfaces>, kMeshes> groups;
+    std::array<std::vector<Instance>, kMeshes> batches;
+    std::array<std::array<size_t, kSurfaces + 1>, kMeshes> ranges{};
     std::vector<const LightSource*> nearest;
-    GLint viewProj = -1, lightViewProj = -1, sunDir = -1, sunColor = -1, skyAmbient = -1, groundAmbient = -1,
-          zenith = -1, horizon = -1, night = -1, cameraPos = -1, fog = -1, shadowMap = -1, shadowTaps = -1,
-          shadowTexel = -1, lightCount = -1, lightPos = -1, lightDir = -1, lightColor = -1;
-    GLint skyInverse = -1, skyZenith = -1, skyHorizon = -1, skySunDir = -1, skySunColor = -1, skyNight = -1;
+    FrameUniforms frameUniforms;
+    std::uint64_t frame = 0;
+    GLint skyRayRight = -1, skyRayUp = -1, skyRayForward = -1, skyZenith = -1, skyHorizon = -1, skySunDir = -1,
+          skySunColor = -1, skyNight = -1;
     GLint depthLightViewProj = -1;
 
     ~Impl() {
@@ -378,38 +375,21 @@ struct Renderer3D::Impl {
         }
         if (skyVao) glDeleteVertexArrays(1, &skyVao);
         ReleaseShadowMap();
-        if (program) glDeleteProgram(program);
+        for (auto& [key, p] : programs)
+            if (p.id) glDeleteProgram(p.id);
         if (skyProgram) glDeleteProgram(skyProgram);
         if (depthProgram) glDeleteProgram(depthProgram);
     }
 
     bool LinkAll() {
         const std::string header = "#version 330 core\n";
-        program = Link(kVertexShader, header + kSkyFunction + kFragmentMain);
         skyProgram = Link(kSkyVertex, header + kSkyFunction + kSkyFragmentMain);
         depthProgram = Link(kDepthVertex, kDepthFragment);
-        if (!program || !skyProgram || !depthProgram) return false;
-        auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-        viewProj = at("uViewProj");
-        lightViewProj = at("uLightViewProj");
-        sunDir = at("uSunDir");
-        sunColor = at("uSunColor");
-        skyAmbient = at("uSkyAmbient");
-        groundAmbient = at("uGroundAmbient");
-        zenith = at("uZenith");
-        horizon = at("uHorizon");
-        night = at("uNight");
-        cameraPos = at("uCameraPos");
-        fog = at("uFog");
-        shadowMap = at("uShadowMap");
-        shadowTaps = at("uShadowTaps");
-        shadowTexel = at("uShadowTexel");
-        lightCount = at("uLightCount");
-        lightPos = at("uLightPos");
-        lightDir = at("uLightDir");
-        lightColor = at("uLightColor");
+        if (!skyProgram || !depthProgram) return false;
         auto sky = [&](const char* name) { return glGetUniformLocation(skyProgram, name); };
-        skyInverse = sky("uInverseViewProj");
+        skyRayRight = sky("uRayRight");
+        skyRayUp = sky("uRayUp");
+        skyRayForward = sky("uRayForward");
         skyZenith = sky("uZenith");
         skyHorizon = sky("uHorizon");
         skySunDir = sky("uSunDir");
@@ -417,7 +397,74 @@ struct Renderer3D::Impl {
         skyNight = sky("uNight");
         depthLightViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
         glGenVertexArrays(1, &skyVao);
-        return true;
+        // The plain daylight variant is the one every frame needs: a driver that refuses it fails here.
+        return Variant(0, 0, false) != nullptr;
+    }
+
+    // The variant, compiled the first time it is asked for.
+    Program* Variant(size_t surface, int taps, bool lights) {
+        const int key = static_cast<int>(surface) * 100 + taps * 10 + (lights ? 1 : 0);
+        auto it = programs.find(key);
+        if (it != programs.end()) return it->second.id ? &it->second : nullptr;
+        Program& p = programs[key];
+        const std::string defines = "#version 330 core\n#define SURFACE " + std::to_string(surface) +
+                                    "\n#define SHADOW_TAPS " + std::to_string(taps) + "\n#define LIGHTS " +
+                                    (lights ? "1" : "0") + "\n";
+        p.id = Link(kVertexShader, defines + kSkyFunction + kFragmentMain);
+        if (!p.id) return nullptr;
+        auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+        p.viewProj = at("uViewProj");
+        p.lightViewProj = at("uLightViewProj");
+        p.sunDir = at("uSunDir");
+        p.sunColor = at("uSunColor");
+        p.skyAmbient = at("uSkyAmbient");
+        p.groundAmbient = at("uGroundAmbient");
+        p.zenith = at("uZenith");
+        p.horizon = at("uHorizon");
+        p.night = at("uNight");
+        p.cameraPos = at("uCameraPos");
+        p.fog = at("uFog");
+        p.shadowMap = at("uShadowMap");
+        p.shadowTexel = at("uShadowTexel");
+        p.lightCount = at("uLightCount");
+        p.lightPos = at("uLightPos");
+        p.lightDir = at("uLightDir");
+        p.lightColor = at("uLightColor");
+        return &p;
+    }
+
+    // Binds the variant and, once a frame, hands it the frame's uniforms.
+    void Use(Program& p) {
+        glUseProgram(p.id);
+        if (p.frame == frame) return;
+        p.frame = frame;
+        const FrameUniforms& f = frameUniforms;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, f.viewProj.m.data());
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, f.lightViewProj.m.data());
+        glUniform3f(p.sunDir, f.sky.toSun.x, f.sky.toSun.y, f.sky.toSun.z);
+        SetColor(p.sunColor, f.sky.sunColor);
+        SetColor(p.skyAmbient, f.sky.skyAmbient);
+        SetColor(p.groundAmbient, f.sky.groundAmbient);
+        SetColor(p.zenith, f.sky.zenith);
+        SetColor(p.horizon, f.sky.horizon);
+        glUniform1f(p.night, f.sky.night);
+        glUniform3f(p.cameraPos, f.cameraPos.x, f.cameraPos.y, f.cameraPos.z);
+        glUniform2f(p.fog, f.fogStart, f.fogEnd);
+        glUniform1i(p.shadowMap, 0);
+        glUniform1f(p.shadowTexel, f.shadowTexel);
+        glUniform1i(p.lightCount, f.lightCount);
+        glUniform4fv(p.lightPos, kMaxLights, f.lightPos.data());
+        glUniform4fv(p.lightDir, kMaxLights, f.lightDir.data());
+        glUniform3fv(p.lightColor, kMaxLights, f.lightColor.data());
+    }
+
+    // Points the bound mesh's instance attributes at the instance `first` of its buffer (GL 3.3 has no base
+    // instance for instanced draws).
+    void PointInstances(size_t first) {
+        const size_t offset = first * sizeof(Instance);
+        for (GLuint i = 0; i < 7; ++i)
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(offset + i * 4 * sizeof(float)));
     }
 
     void Upload(MeshKind kind) {
@@ -443,8 +490,8 @@ struct Renderer3D::Impl {
                      GL_STATIC_DRAW);
         glGenBuffers(1, &m.indices);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
         glEnableVertexAttribArray(1);
@@ -453,10 +500,9 @@ struct Renderer3D::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, m.instances);
         for (GLuint i = 0; i < 7; ++i) {
             glEnableVertexAttribArray(2 + i);
-            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(i * 4 * sizeof(float)));
             glVertexAttribDivisor(2 + i, 1);
         }
+        PointInstances(0);
         glBindVertexArray(0);
     }
 
@@ -499,53 +545,86 @@ struct Renderer3D::Impl {
         return true;
     }
 
-    // Fills the batches from the parts: one instanced call per mesh kind, buffers kept between frames
-    // (their storage is orphaned when it grows, so a pass drawn earlier in the frame keeps its data).
+    // Fills the batches from the parts, grouped by surface: one instanced call per mesh and surface, the
+    // buffers kept between frames.
     void Batch(const std::vector<DrawPart>& parts, bool castersOnly = false) {
-        for (auto& b : batches) b.clear();
-        for (const DrawPart& p : parts) {
-            if (castersOnly && !p.castsShadow) continue;
-            Instance in;
-            for (size_t i = 0; i < 16; ++i) in.model[i] = p.model.m[i];
-            in.color[0] = p.color.r;
-            in.color[1] = p.color.g;
-            in.color[2] = p.color.b;
-            in.color[3] = p.color.a;
-            in.emission[0] = p.emission.r;
-            in.emission[1] = p.emission.g;
-            in.emission[2] = p.emission.b;
-            in.emission[3] = 1.0f;
-            in.params[0] = static_cast<float>(p.surface);
-            in.params[1] = p.seed;
-            in.params[2] = in.params[3] = 0.0f;
-            batches[static_cast<size_t>(p.mesh)].push_back(in);
-        }
-        for (size_t k = 0; k < meshes.size(); ++k) {
+        for (auto& mesh : groups)
+            for (auto& g : mesh) g.clear();
+        // Ground pieces (the parts that cast no shadow) go last, so the depth test spares the shading of
+        // the ground under buildings and cars.
+        for (int round = 0; round < 2; ++round)
+            for (const DrawPart& p : parts) {
+                if (p.castsShadow != (round == 0) || (castersOnly && round == 1)) continue;
+                Instance in;
+                for (size_t i = 0; i < 16; ++i) in.model[i] = p.model.m[i];
+                in.color[0] = p.color.r;
+                in.color[1] = p.color.g;
+                in.color[2] = p.color.b;
+                in.color[3] = p.color.a;
+                in.emission[0] = p.emission.r;
+                in.emission[1] = p.emission.g;
+                in.emission[2] = p.emission.b;
+                in.emission[3] = 1.0f;
+                in.params[0] = static_cast<float>(p.surface);
+                in.params[1] = p.seed;
+                in.params[2] = in.params[3] = 0.0f;
+                groups[static_cast<size_t>(p.mesh)][std::min(static_cast<size_t>(p.surface), kSurfaces - 1)].push_back(
+                    in);
+            }
+        for (size_t k = 0; k < kMeshes; ++k) {
+            std::vector<Instance>& b = batches[k];
+            b.clear();
+            for (size_t s = 0; s < kSurfaces; ++s) {
+                ranges[k][s] = b.size();
+                b.insert(b.end(), groups[k][s].begin(), groups[k][s].end());
+            }
+            ranges[k][kSurfaces] = b.size();
             Mesh& m = meshes[k];
-            if (batches[k].empty() || !m.vao) continue;
-            const auto bytes = static_cast<GLsizeiptr>(batches[k].size() * sizeof(Instance));
+            if (b.empty() || !m.vao) continue;
+            const auto bytes = static_cast<GLsizeiptr>(b.size() * sizeof(Instance));
             glBindBuffer(GL_ARRAY_BUFFER, m.instances);
             if (bytes > m.capacity) {
                 m.capacity = bytes + bytes / 2;
                 glBufferData(GL_ARRAY_BUFFER, m.capacity, nullptr, GL_STREAM_DRAW);
             }
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, batches[k].data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, b.data());
         }
     }
 
-    void DrawBatches() {
-        for (size_t k = 0; k < meshes.size(); ++k) {
+    // Every batched instance with the bound program (the shadow pass).
+    void DrawAll() {
+        for (size_t k = 0; k < kMeshes; ++k) {
             if (batches[k].empty() || !meshes[k].vao) continue;
             glBindVertexArray(meshes[k].vao);
+            glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
+            PointInstances(0);
             glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
                                     static_cast<GLsizei>(batches[k].size()));
         }
         glBindVertexArray(0);
     }
 
-    void DrawParts(const std::vector<DrawPart>& parts) {
-        Batch(parts);
-        DrawBatches();
+    // The batched instances, each surface with its own variant.
+    void DrawLit(int taps, bool lights) {
+        // Walls and glass before the plain parts and the paving, which they mostly stand in front of.
+        for (const size_t s : {size_t{1}, size_t{3}, size_t{0}, size_t{2}}) {
+            Program* p = nullptr;
+            for (size_t k = 0; k < kMeshes; ++k) {
+                const size_t first = ranges[k][s], count = ranges[k][s + 1] - first;
+                if (count == 0 || !meshes[k].vao) continue;
+                if (!p) {
+                    p = Variant(s, taps, lights);
+                    if (!p) return;
+                    Use(*p);
+                }
+                glBindVertexArray(meshes[k].vao);
+                glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
+                PointInstances(first);
+                glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
+                                        static_cast<GLsizei>(count));
+            }
+        }
+        glBindVertexArray(0);
     }
 
     // An orthographic box along the sun round the part of the view nearest the eye, moved in whole texels
@@ -592,46 +671,65 @@ bool Renderer3D::Init() {
 void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int width, int height,
                       const RenderSettings& settings) {
     glViewport(0, 0, width, height);
-    if (!view.valid || !impl_->program || width <= 0 || height <= 0) {
+    Impl& g = *impl_;
+    if (!view.valid || !g.skyProgram || width <= 0 || height <= 0) {
         glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    Impl& g = *impl_;
+    ++g.frame;
     const RenderQuality quality = QualityFor(settings.quality);
-    const SkyState sky = SkyAt(settings.hour);
+    Impl::FrameUniforms& f = g.frameUniforms;
+    f.sky = SkyAt(settings.hour);
+    const SkyState& sky = f.sky;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const Mat4 vp = view.ViewProjection(aspect);
+    f.viewProj = view.ViewProjection(aspect);
+    f.cameraPos = view.position;
+    const float far = std::min(quality.drawDistance, view.farPlane);
+    f.fogStart = far * 0.4f;
+    f.fogEnd = far;
 
-    // The shadow map: the opaque parts seen from the sun, their back faces pushed a little deeper.
-    Mat4 lightVp = Mat4::Identity();
-    const bool shadows = quality.shadowMapSize > 0 && sky.toSun.y > 0.05f && g.EnsureShadowMap(quality.shadowMapSize);
+    // The shadow map: the parts that cast, seen from the sun, pushed a little deeper against acne.
+    // None by moonlight: the lamps light the night, and the pass is better spent on them.
+    const bool shadows =
+        quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f && g.EnsureShadowMap(quality.shadowMapSize);
+    f.lightViewProj = Mat4::Identity();
+    f.shadowTexel = 0.0f;
     if (shadows) {
-        lightVp = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
+        f.lightViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
+        f.shadowTexel = 1.0f / static_cast<float>(g.shadowSize);
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glViewport(0, 0, g.shadowSize, g.shadowSize);
+        glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(g.depthProgram);
-        glUniformMatrix4fv(g.depthLightViewProj, 1, GL_FALSE, lightVp.m.data());
+        glUniformMatrix4fv(g.depthLightViewProj, 1, GL_FALSE, f.lightViewProj.m.data());
+        // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         g.Batch(list.opaque, true);
-        g.DrawBatches();
+        g.DrawAll();
+        glDisable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
     }
-    g.Batch(list.opaque);
 
-    // The sky behind everything.
+    // The sky behind everything: a ray per corner of the screen, interpolated.
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glUseProgram(g.skyProgram);
-    const Mat4 inverse = Inverse(vp);
-    glUniformMatrix4fv(g.skyInverse, 1, GL_FALSE, inverse.m.data());
+    const float tanY = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad), tanX = tanY * aspect;
+    const Vector3 right = view.rotation * Vector3::right() * tanX, up = view.rotation * Vector3::up() * tanY;
+    const Vector3 forward = view.rotation * Vector3::forward();
+    glUniform3f(g.skyRayRight, right.x, right.y, right.z);
+    glUniform3f(g.skyRayUp, up.x, up.y, up.z);
+    glUniform3f(g.skyRayForward, forward.x, forward.y, forward.z);
     SetColor(g.skyZenith, sky.zenith);
     SetColor(g.skyHorizon, sky.horizon);
     glUniform3f(g.skySunDir, sky.toSun.x, sky.toSun.y, sky.toSun.z);
@@ -642,57 +740,39 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
 
-    glUseProgram(g.program);
-    glUniformMatrix4fv(g.viewProj, 1, GL_FALSE, vp.m.data());
-    glUniformMatrix4fv(g.lightViewProj, 1, GL_FALSE, lightVp.m.data());
-    glUniform3f(g.sunDir, sky.toSun.x, sky.toSun.y, sky.toSun.z);
-    SetColor(g.sunColor, sky.sunColor);
-    SetColor(g.skyAmbient, sky.skyAmbient);
-    SetColor(g.groundAmbient, sky.groundAmbient);
-    SetColor(g.zenith, sky.zenith);
-    SetColor(g.horizon, sky.horizon);
-    glUniform1f(g.night, sky.night);
-    glUniform3f(g.cameraPos, view.position.x, view.position.y, view.position.z);
-    const float far = std::min(quality.drawDistance, view.farPlane);
-    glUniform2f(g.fog, far * 0.4f, far);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTexture : 0);
-    glUniform1i(g.shadowMap, 0);
-    glUniform1i(g.shadowTaps, shadows ? quality.shadowTaps : 0);
-    glUniform1f(g.shadowTexel, shadows ? 1.0f / static_cast<float>(g.shadowSize) : 0.0f);
-
-    // At night the lamps nearest the view light the street; by day none.
+    // At night the lamps nearest the view light the street; by day none, and the variant without the loop.
     g.ChooseLights(list.lights, view, sky.night > 0.05f ? quality.maxLights : 0);
-    std::array<float, kMaxLights * 4> pos{}, dir{};
-    std::array<float, kMaxLights * 3> col{};
+    f.lightCount = static_cast<GLint>(g.nearest.size());
     for (size_t i = 0; i < g.nearest.size(); ++i) {
         const LightSource& l = *g.nearest[i];
-        pos[i * 4 + 0] = l.position.x;
-        pos[i * 4 + 1] = l.position.y;
-        pos[i * 4 + 2] = l.position.z;
-        pos[i * 4 + 3] = l.range;
-        dir[i * 4 + 0] = l.direction.x;
-        dir[i * 4 + 1] = l.direction.y;
-        dir[i * 4 + 2] = l.direction.z;
-        dir[i * 4 + 3] = l.cone;
-        col[i * 3 + 0] = l.color.r * sky.night;
-        col[i * 3 + 1] = l.color.g * sky.night;
-        col[i * 3 + 2] = l.color.b * sky.night;
+        f.lightPos[i * 4 + 0] = l.position.x;
+        f.lightPos[i * 4 + 1] = l.position.y;
+        f.lightPos[i * 4 + 2] = l.position.z;
+        f.lightPos[i * 4 + 3] = l.range;
+        f.lightDir[i * 4 + 0] = l.direction.x;
+        f.lightDir[i * 4 + 1] = l.direction.y;
+        f.lightDir[i * 4 + 2] = l.direction.z;
+        f.lightDir[i * 4 + 3] = l.cone;
+        f.lightColor[i * 3 + 0] = l.color.r * sky.night;
+        f.lightColor[i * 3 + 1] = l.color.g * sky.night;
+        f.lightColor[i * 3 + 2] = l.color.b * sky.night;
     }
-    glUniform1i(g.lightCount, static_cast<GLint>(g.nearest.size()));
-    glUniform4fv(g.lightPos, kMaxLights, pos.data());
-    glUniform4fv(g.lightDir, kMaxLights, dir.data());
-    glUniform3fv(g.lightColor, kMaxLights, col.data());
+    const int taps = shadows ? quality.shadowTaps : 0;
+    const bool lamps = f.lightCount > 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTexture : 0);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    g.DrawBatches();
+    g.Batch(list.opaque);
+    g.DrawLit(taps, lamps);
 
     if (!list.outlines.empty()) {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
-        g.DrawParts(list.outlines);
+        g.Batch(list.outlines);
+        g.DrawLit(0, false);
         glDisable(GL_CULL_FACE);
     }
 
@@ -700,7 +780,8 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        g.DrawParts(list.transparent);
+        g.Batch(list.transparent);
+        g.DrawLit(taps, lamps);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

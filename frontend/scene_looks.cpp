@@ -111,16 +111,19 @@ void Building(Look& look, Vector3 s, Color color, bool station, const LookState&
     const Color plant{0.62f, 0.63f, 0.64f, 1};
     const int units = 1 + static_cast<int>(seed * 3.0f);
     for (int i = 0; i < units; ++i) {
-        const float fx = HashOf(seed, static_cast<float>(i), 1.0f) - 0.5f, fz = HashOf(static_cast<float>(i), seed, 2.0f) - 0.5f;
+        const float fx = HashOf(seed, static_cast<float>(i), 1.0f) - 0.5f,
+                    fz = HashOf(static_cast<float>(i), seed, 2.0f) - 0.5f;
         look.Box({fx * (s.x - 4.0f), top + 0.5f, fz * (s.z - 4.0f)}, {1.6f, 1.0f, 1.2f}, plant);
     }
     look.Box({s.x * 0.2f, top + 1.3f, -s.z * 0.2f}, {3.0f, 2.6f, 3.0f}, Scaled(color, 0.85f));
     if (seed > 0.55f && state.detail >= 2) {
-        look.Part(MeshKind::Cylinder, {-s.x * 0.22f, top + 2.4f, s.z * 0.2f}, {2.2f, 2.4f, 2.2f}, {0.45f, 0.32f, 0.22f, 1});
+        look.Part(MeshKind::Cylinder, {-s.x * 0.22f, top + 2.4f, s.z * 0.2f}, {2.2f, 2.4f, 2.2f},
+                  {0.45f, 0.32f, 0.22f, 1});
         look.Box({-s.x * 0.22f, top + 0.6f, s.z * 0.2f}, {1.8f, 1.2f, 1.8f}, kDark);
     }
     if (station) return;
-    const Color canvas[] = {{0.7f, 0.15f, 0.12f, 1}, {0.12f, 0.4f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, {0.8f, 0.6f, 0.15f, 1}};
+    const Color canvas[] = {
+        {0.7f, 0.15f, 0.12f, 1}, {0.12f, 0.4f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, {0.8f, 0.6f, 0.15f, 1}};
     for (int face = 0; face < 4; ++face) {
         const float h = HashOf(seed, static_cast<float>(face), 3.0f);
         if (h < 0.45f) continue;
@@ -132,7 +135,8 @@ void Building(Look& look, Vector3 s, Color color, bool station, const LookState&
                                 Quaternion::AngleAxis(alongX ? 0.0f : sign * 20.0f, Vector3::forward());
         const Vector3 at = alongX ? Vector3{0, bottom + 3.1f, sign * (s.z * 0.5f + 0.6f)}
                                   : Vector3{sign * (s.x * 0.5f + 0.6f), bottom + 3.1f, 0};
-        look.Part(MeshKind::Box, at, alongX ? Vector3{width, 0.06f, 1.3f} : Vector3{1.3f, 0.06f, width}, c, kNoGlow, tilt);
+        look.Part(MeshKind::Box, at, alongX ? Vector3{width, 0.06f, 1.3f} : Vector3{1.3f, 0.06f, width}, c, kNoGlow,
+                  tilt);
     }
 }
 
@@ -182,7 +186,7 @@ void CarBody(Look& look, Vector3 s, Color paint, bool police, const LookState& s
     for (float side : {-1.0f, 1.0f})
         if (state.lamps)
             look.Light({side * s.x * 0.33f, s.y * 0.08f, s.z * 0.5f + 0.2f}, {0, -0.12f, 1}, {1.0f, 0.95f, 0.85f, 1},
-                   26.0f, 0.88f);
+                       26.0f, 0.88f);
     // The white doors of a patrol car.
     if (police) look.Rounded({0, s.y * 0.06f, s.z * 0.02f}, {s.x * 1.01f, s.y * 0.42f, s.z * 0.45f}, kWhite);
 }
@@ -214,7 +218,8 @@ void StreetLamp(Look& look, Vector3 foot, const LookState& state) {
 
 void Tree(Look& look, Vector3 foot, float h) {
     const float size = 0.8f + 0.4f * h;
-    look.Part(MeshKind::Cylinder, foot + Vector3{0, 1.3f * size, 0}, {0.24f, 2.6f * size, 0.24f}, {0.35f, 0.25f, 0.18f, 1});
+    look.Part(MeshKind::Cylinder, foot + Vector3{0, 1.3f * size, 0}, {0.24f, 2.6f * size, 0.24f},
+              {0.35f, 0.25f, 0.18f, 1});
     const Color leaves{0.2f + 0.1f * h, 0.42f + 0.1f * h, 0.18f, 1};
     look.Part(MeshKind::Sphere, foot + Vector3{0, 3.6f * size, 0}, Vector3{2.8f, 2.4f, 2.8f} * size, leaves);
     look.Part(MeshKind::Sphere, foot + Vector3{0.3f, 4.5f * size, -0.2f}, Vector3{1.8f, 1.6f, 1.8f} * size,
@@ -267,7 +272,8 @@ void Sidewalk(Look& look, Vector3 s, Color color, const LookState& state) {
         Tree(look, mid, h);
         if (state.detail < 2) continue;
         if (h < 0.35f) Bench(look, mid + Vector3{-0.2f, 0, 3.5f});
-        else if (h < 0.7f) Bin(look, mid + Vector3{0.1f, 0, -3.0f});
+        else if (h < 0.7f)
+            Bin(look, mid + Vector3{0.1f, 0, -3.0f});
         if (h > 0.8f) Sign(look, mid + Vector3{0.2f, 0, 5.5f}, h - 0.8f);
     }
 }

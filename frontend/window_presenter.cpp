@@ -292,7 +292,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         const int target = world.device().targetFrameRate();
         clock.Pace(target > 0 ? target : 60);
     }
-    if (timing && !times.Write(options.frameTimesPath, options.width, options.height, settings.quality, settings.hour)) {
+    if (timing &&
+        !times.Write(options.frameTimesPath, options.width, options.height, settings.quality, settings.hour)) {
         std::cerr << "police-patrol: cannot write " << options.frameTimesPath << "\n";
         return 1;
     }
