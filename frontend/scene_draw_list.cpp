@@ -24,6 +24,21 @@ bool Contains(const Transform& t, Vector3 size, Vector3 point) {
     return std::fabs(local.x) < size.x * 0.5f && std::fabs(local.y) < size.y * 0.5f &&
            std::fabs(local.z) < size.z * 0.5f;
 }
+bool IsAtEye(const DrawPart& p, Vector3 eye) {
+    const Vector3 centre{p.model.m[12], p.model.m[13], p.model.m[14]};
+    Vector3 offset = centre - eye;
+    offset.y = 0.0f;
+    if (offset.magnitude() > 0.9f) return false;
+    // Small: no axis of the part longer than a few metres (a wall or the ground is never dropped).
+    for (int c = 0; c < 3; ++c) {
+        const float length = std::sqrt(
+            p.model.m[static_cast<size_t>(c * 4)] * p.model.m[static_cast<size_t>(c * 4)] +
+            p.model.m[static_cast<size_t>(c * 4 + 1)] * p.model.m[static_cast<size_t>(c * 4 + 1)] +
+            p.model.m[static_cast<size_t>(c * 4 + 2)] * p.model.m[static_cast<size_t>(c * 4 + 2)]);
+        if (length > 7.0f) return false;
+    }
+    return std::fabs(centre.y - eye.y) < 3.5f;
+}
 }  // namespace
 
 Mat4 CameraView::ViewProjection(float aspect) const {
@@ -150,7 +165,11 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
                 state.indicator = signals->indicator;
             }
         AppendLook(*r, ObjectMatrix(t), state, scratch_, lights);
-        for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
+        for (const DrawPart& p : scratch_) {
+            // A small part right at the eye (a lamp post the camera backed into) would fill the screen.
+            if (IsAtEye(p, view.position)) continue;
+            (p.color.a < 0.99f ? transparent : opaque).push_back(p);
+        }
     }
 
     // Figures gone for a few seconds (pooled, destroyed, another scene) drop their stride.

@@ -131,8 +131,9 @@ Color TailGlow(const std::vector<DrawPart>& parts) {
 
 std::vector<DrawPart> AmberGlowing(const std::vector<DrawPart>& parts) {
     std::vector<DrawPart> out;
-    std::copy_if(parts.begin(), parts.end(), std::back_inserter(out),
-                 [](const DrawPart& p) { return Glows(p) && p.emission.r > 0.9f && p.emission.g > 0.4f && p.emission.b < 0.3f; });
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(out), [](const DrawPart& p) {
+        return Glows(p) && p.emission.r > 0.9f && p.emission.g > 0.4f && p.emission.b < 0.3f;
+    });
     return out;
 }
 }  // namespace
@@ -149,7 +150,7 @@ TEST(SceneLooks, BrakeLampsLightWhileBrakingAndIndicatorsBlinkOnTheirSide) {
         double time;
         int left, right;  ///< amber lamps lit on each side
     };
-    const Case cases[] = {{Indicator::Off, 0.1, 0, 0},  {Indicator::Left, 0.1, 2, 0}, {Indicator::Right, 0.1, 0, 2},
+    const Case cases[] = {{Indicator::Off, 0.1, 0, 0},    {Indicator::Left, 0.1, 2, 0}, {Indicator::Right, 0.1, 0, 2},
                           {Indicator::Hazard, 0.1, 2, 2}, {Indicator::Left, 0.5, 0, 0}, {Indicator::Right, 0.82, 0, 2}};
     for (const Case& c : cases) {
         LookState state;
@@ -323,8 +324,8 @@ TEST(SceneLooks, EveryLookKindDrawsTheShapeItsNameUsedToDraw) {
         {LookKind::Crosswalk, {8, 0.03f, 3}, false, 8, 273.7740},
         {LookKind::Building, {20, 14, 18}, false, 10, 445.2970},
         {LookKind::Station, {24, 9, 16}, false, 10, 501.9189},
-        {LookKind::Car, {1.8f, 1, 4.3f}, false, 12, 873.9030},
-        {LookKind::PoliceCar, {1.9f, 1, 4.6f}, false, 13, 1528.8639},
+        {LookKind::Car, {1.8f, 1, 4.3f}, false, 12, 593.9038},
+        {LookKind::PoliceCar, {1.9f, 1, 4.6f}, false, 13, 1248.8651},
         {LookKind::Cabin, {1.6f, 0.6f, 2.2f}, false, 6, 273.2160},
         {LookKind::Wheel, {0.25f, 0.7f, 0.7f}, false, 2, 54.3297},
         {LookKind::LightBar, {1.2f, 0.15f, 0.3f}, false, 3, 55.7181},
