@@ -200,6 +200,20 @@ int RunReplay(World& world, const Flags& flags, const Recording& recording) {
     if (!flags.report.empty() && !WriteReport(world, flags.report) && code == 0) code = 2;
     return code;
 }
+
+// The look settings the window runs by: the command line first, else the saved preferences.
+WindowOptions WindowSettings(World& world, const Flags& flags) {
+    world.device().SetQualityLevel(flags.quality ? *flags.quality : world.prefs().GetInt("QualityLevel", 2));
+    WindowOptions window = flags.window;
+    // "DayNight": 0 always day, 1 always night, 2 the hours pass.
+    int dayNight = world.prefs().GetInt("DayNight", 0);
+    if (flags.timeOfDay == "day") dayNight = 0;
+    if (flags.timeOfDay == "night") dayNight = 1;
+    if (flags.timeOfDay == "cycle") dayNight = 2;
+    window.hour = dayNight == 1 ? 22.5f : 13.0f;
+    window.dayNightCycle = dayNight == 2;
+    return window;
+}
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -246,7 +260,7 @@ int RunApp(int argc, char** argv) {
     if (!flags.replay.empty()) {
         code = RunReplay(world, flags, recording);
     } else if (!flags.headless) {
-        WindowOptions window = flags.window;
+        WindowOptions window = WindowSettings(world, flags);
         if (!flags.report.empty()) {
             // Whoever watches the window from outside (a test driving it with real input) reads the state
             // as it plays: written beside the file and renamed over it, so a reader never sees half of it.

@@ -23,6 +23,8 @@ struct Flags {
     LocalAdMode ads = LocalAdMode::Ready;  ///< how the stand-in video service behaves on a pretend phone
     bool helpConsole = false;
     WindowOptions window;
+    std::optional<int> quality;    ///< 0 low, 1 medium, 2 high; unset: the "QualityLevel" preference
+    std::string timeOfDay;         ///< "day", "night" or "cycle"; empty: the "DayNight" preference
     std::string record;  ///< write the run's input to this file
     std::string replay;  ///< play back a recording (headless)
     // Given on the command line, not defaults: a replay refuses a value that contradicts its recording.

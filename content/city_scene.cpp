@@ -112,8 +112,22 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
     for (const Strip& road : city.roads)
         AddSurface(w, &roads->transform, "Road", LookKind::Street, road, 0.02f, {0.22f, 0.22f, 0.24f, 1});
     SceneObject* walks = w.CreateObject("Sidewalks", parent);
-    for (const Strip& walk : city.sidewalks)
-        AddSurface(w, &walks->transform, "Sidewalk", LookKind::Plain, walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
+    for (Strip walk : city.sidewalks) {
+        // The walk's look puts its kerb and furniture on its +x side: turn it so that side faces the street.
+        const Vector3 along = (walk.end - walk.start).normalized();
+        const Vector3 right{along.z, 0, -along.x};
+        const Vector3 kerb = (walk.start + walk.end) * 0.5f + right * (walk.width * 0.5f + 1.0f);
+        const bool streetOnRight = std::any_of(city.roads.begin(), city.roads.end(), [&](const Strip& road) {
+            const Vector3 d = road.end - road.start;
+            const float length = d.magnitude();
+            if (length < 0.01f) return false;
+            const Vector3 dir = d / length, rel = kerb - road.start;
+            const float t = Vector3::Dot(rel, dir);
+            return t >= 0.0f && t <= length && std::fabs(rel.x * dir.z - rel.z * dir.x) <= road.width * 0.5f;
+        });
+        if (!streetOnRight) std::swap(walk.start, walk.end);
+        AddSurface(w, &walks->transform, "Sidewalk", LookKind::Sidewalk, walk, 0.15f, {0.62f, 0.62f, 0.6f, 1});
+    }
     for (const Crosswalk& c : city.crosswalks)
         AddSurface(w, &walks->transform, "Crosswalk", LookKind::Crosswalk, Strip{c.start, c.end, c.width}, 0.03f,
                    {0.9f, 0.9f, 0.9f, 1});
@@ -129,10 +143,17 @@ void AddGroundAndBuildings(World& w, Transform* parent, const CityLayout& city) 
         r->look = index == city.station.building ? LookKind::Station : LookKind::Building;
         r->size = b.size;
         // Facades vary by a little so the blocks read apart; the seed decides.
+        // Brick, sandstone, plaster and concrete, each a little lighter or darker.
+        static constexpr Color kFacades[] = {{0.62f, 0.33f, 0.26f, 1}, {0.78f, 0.68f, 0.52f, 1}, {0.86f, 0.82f, 0.74f, 1},
+                                             {0.58f, 0.6f, 0.62f, 1},  {0.72f, 0.5f, 0.38f, 1},  {0.66f, 0.72f, 0.74f, 1},
+                                             {0.82f, 0.74f, 0.6f, 1},  {0.5f, 0.46f, 0.44f, 1}};
         const unsigned hash = static_cast<unsigned>(index) * 2654435761u;
-        const float shade = 0.55f + 0.35f * static_cast<float>(hash % 1000u) / 1000.0f;
-        r->material().color = index == city.station.building ? Color{0.85f, 0.87f, 0.92f, 1}
-                                                             : Color{shade, shade * 0.93f, shade * 0.85f, 1};
+        const float shade = 0.85f + 0.3f * static_cast<float>(hash % 1000u) / 1000.0f;
+        const Color base = kFacades[(hash >> 12) % std::size(kFacades)];
+        r->material().color = index == city.station.building
+                                  ? Color{0.85f, 0.87f, 0.92f, 1}
+                                  : Color{std::min(1.0f, base.r * shade), std::min(1.0f, base.g * shade),
+                                          std::min(1.0f, base.b * shade), 1};
         ++index;
     }
 }

@@ -79,6 +79,7 @@ VehicleDrive* AddDrive(SceneObject* car, const WheelSet& wheels, const VehicleTu
     auto* drive = car->AddComponent<VehicleDrive>();
     drive->tuning = tuning;
     drive->wheels = wheels.colliders;
+    car->AddComponent<VehicleLights>();  // the drive lights its brake lamps, the driver its indicators
     return drive;
 }
 

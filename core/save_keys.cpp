@@ -34,6 +34,7 @@ constexpr std::array kKeys = {
     Int(SaveKeys::RateUs),
     Int(SaveKeys::UserRatedUs),
     Int(SaveKeys::QualityLevel),
+    Int(SaveKeys::DayNight),
     Int(SaveKeys::FrameRate, 30),
     IntAbsent(SaveKeys::ScreenWidth),
     IntAbsent(SaveKeys::ScreenHeight),

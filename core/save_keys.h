@@ -40,6 +40,7 @@ public:
     static constexpr std::string_view RateUs = "RateUs";
     static constexpr std::string_view UserRatedUs = "UserRatedUs";
     static constexpr std::string_view QualityLevel = "QualityLevel";
+    static constexpr std::string_view DayNight = "DayNight";  ///< 0 day, 1 night, 2 the hours pass
     static constexpr std::string_view FrameRate = "FrameRate";
     static constexpr std::string_view ScreenWidth = "ScreenWidth";
     static constexpr std::string_view ScreenHeight = "ScreenHeight";

@@ -65,6 +65,39 @@ void Cylinder(Builder& b, int segments) {
     }
 }
 
+// A box whose surface keeps `bevel` from the inner box it rounds: the flat faces stay flat, edges and
+// corners become quarter cylinders and spheres.
+void RoundedBox(Builder& b, float bevel) {
+    // One bevel step round each edge, shaded smooth: few vertices for a software rasteriser.
+    const float ts[] = {-0.5f, -0.5f + bevel, 0.5f - bevel, 0.5f};
+    constexpr int n = 4;
+    const float inner = 0.5f - bevel;
+    auto surface = [&](Vector3 cube, Vector3& normal) {
+        const Vector3 core{Mathf::Clamp(cube.x, -inner, inner), Mathf::Clamp(cube.y, -inner, inner),
+                           Mathf::Clamp(cube.z, -inner, inner)};
+        normal = (cube - core).normalized();
+        return core + normal * bevel;
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-0.5f, 0.5f})
+            for (int i = 0; i + 1 < n; ++i)
+                for (int j = 0; j + 1 < n; ++j) {
+                    auto corner = [&](int a, int c) {
+                        Vector3 p;
+                        const float u = ts[a], v = ts[c];
+                        if (axis == 0) p = {side, u, v};
+                        if (axis == 1) p = {u, side, v};
+                        if (axis == 2) p = {u, v, side};
+                        return p;
+                    };
+                    Vector3 na, nb, nc, nd;
+                    const Vector3 pa = surface(corner(i, j), na), pb = surface(corner(i + 1, j), nb);
+                    const Vector3 pc = surface(corner(i + 1, j + 1), nc), pd = surface(corner(i, j + 1), nd);
+                    b.Triangle(pa, pb, pc, na, nb, nc);
+                    b.Triangle(pa, pc, pd, na, nc, nd);
+                }
+}
+
 void Sphere(Builder& b, int segments) {
     const int rings = segments / 2 > 2 ? segments / 2 : 3;
     auto point = [&](int ring, int seg) {
@@ -91,6 +124,7 @@ std::vector<MeshVertex> BuildMesh(MeshKind kind, int segments) {
         case MeshKind::Quad:
             b.FlatQuad({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
             break;
+        case MeshKind::RoundedBox: RoundedBox(b, 0.22f); break;
         case MeshKind::Count: break;
     }
     return std::move(b.out);

@@ -14,6 +14,7 @@ enum class MeshKind {
     Cylinder,  ///< radius 0.5 round the y axis, y -0.5..0.5, capped
     Sphere,    ///< radius 0.5
     Quad,      ///< the square -0.5..0.5 in x and y, facing -z (towards a camera looking along +z)
+    RoundedBox,  ///< as Box with its edges and corners rounded (car bodies, cabins), smooth normals
     Count
 };
 

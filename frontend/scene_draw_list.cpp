@@ -5,6 +5,7 @@
 #include "platform/kits/outline.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 
@@ -22,6 +23,21 @@ bool Contains(const Transform& t, Vector3 size, Vector3 point) {
     const Vector3 local = t.InverseTransformPoint(point);
     return std::fabs(local.x) < size.x * 0.5f && std::fabs(local.y) < size.y * 0.5f &&
            std::fabs(local.z) < size.z * 0.5f;
+}
+bool IsAtEye(const DrawPart& p, Vector3 eye) {
+    const Vector3 centre{p.model.m[12], p.model.m[13], p.model.m[14]};
+    Vector3 offset = centre - eye;
+    offset.y = 0.0f;
+    if (offset.magnitude() > 0.9f) return false;
+    // Small: no axis of the part longer than a few metres (a wall or the ground is never dropped).
+    for (int c = 0; c < 3; ++c) {
+        const float length = std::sqrt(
+            p.model.m[static_cast<size_t>(c * 4)] * p.model.m[static_cast<size_t>(c * 4)] +
+            p.model.m[static_cast<size_t>(c * 4 + 1)] * p.model.m[static_cast<size_t>(c * 4 + 1)] +
+            p.model.m[static_cast<size_t>(c * 4 + 2)] * p.model.m[static_cast<size_t>(c * 4 + 2)]);
+        if (length > 7.0f) return false;
+    }
+    return std::fabs(centre.y - eye.y) < 3.5f;
 }
 }  // namespace
 
@@ -115,6 +131,7 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     opaque.clear();
     transparent.clear();
     outlines.clear();
+    lights.clear();
     ++frame_;
     particles_.Update(world, realSeconds);
     if (!view.valid) return;
@@ -124,19 +141,35 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     const Vector3 forward = view.rotation * Vector3::forward();
     LookState plain;
     plain.time = realTime;
+    plain.detail = detail;
+    plain.night = night;
     for (const Renderer* r : renderers) {
         const Transform& t = r->transform();
         const Vector3 at = t.position();
         const float extent = Vector3::Scale(r->size, t.lossyScale()).magnitude() * 0.5f;
         const Vector3 toward = at - view.position;
+        const float distance = toward.magnitude() - extent;
         // Behind the camera or past the fog: nothing of it would show.
-        if (Vector3::Dot(toward, forward) < -extent || toward.magnitude() - extent > kDrawDistance) continue;
+        if (Vector3::Dot(toward, forward) < -extent || distance > drawDistance) continue;
         // A shape the eye is inside (a chase camera backed into a wall) would hide everything behind it.
         if (Contains(t, r->size, view.position)) continue;
         scratch_.clear();
-        AppendLook(*r, ObjectMatrix(t), IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain,
-                   scratch_);
-        for (const DrawPart& p : scratch_) (p.color.a < 0.99f ? transparent : opaque).push_back(p);
+        LookState state = IsFigure(r->look) ? FigureState(*r, realTime, realSeconds, frame_) : plain;
+        state.detail = detail;
+        state.night = night;
+        state.near = distance < detailDistance;
+        if (r->look == LookKind::Car || r->look == LookKind::PoliceCar || r->look == LookKind::Motorcycle)
+            if (const auto* signals = r->GetComponentInParent<VehicleLights>()) {
+                state.lamps = true;
+                state.braking = signals->braking;
+                state.indicator = signals->indicator;
+            }
+        AppendLook(*r, ObjectMatrix(t), state, scratch_, lights);
+        for (const DrawPart& p : scratch_) {
+            // A small part right at the eye (a lamp post the camera backed into) would fill the screen.
+            if (IsAtEye(p, view.position)) continue;
+            (p.color.a < 0.99f ? transparent : opaque).push_back(p);
+        }
     }
 
     // Figures gone for a few seconds (pooled, destroyed, another scene) drop their stride.

@@ -26,7 +26,13 @@ CameraView MainCameraView(World& world);
 
 class SceneDrawList {
 public:
-    static constexpr float kDrawDistance = 300.0f;  ///< metres; the fog has closed in by then
+    static constexpr float kDrawDistance = 300.0f;  ///< metres at the highest quality; the fog has closed in by then
+
+    // Set by the presenter before Collect from its quality and hour (see RenderQuality and SkyState).
+    float drawDistance = kDrawDistance;
+    int detail = 2;
+    float detailDistance = 160.0f;  ///< metres within which looks add their small parts
+    float night = 0.0f;
 
     // Rebuilds the lists. realSeconds is the length of the frame shown (figures and particles move on it).
     void Collect(World& world, const CameraView& view, double realTime, float realSeconds);
@@ -34,6 +40,7 @@ public:
     std::vector<DrawPart> opaque;
     std::vector<DrawPart> transparent;  ///< alpha below one: glass, particles
     std::vector<DrawPart> outlines;     ///< shells round highlighted objects, drawn back faces only
+    std::vector<LightSource> lights;    ///< lamps and headlights that may light the scene at night
     const ParticleField& particles() const { return particles_; }
 
 private:

@@ -49,6 +49,15 @@ Mat4 Mat4::Perspective(float verticalFovDegrees, float aspect, float nearPlane, 
     return r;
 }
 
+Mat4 Mat4::Orthographic(float halfWidth, float halfHeight, float nearPlane, float farPlane) {
+    Mat4 r = Identity();
+    r.at(0, 0) = 1.0f / halfWidth;
+    r.at(1, 1) = 1.0f / halfHeight;
+    r.at(2, 2) = 2.0f / (farPlane - nearPlane);
+    r.at(2, 3) = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    return r;
+}
+
 Mat4 Mat4::operator*(const Mat4& o) const {
     Mat4 r;
     for (int row = 0; row < 4; ++row)

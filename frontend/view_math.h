@@ -14,6 +14,8 @@ struct Mat4 {
     // The inverse of a camera's pose (rotation and position only).
     static Mat4 View(const Vector3& position, const Quaternion& rotation);
     static Mat4 Perspective(float verticalFovDegrees, float aspect, float nearPlane, float farPlane);
+    // A box of view space: x and y within the half extents, depth near..far onto -1..1.
+    static Mat4 Orthographic(float halfWidth, float halfHeight, float nearPlane, float farPlane);
 
     float& at(int row, int column) { return m[static_cast<size_t>(column * 4 + row)]; }
     float at(int row, int column) const { return m[static_cast<size_t>(column * 4 + row)]; }

@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "frontend/hud_painter.h"
 #include "frontend/key_map.h"
 #include "frontend/menu_start.h"
+#include "frontend/render_settings.h"
 #include "frontend/renderer3d.h"
 #include "frontend/scene_draw_list.h"
 #include "frontend/sdl_input.h"
@@ -105,6 +107,39 @@ bool WriteScreenshot(const std::string& path, int width, int height) {
     return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
 }
 
+double Seconds(Uint64 from, Uint64 to) {
+    return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Milliseconds of each timed frame, by pass; written once as their median and slowest 1 %.
+struct FrameTimes {
+    std::vector<double> collect, scene, hud, frame;
+    size_t parts = 0;  ///< drawn parts in the last timed frame
+
+    static double Percentile(std::vector<double> v, double p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        const auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+        return v[std::min(i, v.size() - 1)];
+    }
+    bool Write(const std::string& path, int width, int height, int quality, float hour) const {
+        std::ofstream out(path);
+        auto row = [&](const char* name, const std::vector<double>& v, bool last) {
+            out << "  \"" << name << "\": {\"median_ms\": " << Percentile(v, 0.5)
+                << ", \"slowest_1pct_ms\": " << Percentile(v, 0.99) << "}" << (last ? "\n" : ",\n");
+        };
+        out << "{\n  \"width\": " << width << ", \"height\": " << height << ", \"quality\": " << quality
+            << ", \"hour\": " << hour << ", \"frames\": " << frame.size() << ",\n";
+        out << "  \"parts\": " << parts << ",\n";
+        row("collect", collect, false);
+        row("scene_3d", scene, false);
+        row("hud", hud, false);
+        row("frame", frame, true);
+        out << "}\n";
+        return static_cast<bool>(out);
+    }
+};
+
 class FrameClock {
 public:
     explicit FrameClock(bool print) : print_(print), last_(SDL_GetPerformanceCounter()) {}
@@ -164,6 +199,9 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.input.SetPointerMovesLook(false);
     world.LoadScene(0);
 
+    FrameTimes times;
+    const bool timing = !options.frameTimesPath.empty();
+    RenderSettings settings;
     double presentationTime = 0.0;
     double sinceCalled = 0.0;  // real seconds since `periodic` last ran
     int cityFrames = 0, framesToCity = 0;
@@ -188,6 +226,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         const double dt = screenshot ? kScreenshotStep : std::min(measured, kMaxFrameSeconds);
         presentationTime += dt;
         joystick.Drive(world, HudPainter::JoystickArea(width, height));
+        const Uint64 logicStart = SDL_GetPerformanceCounter();
         world.Frame(dt);
 
         // A screenshot leaves the menu the way Enter does, once its button is up.
@@ -199,9 +238,23 @@ int RunWindow(World& world, const WindowOptions& options) {
             pressedButton = primary;
         }
 
+        // The device's quality and the hour shown decide shadows, distance, detail and the lamps.
+        settings.quality = world.device().qualityLevel();
+        settings.hour = HourAfter(options.hour, options.dayNightCycle, presentationTime);
+        const RenderQuality quality = QualityFor(settings.quality);
+        drawList.drawDistance = quality.drawDistance;
+        drawList.detail = quality.detail;
+        drawList.detailDistance = quality.detailDistance;
+        drawList.night = SkyAt(settings.hour).night;
+
+        // Timed runs wait for the GL work of each pass, so the numbers are the pass and not the queue.
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
         const CameraView view = MainCameraView(world);
         drawList.Collect(world, view, presentationTime, static_cast<float>(dt));
-        renderer.Draw(drawList, view, width, height);
+        const Uint64 collected = SDL_GetPerformanceCounter();
+        renderer.Draw(drawList, view, width, height, settings);
+        if (timing) glFinish();
+        const Uint64 sceneEnd = SDL_GetPerformanceCounter();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -209,6 +262,15 @@ int RunWindow(World& world, const WindowOptions& options) {
         hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (timing) glFinish();
+        const Uint64 hudEnd = SDL_GetPerformanceCounter();
+        if (timing && FindShown(world, ScreenRole::PlayScreen)) {
+            times.collect.push_back(Seconds(frameStart, collected) * 1000.0);
+            times.scene.push_back(Seconds(frameStart, sceneEnd) * 1000.0);
+            times.parts = drawList.opaque.size() + drawList.transparent.size();
+            times.hud.push_back(Seconds(sceneEnd, hudEnd) * 1000.0);
+            times.frame.push_back(Seconds(logicStart, hudEnd) * 1000.0);  // logic, 3D and HUD; not the swap
+        }
         sound.Update(world);
         sinceCalled += measured;
         if (options.periodic && !screenshot && sinceCalled >= options.period) {
@@ -229,12 +291,21 @@ int RunWindow(World& world, const WindowOptions& options) {
                     return 1;
                 }
                 std::cout << options.screenshotPath << "\n";
+                if (timing && !times.Write(options.frameTimesPath, width, height, settings.quality, settings.hour)) {
+                    std::cerr << "police-patrol: cannot write " << options.frameTimesPath << "\n";
+                    return 1;
+                }
                 return 0;
             }
         }
         SDL_GL_SwapWindow(display.window);
         const int target = world.device().targetFrameRate();
         clock.Pace(target > 0 ? target : 60);
+    }
+    if (timing &&
+        !times.Write(options.frameTimesPath, options.width, options.height, settings.quality, settings.hour)) {
+        std::cerr << "police-patrol: cannot write " << options.frameTimesPath << "\n";
+        return 1;
     }
     return 0;
 }

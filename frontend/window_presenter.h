@@ -14,6 +14,9 @@ struct WindowOptions {
     int frames = 120;
     std::function<void()> periodic;  ///< called after a frame every `period` real seconds while playing
     double period = 0.25;
+    float hour = 13.0f;          ///< the hour of the day shown at the start
+    bool dayNightCycle = false;  ///< the hours pass (one a real minute) instead of standing still
+    std::string frameTimesPath;  ///< when set: the 3D pass and the HUD are timed apart and their spread written here
 };
 
 /// Opens the window and runs the world until the player quits. The world's content is registered and

@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/game_time.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
 #include "traffic/citizen_script.h"
@@ -92,7 +93,26 @@ void TrafficCar::OnDisable() {
     if (followPin) followPin->SetActive(false);
 }
 
-void TrafficCar::FixedUpdate() { MoveCar(); }
+void TrafficCar::FixedUpdate() {
+    MoveCar();
+    ShowIndicator();
+}
+
+void TrafficCar::ShowIndicator() {
+    auto* lights = GetComponent<VehicleLights>();
+    if (!lights) return;
+    Indicator shown = Indicator::Off;
+    if (isPullingNow || currentState == CarState::PulledOver || currentState == CarState::ChangeLane) {
+        shown = Indicator::Right;
+    } else if (const WaypointContainer* move = BoxMoveAhead(); move && move->pointCount() >= 2) {
+        // The move's first and last points face along it: their turn says which way it bends.
+        const Vector3 from = move->Point(0)->forward(), to = move->Point(move->pointCount() - 1)->forward();
+        const float turn = Vector3::Cross(from, to).y;
+        if (turn > 0.5f) shown = Indicator::Right;
+        if (turn < -0.5f) shown = Indicator::Left;
+    }
+    lights->indicator = shown;
+}
 
 // ---- route ----
 

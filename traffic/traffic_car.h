@@ -210,4 +210,6 @@ private:
     WaypointContainer* leaving_ = nullptr;  // the move just left, while the car is still in its box
     bool insideBox_ = false;                // past the stop line of the claimed move, or leaving
     mutable std::vector<Collider*> kerbHits_;
+    // The turn signal this step: pulling over and changing lanes signal right, a turning move its way.
+    void ShowIndicator();
 };

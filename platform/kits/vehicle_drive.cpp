@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/physics/physics.h"
+#include "platform/scene/presentation.h"
 
 namespace {
 double Share(float value, float full) { return full != 0.0f ? static_cast<double>(value) / full : 0.0; }
@@ -64,6 +65,8 @@ void VehicleDrive::Apply(const DriveControls& record, const VehicleTuning& t, bo
     if (!cut && !t.torqueCurve.empty()) motor *= t.TorqueShareAt(speed);
     const float brake = record.handbrake ? t.brakeTorque : Of(record.brake, t.brakeTorque);
     const float steer = Of(record.steer, t.steerLock);
+    // Brake lamps light for any real brake the record asks for, whoever drives.
+    if (auto* lights = GetComponent<VehicleLights>()) lights->braking = record.handbrake || record.brake > 0.05;
     for (size_t i = 0; i < wheels.size(); ++i) {
         WheelCollider* w = wheels[i];
         if (!w) continue;

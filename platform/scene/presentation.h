@@ -26,6 +26,7 @@ enum class LookKind : std::uint8_t {
     Person,         ///< a walking figure in plain clothes
     OfficerMale,    ///< a walking figure in uniform with a cap
     OfficerFemale,  ///< as OfficerMale, hair tied back
+    Sidewalk,       ///< a raised walk with its kerb and furniture (lamps, trees, benches) on its +x side
     Ball,           ///< a sphere filling its size: balls, floating pick-ups
     Disc,           ///< a round face across x and y, size.z thick: clock faces, fan guards
 };
@@ -34,6 +35,17 @@ enum class LookKind : std::uint8_t {
 constexpr bool IsFigure(LookKind k) {
     return k == LookKind::Person || k == LookKind::OfficerMale || k == LookKind::OfficerFemale;
 }
+
+// Which turn signal a vehicle shows.
+enum class Indicator : std::uint8_t { Off, Left, Right, Hazard };
+
+// A vehicle's lamps as the logic drives them; the presenter lights the look's brake lamps and blinks its
+// indicators by it. Found on the vehicle's root, above its body renderer.
+class VehicleLights : public Component {
+public:
+    bool braking = false;
+    Indicator indicator = Indicator::Off;
+};
 
 // The objects a presenter's HUD or screenshot run treats specially.
 enum class ScreenRole : std::uint8_t {

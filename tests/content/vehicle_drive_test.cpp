@@ -15,6 +15,7 @@
 #include "platform/kits/vehicle_drive.h"
 #include "platform/kits/vehicle_kit.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/presentation.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 #include "traffic/traffic_car.h"
@@ -158,6 +159,7 @@ TEST_P(CarControllerWrites, ThePoliceCarAnswersItsKeysThroughItsDrive) {
     world.RunSeconds(3.0);
     auto* drive = car->GetComponent<VehicleDrive>();
     EXPECT_EQ(drive->controls, c.record) << c.what;
+    EXPECT_EQ(car->GetComponent<VehicleLights>()->braking, c.record.handbrake) << c.what;
     EXPECT_GT(controller->speed, c.minSpeed) << c.what;
     EXPECT_LT(controller->speed, c.maxSpeed) << c.what;
     float yaw = car->transform.eulerAngles().y;
@@ -189,11 +191,41 @@ TEST(TrafficCarWrites, TheDriverPullsAlongItsLaneAndStopsThroughItsDrive) {
     EXPECT_GT(car->transform.position().z, 15.0f);
     EXPECT_GT(drive->controls.throttle, 0.0);  // the law pulls below its limit
     EXPECT_EQ(drive->wheels[0]->motorTorque, driver->motorTorque);
+    auto* lights = car->GetComponent<VehicleLights>();
+    EXPECT_FALSE(lights->braking);
+    EXPECT_EQ(lights->indicator, Indicator::Off);  // a straight lane: nothing to signal
     driver->StopCarmove();
     EXPECT_EQ(drive->controls.throttle, 0.0);
+    EXPECT_TRUE(lights->braking);
     EXPECT_EQ(drive->wheels[2]->brakeTorque, 1800.0f);
     world.RunSeconds(4.0);
     EXPECT_LT(car->GetComponent<Rigidbody>()->velocity().magnitude() * 3.6f, 1.0f);
+}
+
+// The driver signals the way its next junction move bends, from its lane on.
+TEST(TrafficCarWrites, TheDriverSignalsTheTurnOfTheJunctionMoveAhead) {
+    for (const float turn : {90.0f, -90.0f, 0.0f}) {
+        TestWorld world;
+        AddGround(world);
+        WaypointContainer* lane = nullptr;
+        {
+            World::BuildScope scope(world);
+            lane = world.CreateObject("TS-01")->AddComponent<WaypointContainer>();
+            for (float z = 0; z <= 100; z += 20) lane->AddPoint({0, 0, z}, {});
+            auto* move = world.CreateObject("TS-02")->AddComponent<WaypointContainer>();
+            move->boxMove = true;
+            move->AddPoint({0, 0, 104}, {});
+            move->AddPoint({turn / 18.0f, 0, 112}, Quaternion::Euler(0, turn * 0.5f, 0));
+            move->AddPoint({turn / 9.0f, 0, 114}, Quaternion::Euler(0, turn, 0));
+            lane->successors.push_back(move);
+            move->successors.push_back(lane);
+        }
+        SceneObject* car = BuildTrafficCar(world, TrafficCarSetup());
+        car->GetComponent<TrafficCar>()->Init(lane->gameObject());
+        world.RunSeconds(0.5);
+        const Indicator expected = turn > 0 ? Indicator::Right : turn < 0 ? Indicator::Left : Indicator::Off;
+        EXPECT_EQ(car->GetComponent<VehicleLights>()->indicator, expected) << turn;
+    }
 }
 
 class BikeWrites : public ::testing::TestWithParam<WriterCase> {};

@@ -1,5 +1,6 @@
 #include "frontend/mesh_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 namespace {
 Vector3 P(const MeshVertex& v) { return {v.px, v.py, v.pz}; }
 Vector3 N(const MeshVertex& v) { return {v.nx, v.ny, v.nz}; }
-const MeshKind kKinds[] = {MeshKind::Box, MeshKind::Cylinder, MeshKind::Sphere, MeshKind::Quad};
+const MeshKind kKinds[] = {MeshKind::Box, MeshKind::Cylinder, MeshKind::Sphere, MeshKind::Quad, MeshKind::RoundedBox};
 }  // namespace
 
 TEST(MeshBuilder, EveryPrimitiveIsWholeTrianglesInsideTheUnitCube) {
@@ -49,4 +50,15 @@ TEST(MeshBuilder, ShapesHaveTheirOwnExtents) {
     // More segments make a rounder cylinder, never fewer than a triangle's worth.
     EXPECT_GT(BuildMesh(MeshKind::Cylinder, 24).size(), BuildMesh(MeshKind::Cylinder, 8).size());
     EXPECT_EQ(BuildMesh(MeshKind::Cylinder, 1).size(), BuildMesh(MeshKind::Cylinder, 3).size());
+}
+
+TEST(MeshBuilder, ARoundedBoxKeepsItsFlatFacesOnTheUnitCubeButRoundsItsCorners) {
+    const auto mesh = BuildMesh(MeshKind::RoundedBox);
+    for (int axis = 0; axis < 3; ++axis) {
+        float most = 0.0f;
+        for (const MeshVertex& v : mesh) most = std::max(most, std::fabs(P(v)[axis]));
+        EXPECT_NEAR(most, 0.5f, 1e-5f) << axis;
+    }
+    const Vector3 corner{0.5f, 0.5f, 0.5f};
+    for (const MeshVertex& v : mesh) EXPECT_GT((P(v) - corner).magnitude(), 0.05f);
 }

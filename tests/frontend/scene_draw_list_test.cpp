@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/kits/outline.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/render.h"
 #include "support/test_world.h"
 
@@ -58,6 +60,62 @@ TEST(SceneDrawList, DrawsWhatIsInFrontAndLeavesOutWhatIsBehindFarOrAroundTheEye)
     const Vector3 at = s.list.opaque[0].model.TransformPoint({0, 0, 0});
     EXPECT_NEAR(at.z, 10.0f, 1e-4f);
     EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+}
+
+TEST(SceneDrawList, TheQualitysDrawDistanceLeavesOutWhatLiesBeyondIt) {
+    Scene s;
+    s.Box({0, 0, 200});
+    s.Collect();
+    EXPECT_EQ(s.list.opaque.size(), 1u);
+    s.list.drawDistance = 150.0f;
+    s.Collect();
+    EXPECT_TRUE(s.list.opaque.empty());
+}
+
+TEST(SceneDrawList, AVehiclesLampsFollowItsLightsAndTheNight) {
+    Scene s;
+    Renderer& body = s.Box({0, 0, 10}, {1.8f, 1, 4.3f}, LookKind::Car);
+    auto* lights = body.gameObject()->AddComponent<VehicleLights>();
+    auto redGlow = [&] {
+        float sum = 0.0f;
+        for (const DrawPart& p : s.list.opaque)
+            if (p.emission.r > 2.0f * p.emission.g) sum += p.emission.r;
+        return sum;
+    };
+    s.Collect();
+    const float rolling = redGlow();
+    lights->braking = true;
+    s.Collect();
+    EXPECT_GT(redGlow(), rolling + 1.0f);
+    EXPECT_TRUE(s.list.lights.empty());  // by day no headlight lights the street
+    s.list.night = 1.0f;
+    s.Collect();
+    EXPECT_EQ(s.list.lights.size(), 2u);
+}
+
+TEST(SceneDrawList, ASmallPartAtTheEyeIsLeftOutButTheWalkUnderItStays) {
+    Scene s;
+    // A walk whose one lamp post (0.6 m inside the kerb, halfway along) stands where the eye is.
+    s.Box({-0.9f, -1.6f, 0}, {3, 0.15f, 30}, LookKind::Sidewalk);
+    s.Collect();
+    auto longest = [](const DrawPart& p) {
+        float most = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, Vector3{p.model.at(0, c), p.model.at(1, c), p.model.at(2, c)}.magnitude());
+        return most;
+    };
+    bool lampHead = false;
+    for (const DrawPart& p : s.list.opaque) {
+        const Vector3 at = p.model.TransformPoint({0, 0, 0});
+        const float fromEye = Vector3{at.x, 0, at.z}.magnitude();
+        if (longest(p) < 7.0f && std::fabs(at.y) < 3.0f) {  // at the eye, not the arm overhead
+            EXPECT_GT(fromEye, 0.9f) << at.x << " " << at.y << " " << at.z;
+        }
+        if (at.y > 3.5f && fromEye < 1.5f) lampHead = true;
+    }
+    EXPECT_TRUE(lampHead) << "the head over the street is a step away and stays";
+    EXPECT_TRUE(std::any_of(s.list.opaque.begin(), s.list.opaque.end(),
+                            [](const DrawPart& p) { return p.surface == Surface::Paving; }));
 }
 
 TEST(SceneDrawList, SeeThroughColoursGoToTheBlendedList) {

@@ -1,6 +1,8 @@
 #include "frontend/scene_looks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -83,13 +85,134 @@ TEST(SceneLooks, ATrafficLampShowsItsGlassLitOnlyWhileItsEmissionIsOn) {
     EXPECT_GT(Centre(*std::find_if(parts.begin(), parts.end(), Glows)).z, 0.0f);  // on the face towards the drivers
 }
 
-TEST(SceneLooks, TallerBuildingsHaveMoreRowsOfWindows) {
+// The windows are painted on one facade part whatever the height; its seed, and so its windows and shops,
+// comes from where the building stands. Roof and street details come only near and above low detail.
+TEST(SceneLooks, ABuildingIsOneFacadeVariedByItsPlaceWithDetailsOnlyWhenNear) {
     TestWorld world;
-    const size_t low = Parts(Shape(world, LookKind::Building, {20, 8, 20})).size();
-    const size_t high = Parts(Shape(world, LookKind::Building, {20, 40, 20})).size();
-    EXPECT_GT(low, 2u);
-    EXPECT_GE(high, low + 4 * 8);  // four faces a floor, 3.2 m floors
-    EXPECT_GT(Parts(Shape(world, LookKind::Station, {20, 8, 20})).size(), low);
+    const Renderer& building = Shape(world, LookKind::Building, {20, 40, 20});
+    auto facadesOf = [](const std::vector<DrawPart>& parts) {
+        std::vector<DrawPart> facades;
+        std::copy_if(parts.begin(), parts.end(), std::back_inserter(facades),
+                     [](const DrawPart& p) { return p.surface == Surface::Facade; });
+        return facades;
+    };
+    auto at = [&](Vector3 where, const LookState& state) {
+        std::vector<DrawPart> out;
+        AppendLook(building, Mat4::Compose(where, Quaternion::identity(), {1, 1, 1}), state, out);
+        return out;
+    };
+    LookState full, bare, far;
+    bare.detail = 0;
+    far.near = false;
+    const auto here = at({0, 20, 0}, full);
+    ASSERT_EQ(facadesOf(here).size(), 1u);
+    EXPECT_EQ(facadesOf(Parts(Shape(world, LookKind::Building, {20, 8, 20}))).size(), 1u);
+    EXPECT_NE(facadesOf(here)[0].seed, facadesOf(at({60, 20, 0}, full))[0].seed);
+    EXPECT_EQ(facadesOf(here)[0].seed, facadesOf(at({0, 20, 0}, far))[0].seed);
+    EXPECT_LT(at({0, 20, 0}, bare).size(), here.size());
+    EXPECT_LT(at({0, 20, 0}, far).size(), here.size());
+    // Roof details stand on the roof.
+    for (const DrawPart& p : here) {
+        if (p.surface != Surface::Facade) {
+            EXPECT_TRUE(Centre(p).y > 20.0f + 19.0f || Centre(p).y < 20.0f - 15.0f);
+        }
+    }
+    EXPECT_GT(Parts(Shape(world, LookKind::Station, {20, 8, 20})).size(), at({0, 4, 0}, bare).size());
+}
+
+namespace {
+Color TailGlow(const std::vector<DrawPart>& parts) {
+    // The tail lamps are the red parts at the back.
+    Color sum{0, 0, 0, 1};
+    for (const DrawPart& p : parts)
+        if (Centre(p).z < -1.9f && p.color.r > 2.0f * p.color.g) sum.r += p.emission.r;
+    return sum;
+}
+
+std::vector<DrawPart> AmberGlowing(const std::vector<DrawPart>& parts) {
+    std::vector<DrawPart> out;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(out), [](const DrawPart& p) {
+        return Glows(p) && p.emission.r > 0.9f && p.emission.g > 0.4f && p.emission.b < 0.3f;
+    });
+    return out;
+}
+}  // namespace
+
+TEST(SceneLooks, BrakeLampsLightWhileBrakingAndIndicatorsBlinkOnTheirSide) {
+    TestWorld world;
+    const Renderer& car = Shape(world, LookKind::Car, {1.8f, 1, 4.3f}, {0.2f, 0.3f, 0.7f, 1});
+    LookState rolling, braking;
+    braking.braking = true;
+    EXPECT_GT(TailGlow(Parts(car, braking)).r, TailGlow(Parts(car, rolling)).r + 1.0f);
+
+    struct Case {
+        Indicator indicator;
+        double time;
+        int left, right;  ///< amber lamps lit on each side
+    };
+    const Case cases[] = {{Indicator::Off, 0.1, 0, 0},    {Indicator::Left, 0.1, 2, 0}, {Indicator::Right, 0.1, 0, 2},
+                          {Indicator::Hazard, 0.1, 2, 2}, {Indicator::Left, 0.5, 0, 0}, {Indicator::Right, 0.82, 0, 2}};
+    for (const Case& c : cases) {
+        LookState state;
+        state.indicator = c.indicator;
+        state.time = c.time;
+        const auto amber = AmberGlowing(Parts(car, state));
+        const auto left = std::count_if(amber.begin(), amber.end(), [](const DrawPart& p) { return Centre(p).x < 0; });
+        EXPECT_EQ(left, c.left) << static_cast<int>(c.indicator) << " at " << c.time;
+        EXPECT_EQ(static_cast<int>(amber.size()) - left, c.right) << static_cast<int>(c.indicator) << " at " << c.time;
+    }
+}
+
+TEST(SceneLooks, HeadlightsAndStreetLampsLightTheSceneOnlyAtNight) {
+    TestWorld world;
+    const Renderer& car = Shape(world, LookKind::Car, {1.8f, 1, 4.3f});
+    const Renderer& walk = Shape(world, LookKind::Sidewalk, {3, 0.15f, 60});
+    auto lightsOf = [](const Renderer& r, const LookState& state) {
+        std::vector<DrawPart> parts;
+        std::vector<LightSource> lights;
+        AppendLook(r, Mat4::Identity(), state, parts, lights);
+        return lights;
+    };
+    LookState day, night, nightParked;
+    day.lamps = night.lamps = true;
+    night.night = nightParked.night = 1.0f;
+    EXPECT_TRUE(lightsOf(car, day).empty());
+    EXPECT_TRUE(lightsOf(car, nightParked).empty());  // a parked car's lamps stay dark
+    const auto beams = lightsOf(car, night);
+    ASSERT_EQ(beams.size(), 2u);
+    for (const LightSource& l : beams) {
+        EXPECT_GT(l.position.z, 2.0f);   // at the front
+        EXPECT_GT(l.direction.z, 0.9f);  // shining ahead
+        EXPECT_GT(l.cone, 0.0f);
+    }
+    EXPECT_TRUE(lightsOf(walk, day).empty());
+    const auto lamps = lightsOf(walk, night);
+    EXPECT_GE(lamps.size(), 2u);  // one every 26 m or so
+    for (const LightSource& l : lamps) {
+        EXPECT_GT(l.position.x, 1.5f);  // over the street beyond the kerb on +x
+        EXPECT_GT(l.position.y, 4.0f);
+        EXPECT_LE(std::fabs(l.position.z), 30.0f);
+    }
+}
+
+TEST(SceneLooks, ASidewalkCarriesItsKerbAlwaysAndItsFurnitureByDetail) {
+    TestWorld world;
+    const Renderer& walk = Shape(world, LookKind::Sidewalk, {3, 0.15f, 60});
+    LookState bare, medium, full;
+    bare.detail = 0;
+    medium.detail = 1;
+    const auto none = Parts(walk, bare), some = Parts(walk, medium), all = Parts(walk, full);
+    EXPECT_LT(none.size(), some.size());
+    EXPECT_LE(some.size(), all.size());
+    EXPECT_EQ(none.front().surface, Surface::Paving);
+    // Everything stands on the walk, within its length and never out in the street beyond its lamps' arms.
+    for (const DrawPart& p : all) {
+        EXPECT_LE(std::fabs(Centre(p).z), 30.0f);
+        EXPECT_LT(Centre(p).x, 3.0f);
+        EXPECT_GT(Centre(p).x, -1.6f);
+    }
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const DrawPart& p) { return p.mesh == MeshKind::Sphere; }))
+        << "a tree's crown";
 }
 
 TEST(SceneLooks, WideStreetsCarryLaneMarkingsAlongTheirLength) {
@@ -206,7 +329,8 @@ struct LookCase {
 }  // namespace
 
 // The prints were taken when the content still named its looks ("street", "policecar", "officer_female",
-// unknown names drawing plain boxes); a look changed on purpose updates its row.
+// unknown names drawing plain boxes); a look changed on purpose updates its row (buildings, cars and cabins
+// were rebuilt with painted facades, rounded bodies, lamps and glass; the sidewalk is new).
 TEST(SceneLooks, EveryLookKindDrawsTheShapeItsNameUsedToDraw) {
     const LookCase cases[] = {
         {LookKind::Plain, {400, 0.1f, 400}, false, 1, 36.8952},
@@ -214,11 +338,11 @@ TEST(SceneLooks, EveryLookKindDrawsTheShapeItsNameUsedToDraw) {
         {LookKind::Plain, {0.02f, 0.5f, 0.9f}, false, 1, 7.4485},
         {LookKind::Street, {8, 0.02f, 60}, false, 13, 1098.0635},
         {LookKind::Crosswalk, {8, 0.03f, 3}, false, 8, 273.7740},
-        {LookKind::Building, {20, 14, 18}, false, 18, 1217.5371},
-        {LookKind::Station, {24, 9, 16}, false, 12, 651.1007},
-        {LookKind::Car, {1.8f, 1, 4.3f}, false, 7, 382.2586},
-        {LookKind::PoliceCar, {1.9f, 1, 4.6f}, false, 8, 465.2813},
-        {LookKind::Cabin, {1.6f, 0.6f, 2.2f}, false, 3, 39.6638},
+        {LookKind::Building, {20, 14, 18}, false, 10, 445.2970},
+        {LookKind::Station, {24, 9, 16}, false, 10, 501.9189},
+        {LookKind::Car, {1.8f, 1, 4.3f}, false, 12, 593.9038},
+        {LookKind::PoliceCar, {1.9f, 1, 4.6f}, false, 13, 1248.8651},
+        {LookKind::Cabin, {1.6f, 0.6f, 2.2f}, false, 6, 273.2160},
         {LookKind::Wheel, {0.25f, 0.7f, 0.7f}, false, 2, 54.3297},
         {LookKind::LightBar, {1.2f, 0.15f, 0.3f}, false, 3, 55.7181},
         {LookKind::Motorcycle, {0.7f, 1.1f, 2.1f}, false, 10, 634.8357},
@@ -231,6 +355,7 @@ TEST(SceneLooks, EveryLookKindDrawsTheShapeItsNameUsedToDraw) {
         {LookKind::OfficerMale, {0.55f, 1.8f, 0.35f}, true, 10, 617.6715},
         {LookKind::OfficerFemale, {0.55f, 1.8f, 0.35f}, false, 9, 478.4825},
         {LookKind::OfficerFemale, {0.55f, 1.8f, 0.35f}, true, 11, 673.6613},
+        {LookKind::Sidewalk, {3, 0.15f, 40}, false, 20, 3160.4967},
     };
     TestWorld world;
     for (const LookCase& c : cases) {
