@@ -5,6 +5,7 @@
 
 #include "content/city_layout.h"
 #include "content/officer_and_core.h"
+#include "content/shapes.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
@@ -66,20 +67,6 @@ struct Graph {
 Graph& Assets() {
     static Graph graph;
     return graph;
-}
-
-SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local) {
-    SceneObject* o = w.CreateObject(name, &parent->transform);
-    o->transform.SetLocalPosition(local);
-    return o;
-}
-
-Renderer* Shape(SceneObject* o, LookKind look, Vector3 size, Color color) {
-    auto* r = o->AddComponent<Renderer>();
-    r->look = look;
-    r->size = size;
-    r->material().color = color;
-    return r;
 }
 
 struct Kind {
@@ -210,9 +197,8 @@ std::vector<Vector3> RegionPlaces(const CityLayout& city, std::initializer_list<
     std::vector<Vector3> centres;
     for (const Junction& j : city.junctions) centres.push_back(j.centre);
     const Vector3 home = city.station.spawn.position;
-    std::sort(centres.begin(), centres.end(), [&](Vector3 a, Vector3 b) {
-        return Vector3::Distance(a, home) < Vector3::Distance(b, home);
-    });
+    std::sort(centres.begin(), centres.end(),
+              [&](Vector3 a, Vector3 b) { return Vector3::Distance(a, home) < Vector3::Distance(b, home); });
     std::vector<Vector3> out;
     if (centres.empty()) return out;
     for (float share : shares) {
@@ -226,10 +212,8 @@ std::vector<Vector3> RegionPlaces(const CityLayout& city, std::initializer_list<
 void RegisterEnemyTemplates(World& world) {
     Graph& g = Assets();
     const Kind kinds[] = {
-        {&g.pistol, 6, {0.15f, 0.15f, 0.15f, 1}, true},
-        {&g.rifle, 8, {0.35f, 0.1f, 0.1f, 1}, true},
-        {&g.shotgun, 4, {0.25f, 0.2f, 0.1f, 1}, true},
-        {&g.pistol, 6, {0.1f, 0.1f, 0.1f, 1}, false},
+        {&g.pistol, 6, {0.15f, 0.15f, 0.15f, 1}, true}, {&g.rifle, 8, {0.35f, 0.1f, 0.1f, 1}, true},
+        {&g.shotgun, 4, {0.25f, 0.2f, 0.1f, 1}, true},  {&g.pistol, 6, {0.1f, 0.1f, 0.1f, 1}, false},
         {&g.rifle, 8, {0.1f, 0.1f, 0.1f, 1}, false},
     };
     const char* paths[] = {kEnemyPistolCitizenPath, kEnemyRifleCitizenPath, kEnemyShotgunCitizenPath, kEnemyPistolPath,

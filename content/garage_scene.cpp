@@ -19,25 +19,9 @@
 #include "progression/vehicle_list.h"
 
 namespace {
-Text* Words(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 22) {
-    auto* t = AddWidget<Text>(w, parent, name, anchor, position, size);
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = {1, 1, 1, 1};
-    t->raycastTarget = false;
-    return t;
-}
-
 Button* Pressable(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
                   Vector2 size, Color color = {0.16f, 0.35f, 0.75f, 1}) {
-    Button* b = GreyButton(w, parent, name, label, anchor, position, size);
-    b->GetComponent<Image>()->color = b->normalColor = color;
-    if (Text* t = b->GetComponentInChildren<Text>()) {
-        t->color = {1, 1, 1, 1};
-        t->fontSize = 20;
-    }
-    return b;
+    return ColourButton(w, parent, name, label, anchor, position, size, color, 20);
 }
 
 // The stats of the shown vehicle, one row per property: name, value now, the next step, four level
@@ -116,8 +100,7 @@ void AddStatBars(World& w, SceneObject* panel, GarageUI* ui) {
     for (size_t i = 0; i < 4; ++i) {
         const float y = -28.0f - 36.0f * static_cast<float>(i);
         Words(w, panel, (std::string(kNames[i]) + "Label").c_str(), {0, 1}, {80, y}, {140, 30}, kNames[i], 20);
-        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "Bar").c_str(), {0, 1}, {260, y},
-                                       {220, 14});
+        auto* track = AddWidget<Image>(w, panel, (std::string(kNames[i]) + "Bar").c_str(), {0, 1}, {260, y}, {220, 14});
         track->color = {0.2f, 0.22f, 0.28f, 1};
         track->raycastTarget = false;
         auto* fill = AddWidget<Image>(w, track->gameObject(), (std::string(kNames[i]) + "BarFill").c_str(),

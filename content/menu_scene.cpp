@@ -20,26 +20,9 @@ namespace {
 constexpr Color kBlue{0.16f, 0.35f, 0.75f, 1}, kGrey{0.3f, 0.3f, 0.35f, 1}, kGreen{0.2f, 0.6f, 0.3f, 1},
     kPanel{0.05f, 0.07f, 0.12f, 0.85f};
 
-Text* Words(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 22) {
-    auto* t = AddWidget<Text>(w, parent, name, anchor, position, size);
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = {1, 1, 1, 1};
-    t->raycastTarget = false;
-    return t;
-}
-
 Button* Pressable(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor, Vector2 position,
                   Vector2 size, Color color = kBlue, Key shortcut = Key::None) {
-    Button* b = GreyButton(w, parent, name, label, anchor, position, size);
-    b->GetComponent<Image>()->color = b->normalColor = color;
-    b->shortcut = shortcut;
-    if (Text* t = b->GetComponentInChildren<Text>()) {
-        t->color = {1, 1, 1, 1};
-        t->fontSize = 22;
-    }
-    return b;
+    return ColourButton(w, parent, name, label, anchor, position, size, color, 22, shortcut);
 }
 
 SceneObject* FullPanel(World& w, SceneObject* canvas, const char* name) {

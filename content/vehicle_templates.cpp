@@ -4,6 +4,7 @@
 #include "city/waypoint.h"
 #include "content/name_lists.h"
 #include "content/officer_and_core.h"
+#include "content/shapes.h"
 #include "content/vehicle_tuning.h"
 #include "core/clickable_object.h"
 #include "core/vehicle_entry.h"
@@ -33,20 +34,6 @@ const uint32_t kVehicleSolids = LayerMaskOf(CityLayers::Ground) | LayerMaskOf(Ci
 constexpr Color kPaints[] = {{0.75f, 0.1f, 0.1f, 1},   {0.1f, 0.3f, 0.7f, 1},   {0.9f, 0.9f, 0.9f, 1},
                              {0.15f, 0.15f, 0.15f, 1}, {0.85f, 0.7f, 0.1f, 1},  {0.2f, 0.55f, 0.3f, 1},
                              {0.55f, 0.55f, 0.6f, 1},  {0.45f, 0.25f, 0.15f, 1}};
-
-SceneObject* Child(World& w, SceneObject* parent, const char* name, Vector3 local = {}) {
-    SceneObject* o = w.CreateObject(name, &parent->transform);
-    o->transform.SetLocalPosition(local);
-    return o;
-}
-
-Renderer* Shape(SceneObject* o, LookKind look, Vector3 size, Color color) {
-    auto* r = o->AddComponent<Renderer>();
-    r->look = look;
-    r->size = size;
-    r->material().color = color;
-    return r;
-}
 
 struct WheelSet {
     std::array<WheelCollider*, 4> colliders{};  // front left, front right, rear left, rear right

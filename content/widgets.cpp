@@ -25,6 +25,28 @@ Button* GreyButton(World& w, SceneObject* parent, const char* name, const char* 
     return button;
 }
 
+Text* Words(World& w, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
+            const std::string& text, int fontSize) {
+    auto* t = AddWidget<Text>(w, parent, name, anchor, position, size);
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = {1, 1, 1, 1};
+    t->raycastTarget = false;
+    return t;
+}
+
+Button* ColourButton(World& w, SceneObject* parent, const char* name, const char* label, Vector2 anchor,
+                     Vector2 position, Vector2 size, Color color, int fontSize, Key shortcut) {
+    Button* b = GreyButton(w, parent, name, label, anchor, position, size);
+    b->GetComponent<Image>()->color = b->normalColor = color;
+    b->shortcut = shortcut;
+    if (Text* t = b->GetComponentInChildren<Text>()) {
+        t->color = {1, 1, 1, 1};
+        t->fontSize = fontSize;
+    }
+    return b;
+}
+
 StorageNotice* AddStorageNotice(World& w, SceneObject* canvas) {
     auto* t = w.CreateObject("StorageNotice", &canvas->transform)->AddComponent<Text>();
     t->anchorMin = t->anchorMax = {0.5f, 1};

@@ -17,10 +17,10 @@ class Text;
 class AdRewardGrants {
 public:
     virtual ~AdRewardGrants() = default;
-    virtual void FreeCoins() = 0;         ///< "TotalMoney" + 200 and the wallet redrawn
+    virtual void FreeCoins() = 0;  ///< "TotalMoney" + 200 and the wallet redrawn
     // Both pending amounts credited twice: the mission result panel's, or the arrest panel's.
     virtual void DoubleReward(bool arrestPanel) = 0;
-    virtual void RestartMission() = 0;    ///< the failed mission starts again
+    virtual void RestartMission() = 0;  ///< the failed mission starts again
     // The pending money (experience) credited twice and its panel told: the mission result panel's when
     // the mission asked, else the arrest panel's.
     virtual void DoubleMoney(bool missionPanel) = 0;

@@ -23,5 +23,4 @@ protected:
 };
 
 // A progression event with status Start; level3 empty for a two-level event.
-void SendProgressionStart(World& world, std::string_view level1, std::string_view level2,
-                          std::string_view level3 = {});
+void SendProgressionStart(World& world, std::string_view level1, std::string_view level2, std::string_view level3 = {});

@@ -29,10 +29,10 @@ Value DescribeAds(World& w) {
     if (auto* local = dynamic_cast<LocalAdClient*>(&client)) v.Set("mode", LocalAdModeName(local->mode()));
     Value pending = Value::MakeArray();
     const std::pair<const char*, bool> flags[] = {
-        {"freeCoins", ads->freeCoins},         {"doubleReward", ads->doubleReward},
-        {"arrestDouble", ads->arrestDouble},   {"restartMission", ads->restartMission},
-        {"doubleMoney", ads->doubleMoney},     {"doubleExperience", ads->doubleExperience},
-        {"repairCar", ads->repairCar},         {"saveMoney", ads->saveMoney},
+        {"freeCoins", ads->freeCoins},       {"doubleReward", ads->doubleReward},
+        {"arrestDouble", ads->arrestDouble}, {"restartMission", ads->restartMission},
+        {"doubleMoney", ads->doubleMoney},   {"doubleExperience", ads->doubleExperience},
+        {"repairCar", ads->repairCar},       {"saveMoney", ads->saveMoney},
         {"saveExp", ads->saveExp},
     };
     for (const auto& [name, set] : flags)
