@@ -1,5 +1,7 @@
 #include "tools/garage_report.h"
 
+#include <cstdlib>
+
 #include "core/game_manager.h"
 #include "core/save_keys.h"
 #include "platform/base/value.h"
@@ -10,6 +12,7 @@
 #include "platform/storage/save_file.h"
 #include "platform/ui/ui.h"
 #include "progression/garage_ui.h"
+#include "progression/money_manager.h"
 #include "progression/vehicle_list.h"
 #include "tools/state_report.h"
 #include "traffic/car_instance.h"
@@ -40,6 +43,9 @@ Value Text_(const Text* t) { return t ? Value(t->text) : Value(); }
 Value DescribeGarage(World& w) {
     Value v = Value::MakeObject();
     v.Set("money", PlayerPrefs::GetInt(SaveKeys::TotalMoney));
+    // What the screen's wallet shows, as a number (absent without a wallet).
+    if (auto* wallet = w.FindObjectOfType<MoneyManager>(true); wallet && wallet->moneyText)
+        v.Set("wallet", std::atoll(wallet->moneyText->text.c_str()));
     const Value* saved = w.saveFile().LoadValue(SaveKeys::CarUpgrades);
     v.Set("savedCars", saved ? Value(static_cast<long long>(saved->size())) : Value());
     v.Set("hasCurrentCar", w.saveFile().HasKey(SaveKeys::CurrentCar));
