@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/shapes.h"
 #include "content/vehicle_tuning.h"
 #include "content/widgets.h"
 #include "core/scene_management.h"
@@ -145,15 +146,7 @@ void BuildGarageScene(World& w) {
     // The turntable under a showcase camera; the shown model stands on it.
     SceneObject* turntable = w.CreateObject("Turntable");
     turntable->transform.SetRotation(Quaternion::Euler(0, 150, 0));  // the car's front three-quarters to the camera
-    auto* floor = w.CreateObject("Floor", &turntable->transform)->AddComponent<Renderer>();
-    floor->look = LookKind::Plain;
-    floor->size = {7, 0.1f, 7};
-    floor->material().color = {0.3f, 0.3f, 0.34f, 1};
-    SceneObject* camera = w.CreateObject("GarageCamera");
-    camera->AddComponent<Camera>();
-    camera->transform.SetPosition({0, 2.6f, -8.0f});
-    camera->transform.SetRotation(
-        Quaternion::LookRotation(Vector3{0, 0.8f, 0} - Vector3{0, 2.6f, -8.0f}, Vector3::up()));
+    SceneObject* camera = Showcase(w, turntable, 7.0f, "GarageCamera", {0, 2.6f, -8.0f}, {0, 0.8f, 0});
     // Drag with the right button (or a finger) to orbit the car, wheel or pinch to zoom; the turntable
     // spins under a left-button drag off the panels.
     auto* orbit = camera->AddComponent<RotateAround>();

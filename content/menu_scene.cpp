@@ -4,6 +4,7 @@
 
 #include "content/officer_looks.h"
 #include "content/settings_panel.h"
+#include "content/shapes.h"
 #include "content/widgets.h"
 #include "core/scene_management.h"
 #include "core/settings_manager.h"
@@ -184,15 +185,7 @@ MenuScreen BuildMenuScreen(World& w, SceneObject* menuObject, SceneManagement* s
     MenuScreen screen;
     // The stand under a showcase camera; the shown officer stands on it.
     SceneObject* stand = w.CreateObject("OfficerStand");
-    auto* floor = w.CreateObject("Floor", &stand->transform)->AddComponent<Renderer>();
-    floor->look = LookKind::Plain;
-    floor->size = {3, 0.1f, 3};
-    floor->material().color = {0.3f, 0.3f, 0.34f, 1};
-    SceneObject* camera = w.CreateObject("MenuCamera");
-    camera->AddComponent<Camera>();
-    camera->transform.SetPosition({0, 1.6f, -4.2f});
-    camera->transform.SetRotation(
-        Quaternion::LookRotation(Vector3{0, 1.0f, 0} - Vector3{0, 1.6f, -4.2f}, Vector3::up()));
+    Showcase(w, stand, 3.0f, "MenuCamera", {0, 1.6f, -4.2f}, {0, 1.0f, 0});
     stand->transform.SetRotation(Quaternion::Euler(0, 180, 0));  // facing the camera
 
     SceneObject* canvasObject = w.CreateObject("MenuCanvas");

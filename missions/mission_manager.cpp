@@ -528,35 +528,31 @@ void MissionManager::CloseMissionDescription() { Show(missionPanel, false); }
 
 // ---------------------------------------------------------------- doubling
 
-void MissionManager::DoubleMyRewardMoney() {
-    const bool phone = OnPhone();
+namespace {
+// On the phones a doubling plays a video, whose grant credits it: true when that way was taken, or when no
+// video was ready and the panel's notice says so. Off the phones false: the caller grants at once.
+bool DoubleByVideo(bool phone, SceneObject* notReady, bool RewardedVideos::*request, const char* placement) {
+    if (!phone) return false;
     RewardedVideos& ads = AdsManager::Instance();
-    if (phone && !ads.IsRewardedVideoAvailable()) {
-        Show(advertisingIsNotReady, true);
-        return;
+    if (!ads.IsRewardedVideoAvailable()) {
+        Show(notReady, true);
+        return true;
     }
-    if (phone) {
-        ads.doubleMoney = true;
-        ads.ShowRewardVideo("DoubleMoney_REWARDED");
-        return;
-    }
-    // Off the phones there is no video: the reward is granted as if it had played.
+    ads.*request = true;
+    ads.ShowRewardVideo(placement);
+    return true;
+}
+}  // namespace
+
+void MissionManager::DoubleMyRewardMoney() {
+    if (DoubleByVideo(OnPhone(), advertisingIsNotReady, &RewardedVideos::doubleMoney, "DoubleMoney_REWARDED")) return;
     DoublePendingMoney(kMissionPending);
     UpdateDoubleMoneyText();
 }
 
 void MissionManager::DoubleMyRewardExpirience() {
-    const bool phone = OnPhone();
-    RewardedVideos& ads = AdsManager::Instance();
-    if (phone && !ads.IsRewardedVideoAvailable()) {
-        Show(advertisingIsNotReady, true);
+    if (DoubleByVideo(OnPhone(), advertisingIsNotReady, &RewardedVideos::doubleExperience, "DoubleExperience_REWARDED"))
         return;
-    }
-    if (phone) {
-        ads.doubleExperience = true;
-        ads.ShowRewardVideo("DoubleExperience_REWARDED");
-        return;
-    }
     DoublePendingExperience(kMissionPending);
     UpdateDoubleExxperienceText();
 }

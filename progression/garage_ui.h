@@ -9,6 +9,7 @@
 #include "platform/base/color.h"
 #include "platform/scene/scene.h"
 #include "progression/cars_upgrades.h"
+#include "progression/menu_panels.h"
 
 class Button;
 class Image;
@@ -21,11 +22,7 @@ class VehicleList;
 class GarageUI : public Component {
 public:
     enum class MenuState { Rank = 1, Garage = 2, Play = 3, Menu = 4 };
-    struct MenuPanel {
-        std::string name;
-        SceneObject* panel = nullptr;
-        int state = 0;
-    };
+    using MenuPanel = ::MenuPanel;
 
     static constexpr int kRoadworthy = 30;  ///< every condition must exceed this to go on patrol
     static constexpr int kWornOut = 30;     ///< at or below: the dear repair

@@ -51,29 +51,13 @@ void MenuManager::ShowPanel(int state, bool shown) {
 }
 
 void MenuManager::GoTo(int next) {
-    if (next == currentState) {
-        ShowPanel(next, true);
-        return;
-    }
-    ShowPanel(currentState, false);
-    previousState = currentState;
-    ShowPanel(next, true);
-    currentState = next;
-    ApplyAction();
+    if (MoveToPanel(next, currentState, previousState, [this](int state, bool shown) { ShowPanel(state, shown); }))
+        ApplyAction();
 }
 
 void MenuManager::GoTo(const std::string& name) {
-    for (const MenuPanel& p : menuPanels) {
-        if (p.name != name) continue;
-        if (p.state == currentState) {
-            if (p.panel) p.panel->SetActive(true);
-            continue;
-        }
-        ShowPanel(currentState, false);
-        previousState = currentState;
-        if (p.panel) p.panel->SetActive(true);
-        currentState = p.state;
-    }
+    MoveToNamedPanel(menuPanels, name, currentState, previousState,
+                     [this](int state, bool shown) { ShowPanel(state, shown); });
     ApplyAction();
 }
 

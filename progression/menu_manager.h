@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/scene/scene.h"
+#include "progression/menu_panels.h"
 
 class Button;
 class CustomizeManager;
@@ -16,11 +17,7 @@ class SceneManagement;
 class MenuManager : public Component {
 public:
     enum class MenuState { Start = 0, SelectOfficer = 1, Play = 2, Customize = 4, Upgrade = 5, Rank = 6, Garage = 7 };
-    struct MenuPanel {
-        std::string name;
-        SceneObject* panel = nullptr;
-        int state = 0;
-    };
+    using MenuPanel = ::MenuPanel;
     // The menu offers the rating prompt once "CurrentMission" passes this, kRateUsDelay seconds after it opens.
     static constexpr int kRateUsAfterMission = 2;
     static constexpr float kRateUsDelay = 2.0f;
