@@ -46,6 +46,22 @@ double Dominant(const std::vector<float>& mono, Segment s, double low, double hi
     return best;
 }
 
+// The pitch of a tone rich in harmonics: the strongest frequency, or a whole fraction of it that is almost
+// as strong. The engine's third harmonic can outweigh its firing note at idle, and would read as a pitch
+// three times too high.
+double Fundamental(const std::vector<float>& mono, Segment s, double low, double high) {
+    const double peak = Dominant(mono, s, low, high, 1.0);
+    const double peakPower = Power(mono, s, peak);
+    double best = peak;
+    for (int k = 2; k <= 4; ++k) {
+        const double below = peak / k;
+        if (below < low) break;
+        const double hz = Dominant(mono, s, below - 2.0, below + 2.0, 0.5);
+        if (Power(mono, s, hz) >= 0.5 * peakPower) best = hz;
+    }
+    return best;
+}
+
 // The strongest of the frequencies between low and high: a synthesised tone lands a hertz off its name.
 double PeakPower(const std::vector<float>& mono, Segment s, double low, double high) {
     double best = 0.0;
@@ -99,9 +115,9 @@ int main(int argc, char** argv) {
     std::printf("%.1f s recorded, rms %.4f\n", static_cast<double>(mono.size()) / kRate, loudness);
     if (loudness < 0.005) return Fail("the game was silent");
 
-    // The engine: its firing note is the strongest low tone; at speed it must sit well above the idle.
-    const double idleNote = Dominant(mono, idle, 20.0, 200.0, 1.0);
-    const double fastNote = Dominant(mono, fast, 20.0, 200.0, 1.0);
+    // The engine: its firing note, the pitch of the low tones; at speed it must sit well above the idle.
+    const double idleNote = Fundamental(mono, idle, 20.0, 200.0);
+    const double fastNote = Fundamental(mono, fast, 20.0, 200.0);
     std::printf("engine: %.0f Hz standing, %.0f Hz driving\n", idleNote, fastNote);
     if (fastNote < idleNote * 1.2) return Fail("the engine's note does not rise with the speed");
 
