@@ -175,8 +175,8 @@ void BuildGarageScene(World& w) {
 
     auto* wallet = canvasObject->AddComponent<MoneyManager>();
     wallet->moneyText = Words(w, canvasObject, "MoneyText", {1, 1}, {-120, -36}, {220, 40}, "0", 28);
-    // Under the wallet: 200 coins, by video on the phones.
-    Pressable(w, canvasObject, "FreeCoinsButton", "+200 FREE", {1, 1}, {-120, -84}, {150, 40}, {0.2f, 0.6f, 0.3f, 1})
+    // Beside the wallet, clear of the stats panel below it: 200 coins, by video on the phones.
+    Pressable(w, canvasObject, "FreeCoinsButton", "+200 FREE", {1, 1}, {-300, -36}, {150, 40}, {0.2f, 0.6f, 0.3f, 1})
         ->onClick.Add(wallet, &MoneyManager::GetFreeCoins);
     list->moneyManager = wallet;
     ui->moneyManager = wallet;
