@@ -34,6 +34,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
+#include "traffic/police_car.h"
 #include "ui/health_bar.h"
 #include "ui/ui_manager.h"
 
@@ -173,6 +174,8 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->moveJoystick = MarkShownAs(Panel(w, hud, "MoveJoystick", false), ScreenRole::TouchStick);
 
     const Vector2 bottomRight{1, 0};
+    // The siren button blinks between its red and a darker red: the blink reads in brightness alone.
+    constexpr Color kSirenBlinkDim{0.4f, 0.04f, 0.04f, 1.0f};
     ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
     ui->enterCarButton->gameObject()->SetActive(false);
     ui->vehicleButtons = MarkShownAs(Panel(w, hud, "VehicleButtons", false), ScreenRole::DrivingControls);
@@ -181,6 +184,10 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
     ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
+    auto* blink = ui->sirenIMG->gameObject()->AddComponent<SirenUIScript>();
+    blink->toggleKey = Key::None;  // I opens the instrument wheel; the blink follows the siren instead
+    blink->color1 = UIManager::kSirenOn;
+    blink->color2 = kSirenBlinkDim;
     ui->teleportCarButton = GreyButton(w, hud, "TeleportCarButton", "Call car", {0, 1}, {110, -50}, {180, 50});
 
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });

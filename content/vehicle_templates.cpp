@@ -204,10 +204,10 @@ SceneObject* BuildPoliceCar(World& w, const VehicleTuning& setup) {
     for (WheelCollider* wheel : wheels.colliders) wheel->gameObject()->AddComponent<CarWheel>()->wheel = wheel;
     AddDrive(car, wheels, setup);
     auto* controller = car->AddComponent<CarController>();
-    controller->drivingPreset = -1;  // the police car answers as its own tuning
     controller->centerOfMass = &Child(w, car, "COM", {0, 0.45f, 0})->transform;
     controller->SetEnabled(false);  // the officer is not in it yet
     auto* equipment = car->AddComponent<PoliceCar>();
+    equipment->driveMode = -1;  // the police car answers as its own tuning, upgrades and all
     AddSeats(w, car, equipment, 0.95f);
     AddSiren(w, car, equipment, {0, 1.95f, -0.2f}, 1.2f);
     controller->engine = AddEngine(car);

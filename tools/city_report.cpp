@@ -314,6 +314,11 @@ Value Ui(World& w) {
     respawn.Set("continueShown", Shown(ui->continueButton_Respawn));
     v.Set("respawn", std::move(respawn));
     v.Set("noVideoShown", Shown(ui->adsIsNotRdyInLose));
+    Value siren = Value::MakeObject();
+    siren.Set("active", ui->sirenActive);
+    siren.Set("blinking", ui->sirenBlink && ui->sirenBlink->isLerping);
+    siren.Set("lit", ui->sirenIMG && ui->sirenBlink && ui->sirenIMG->color == ui->sirenBlink->color1);
+    v.Set("siren", std::move(siren));
     v.Set("timeScale", Time::timeScale());
     v.Set("panels", ShownPanels(w));
     return v;

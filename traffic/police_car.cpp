@@ -4,6 +4,7 @@
 
 #include "core/audio_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/kits/vehicle_kit.h"
 #include "platform/kits/tween.h"
 #include "platform/scene/render.h"
 #include "platform/scene/world.h"
@@ -18,7 +19,7 @@ Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 }  // namespace
 
 void PoliceCar::Awake() {
-    // The driving preset of the vehicle kit is applied by the kit's controller when the car gets one.
+    if (auto* controller = GetComponent<CarController>()) controller->ApplyPreset(driveMode);
     if (!sirenSource) sirenSource = GetComponent<AudioSource>();
     if (!carMNG) carMNG = world().FindObjectOfType<CarManagerOptimized>(true);
     if (!sirenRenderer) return;
@@ -131,7 +132,7 @@ void SirenUIScript::LerpState(bool state) {
 }
 
 void SirenUIScript::Update() {
-    if (world().input.GetKeyDown(Key::I)) LerpState(!isLerping);
+    if (toggleKey != Key::None && world().input.GetKeyDown(toggleKey)) LerpState(!isLerping);
     if (!isLerping || !image_) return;
     // Ping-pong between 0 and 1; the image blinks between the two colours rather than blending.
     const float t = static_cast<float>(std::fmod(world().time.time * speedRate, 2.0));

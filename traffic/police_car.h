@@ -52,10 +52,11 @@ private:
     double lastLightStep_ = 0.0;
 };
 
-// Makes the siren button blink; the I key toggles it.
+// Makes the siren button blink; its key (I unless set otherwise) toggles it.
 class SirenUIScript : public Component {
 public:
     float speedRate = 1.0f;
+    Key toggleKey = Key::I;  ///< Key::None: only LerpState switches the blink
     Color color1{1, 0.2f, 0.2f, 1};
     Color color2{0.2f, 0.4f, 1, 1};
     Color startColor;

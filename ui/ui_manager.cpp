@@ -27,6 +27,7 @@ void UIManager::Awake() {
     if (!controlSwitch) controlSwitch = world().FindObjectOfType<TouchControlSwitch>(true);
     if (!carMNG) carMNG = world().FindObjectOfType<CarManagerOptimized>(true);
     if (!sirenIMG && sirenButton) sirenIMG = sirenButton->gameObject()->GetComponentInChildren<Image>(true);
+    if (!sirenBlink && sirenIMG) sirenBlink = sirenIMG->GetComponent<SirenUIScript>();
     AwakeInteraction();
 }
 
@@ -44,6 +45,8 @@ void UIManager::Update() {
     }
     if (ActionDown(in, GameAction::Map)) ToggleMap();
     if (ActionDown(in, GameAction::Siren) && sirenButton && sirenButton->isActiveAndEnabled()) sirenButton->Click();
+    // The wreck or a mission may switch the siren without the button: the blink follows the car.
+    if (policeCar && policeCar->sirenActive != sirenActive) ShowSiren(policeCar->sirenActive);
     // The horn sounds while its key or its button is held.
     const bool hornHeld = (hornButton && hornButton->isActiveAndEnabled() &&
                            (hornButton->isPressed() || ActionHeld(in, GameAction::Horn)) &&
@@ -76,9 +79,14 @@ void UIManager::UpdateController() {
 void UIManager::EnableSiren() {
     if (!policeCar && GM) policeCar = dynamic_cast<PoliceCar*>(GM->carScript);
     if (!policeCar) return;
-    sirenActive = policeCar->EnableSiren();
+    ShowSiren(policeCar->EnableSiren());
     if (carMNG) carMNG->enableChangeLanes = sirenActive;
-    if (sirenIMG) sirenIMG->color = sirenActive ? kSirenOn : kSirenOff;
+}
+
+void UIManager::ShowSiren(bool on) {
+    sirenActive = on;
+    if (sirenBlink) sirenBlink->LerpState(on);
+    if (sirenIMG) sirenIMG->color = on ? kSirenOn : kSirenOff;
 }
 
 void UIManager::EnableHorn(bool state) {

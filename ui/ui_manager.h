@@ -16,6 +16,7 @@ struct RankScriptebleObject;
 class GameManager;
 class InteractionManager;
 class PoliceCar;
+class SirenUIScript;
 class CarManagerOptimized;
 class SceneManagement;
 class TouchControlSwitch;
@@ -32,6 +33,7 @@ public:
     Button* enterCarButton = nullptr;
     Button* exitCarButton = nullptr;
     Image* sirenIMG = nullptr;
+    SirenUIScript* sirenBlink = nullptr;  ///< on the siren image: blinks while the siren sounds
     Button* teleportCarButton = nullptr;
     bool sirenActive = false;
 
@@ -167,6 +169,8 @@ public:
     void ToggleMap();
 
 private:
+    // The siren image: red and blinking while the siren sounds, grey and still otherwise.
+    void ShowSiren(bool on);
     std::string ProgressText(int id, int experience) const;
     Sequence WaitToContinue(Text* text, SceneObject* button, SceneObject* hidden);
     void ReopenArrestOffers();

@@ -5,6 +5,7 @@
 #include "content/sound_table.h"
 #include "core/audio_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/kits/vehicle_kit.h"
 #include "platform/scene/render.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
@@ -135,4 +136,35 @@ TEST(SirenUIScript, BlinksBetweenTwoColoursAndReturnsToItsStartColour) {
     world.Frame();
     EXPECT_FALSE(blink->isLerping);
     EXPECT_EQ(image->color, (Color{0.5f, 0.5f, 0.5f, 1}));
+}
+
+TEST(PoliceCar, HandsItsDrivingPresetToTheCarControllerWhenCreated) {
+    for (int preset : {2, -1, 0}) {
+        TestWorld world;
+        PoliceCar* car = nullptr;
+        CarController* controller = nullptr;
+        {
+            World::BuildScope scope(world);
+            SceneObject* body = world.CreateObject("PoliceCar");
+            controller = body->AddComponent<CarController>();
+            controller->drivingPreset = 1;  // whatever the kit started with, the car's own preset wins
+            car = body->AddComponent<PoliceCar>();
+            car->driveMode = preset;
+        }
+        EXPECT_EQ(controller->drivingPreset, preset);
+    }
+}
+
+TEST(SirenUIScript, WithoutAKeyOnlyLerpStateSwitchesTheBlink) {
+    TestWorld world;
+    auto* image = world.CreateObject("SirenButton")->AddComponent<Image>();
+    auto* blink = image->gameObject()->AddComponent<SirenUIScript>();
+    blink->toggleKey = Key::None;
+    world.input.PressKey(Key::I);
+    world.Frame();
+    EXPECT_FALSE(blink->isLerping);
+    blink->LerpState(true);
+    world.input.PressKey(Key::I);
+    world.Frame();
+    EXPECT_TRUE(blink->isLerping);
 }
