@@ -1,5 +1,6 @@
 #include "tools/enforcement_console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "core/clickable_object.h"
 #include "missions/main_map.h"
 #include "missions/mission_manager.h"
+#include "platform/base/device.h"
 #include "platform/base/field_table.h"
 #include "platform/kits/crowd_kit.h"
 #include "platform/scene/camera.h"
@@ -62,6 +64,44 @@ Result TapScreen(Console::Context& c, const Args& a) {
     auto pixel = [](const Value& v) { return v.isNumber() && std::fabs(v.AsReal()) <= 1e6; };
     if (!pixel(x) || !pixel(y)) return c.console.Error(c, "usage: tap-screen X Y (pixels, origin bottom left)");
     ClickAt(c.world, {static_cast<float>(x.AsReal()), static_cast<float>(y.AsReal())});
+    return Result::Ok;
+}
+
+// A press on a shown widget's centre, moved by (dx, dy) pixels over ten frames and let go, by the mouse or
+// a finger: the way a player turns the instrument wheel.
+Result DragWidget(Console::Context& c, const Args& a) {
+    const char* usage = "usage: drag WIDGET DX DY [touch] (pixels, up and right positive)";
+    if (a.size() != 3 && !(a.size() == 4 && a[3] == "touch")) return c.console.Error(c, usage);
+    const Value dx = Console::ParseLiteral(a[1]), dy = Console::ParseLiteral(a[2]);
+    auto pixels = [](const Value& v) { return v.isNumber() && std::fabs(v.AsReal()) <= 1e5; };
+    if (!pixels(dx) || !pixels(dy)) return c.console.Error(c, usage);
+    std::vector<Widget*> widgets;
+    c.world.FindObjectsOfType(widgets);
+    const Widget* widget = nullptr;
+    for (const Widget* w : widgets)
+        if (w->gameObject()->name == a[0] && w->isShown()) widget = w;
+    if (!widget) return c.console.Fail(c, "drag: " + a[0] + " is not shown");
+    const Vector2 from =
+        widget->ScreenRect(c.world.device().screenWidth(), c.world.device().screenHeight()).center();
+    const Vector2 by{static_cast<float>(dx.AsReal()), static_cast<float>(dy.AsReal())};
+    const bool touch = a.size() == 4;
+    constexpr int kSteps = 10;
+    Vector2 last = from;
+    for (int i = 0; i <= kSteps + 1; ++i) {
+        const float t = static_cast<float>(std::min(i, kSteps)) / kSteps;
+        const Vector2 at{from.x + by.x * t, from.y + by.y * t};
+        if (touch) {
+            const TouchPhase phase = i == 0 ? TouchPhase::Began : i > kSteps ? TouchPhase::Ended : TouchPhase::Moved;
+            c.world.input.SetTouches({Touch{0, at, {at.x - last.x, at.y - last.y}, phase}});
+        } else {
+            c.world.input.SetMousePosition(at);
+            c.world.input.SetMouseButton(0, i <= kSteps);
+        }
+        last = at;
+        c.world.Frame();
+    }
+    if (touch) c.world.input.SetTouches({});
+    c.world.Frame();
     return Result::Ok;
 }
 
@@ -199,6 +239,10 @@ void RegisterEnforcementConsole() {
                         "it first when it is off screen)",
                         Tap);
     Console::AddCommand("tap-screen", "tap-screen X Y", "taps the screen at a pixel (origin bottom left)", TapScreen);
+    Console::AddCommand("drag", "drag WIDGET DX DY [touch]",
+                        "presses a shown widget's centre with the mouse (or a finger), moves it by DX DY pixels "
+                        "over ten frames and lets go",
+                        DragWidget);
     Console::AddCommand("click", "click WIDGET | click option ACTION | click map-point N | click map-mission INDEX",
                         "clicks a shown, usable button by its object name or label, the option button that now "
                         "shows that action, the mission map's point N (from 0), or the point offering that "

@@ -5,6 +5,7 @@
 
 #include "core/save_keys.h"
 #include "missions/mission_manager.h"
+#include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
@@ -41,6 +42,12 @@ void InventorySystem::Awake() {
     }
     for (size_t i = 0; i < instrumentDatas.size() && i < angleArray.size(); ++i)
         instrumentDatas[i].angle = angleArray[i];
+    // The pointer on the wheel or on any slot turns it: the slots' events reach the wheel's.
+    auto* events = GetComponent<PointerEvents>();
+    if (!events) events = gameObject()->AddComponent<PointerEvents>();
+    events->onPointerDown.Add(this, &InventorySystem::PointerDown);
+    events->onDrag.Add(this, &InventorySystem::Drag);
+    events->onPointerUp.Add(this, &InventorySystem::PointerUpAt);
     // The first six slots are open whatever the keys hold; radio and smartphone stay locked.
     for (size_t i = 0; i < instrumentDatas.size(); ++i)
         if (InventoryItem* item = instrumentDatas[i].inventoryButton)
@@ -51,9 +58,10 @@ void InventorySystem::Start() {
     if (!officerInventory) officerInventory = world().FindObjectOfType<OfficerInventory>(true);
     circleOpened = true;
     SelectInstrument("Hands");
-    // The wheel starts open, so every slot shows (the children were shown only when selected).
+    // Open, every slot shows (the children were shown only when selected); closed, only the chosen one.
     for (Widget* slot : itemsList)
         if (slot) slot->gameObject()->SetActive(true);
+    if (!startsOpen) MoveCircleAnimation();
 }
 
 float InventorySystem::AngleFromUp(Vector2 at) const {
@@ -86,12 +94,26 @@ void InventorySystem::LateUpdate() { PlaceSlots(); }
 void InventorySystem::OnDisable() { steeringWheelPressed = false; }
 
 void InventorySystem::PointerDown(Vector2 at) {
+    if (steeringWheelRect)
+        steeringWheelCenter =
+            steeringWheelRect->ScreenRect(world().device().screenWidth(), world().device().screenHeight()).center();
     steeringWheelPressed = true;
+    angleAtPress_ = steeringWheelAngle;
     steeringWheelTouchPos = at;
     steeringWheelTempAngle = AngleFromUp(at);
 }
 
 void InventorySystem::Drag(Vector2 at) { steeringWheelTouchPos = at; }
+
+void InventorySystem::PointerUpAt(Vector2) {
+    // Only a turn snaps: a plain tap leaves the choice to the slot's own button.
+    if (steeringWheelPressed && circleOpened && steeringWheelAngle != angleAtPress_) {
+        PointerUp();
+        return;
+    }
+    steeringWheelPressed = false;
+    firstPressOnWheel = true;
+}
 
 void InventorySystem::PointerUp() {
     steeringWheelPressed = false;
@@ -175,7 +197,8 @@ int InventorySystem::SelectedSlot() const {
 }
 
 void InventorySystem::PlaceSlots() {
-    // The ring turned by the wheel's angle; the icons stay upright. Closed, the chosen slot sits at the centre.
+    // The ring turned by the wheel's angle, the chosen slot at the top; the icons stay upright. Closed, the
+    // chosen slot sits at the centre.
     for (size_t i = 0; i < itemsList.size() && i < instrumentDatas.size(); ++i) {
         Widget* slot = itemsList[i];
         if (!slot) continue;
@@ -183,7 +206,9 @@ void InventorySystem::PlaceSlots() {
             slot->anchoredPosition = {0, 0};
             continue;
         }
-        const float radians = (instrumentDatas[i].angle - steeringWheelAngle) * 3.14159265358979f / 180.0f;
+        // Slots run anticlockwise, so a finger turning the ring clockwise brings the next slot to the top,
+        // the one the snap chooses.
+        const float radians = (steeringWheelAngle - instrumentDatas[i].angle) * 3.14159265358979f / 180.0f;
         slot->anchoredPosition = {ringRadius * std::sin(radians), ringRadius * std::cos(radians)};
     }
 }

@@ -57,6 +57,7 @@ public:
     int angleID = 0;
     std::string currentInstrument;
     bool circleOpened = false;
+    bool startsOpen = false;  ///< open on the first frame; closed, it leaves the play screen to the city
     float ringRadius = 120.0f;  ///< pixels from the centre to a slot
     UIManager* uiMNG = nullptr;
     InteractionManager* interactionMNG = nullptr;
@@ -72,6 +73,9 @@ public:
     void PointerDown(Vector2 at);
     void Drag(Vector2 at);
     void PointerUp();
+    // The release as the pointer events report it: a press that turned the wheel snaps, a tap leaves the
+    // choice to the slot's button.
+    void PointerUpAt(Vector2 at);
     // The angle of step 1 of turning for a pointer position: 0 to 180 degrees from the screen's up.
     float AngleFromUp(Vector2 at) const;
     // The selected slot, or -1.
@@ -86,6 +90,7 @@ private:
     void Select(size_t slot);
     void PlaceSlots();
     std::vector<Vector2> fullSizes_;  // each slot's size when selected
+    float angleAtPress_ = 0.0f;
 };
 
 // The instruments in the officer's hand.

@@ -339,26 +339,41 @@ void UIEventSystem::Update() {
 }
 
 Selectable* UIEventSystem::Live(const Press& press) const {
-    if (press.sceneLoad != world().sceneLoadCount() || press.control->isDestroyed()) return nullptr;
+    if (!press.control || press.sceneLoad != world().sceneLoadCount() || press.control->isDestroyed()) return nullptr;
     return press.control;
+}
+
+PointerEvents* UIEventSystem::LiveListener(const Press& press) const {
+    if (!press.listener || press.sceneLoad != world().sceneLoadCount() || press.listener->isDestroyed()) return nullptr;
+    return press.listener->isActiveAndEnabled() ? press.listener : nullptr;
 }
 
 void UIEventSystem::Down(int pointer, Vector2 at) {
     // A finger id seen again before it ended starts over.
     if (std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; }))
         Up(pointer, at, true);
-    Selectable* control = SelectableFor(UIHitTest(world(), at));
-    if (!control || !control->IsInteractable()) return;
-    presses_.push_back({pointer, control, world().sceneLoadCount()});
+    Widget* hit = UIHitTest(world(), at);
+    Selectable* control = SelectableFor(hit);
+    if (control && !control->IsInteractable()) control = nullptr;
+    PointerEvents* listener = hit ? hit->GetComponentInParent<PointerEvents>() : nullptr;
+    if (listener && !listener->isActiveAndEnabled()) listener = nullptr;
+    if (!control && !listener) return;
+    presses_.push_back({pointer, control, listener, at, false, world().sceneLoadCount()});
     if (auto* button = dynamic_cast<Button*>(control)) ++button->pressCount_;
     if (auto* slider = dynamic_cast<Slider*>(control)) SetFromPointer(*slider, at, ScreenOf(world()));
+    if (listener) listener->onPointerDown.Raise(at);
 }
 
 void UIEventSystem::Drag(int pointer, Vector2 at) {
-    for (const Press& p : presses_) {
+    for (Press& p : presses_) {
         if (p.pointer != pointer) continue;
         if (auto* slider = dynamic_cast<Slider*>(Live(p)); slider && slider->IsInteractable())
             SetFromPointer(*slider, at, ScreenOf(world()));
+        if (PointerEvents* listener = LiveListener(p)) {
+            const float dx = at.x - p.downAt.x, dy = at.y - p.downAt.y;
+            if (dx * dx + dy * dy > PointerEvents::kDragPixels * PointerEvents::kDragPixels) p.dragged = true;
+            listener->onDrag.Raise(at);
+        }
         return;
     }
 }
@@ -367,11 +382,15 @@ void UIEventSystem::Up(int pointer, Vector2 at, bool cancelled) {
     auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; });
     if (it == presses_.end()) return;
     Selectable* control = Live(*it);
+    PointerEvents* listener = LiveListener(*it);
+    const bool dragged = it->dragged;
     presses_.erase(it);
-    if (!control) return;
+    // The listener hears the release first: a wheel snaps to its slot before a tap on a slot acts.
+    if (listener) listener->onPointerUp.Raise(at);
+    if (!control || control->isDestroyed()) return;
     if (auto* button = dynamic_cast<Button*>(control)) {
         --button->pressCount_;
-        if (!cancelled && SelectableFor(UIHitTest(world(), at)) == button) button->Click();
+        if (!cancelled && !dragged && SelectableFor(UIHitTest(world(), at)) == button) button->Click();
     } else if (auto* slider = dynamic_cast<Slider*>(control); slider && !cancelled && slider->IsInteractable()) {
         SetFromPointer(*slider, at, ScreenOf(world()));
     }

@@ -133,6 +133,14 @@ private:
     int pressCount_ = 0;
 };
 
+// The pointer's down, drag and up on its object's widget or on any widget below it, in screen pixels, so
+// a drag may start on a child's button. A press that drags further than kDragPixels clicks no button.
+class PointerEvents : public Component {
+public:
+    static constexpr float kDragPixels = 10.0f;
+    Event<Vector2> onPointerDown, onDrag, onPointerUp;
+};
+
 // A value in a range. The logic sets it; the pointer drags it along the widget's width while interactable.
 class Slider : public Selectable {
 public:
@@ -191,12 +199,16 @@ private:
     struct Press {
         int pointer = 0;
         Selectable* control = nullptr;
-        int sceneLoad = 0;  // a scene load frees the control, so a press never outlives one
+        PointerEvents* listener = nullptr;
+        Vector2 downAt;
+        bool dragged = false;  // moved past kDragPixels: a drag, not a click
+        int sceneLoad = 0;     // a scene load frees the control, so a press never outlives one
     };
     void Down(int pointer, Vector2 at);
     void Drag(int pointer, Vector2 at);
     void Up(int pointer, Vector2 at, bool cancelled);
     Selectable* Live(const Press& press) const;
+    PointerEvents* LiveListener(const Press& press) const;
     void ReleaseAll();
 
     std::vector<Press> presses_;

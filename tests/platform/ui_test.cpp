@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/base/device.h"
 #include "platform/ui/ui.h"
@@ -456,4 +459,52 @@ TEST(CollectDrawnWidgets, ListsShownWidgetsBackToFrontWithTheirGroupsAlpha) {
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].widget, popup) << "a lower canvas comes first, though made later";
     EXPECT_EQ(drawn[2].widget, label);
+}
+
+TEST(PointerEvents, APressOnAChildButtonReachesTheParentsListenerAndADragClicksNoButton) {
+    struct Case {
+        const char* name;
+        Vector2 moveBy;
+        bool touch;
+        int clicks;
+    };
+    for (const Case& c : {Case{"mouse tap", {0, 0}, false, 1}, Case{"mouse nudge under the drag distance", {6, 0}, false, 1},
+                          Case{"mouse drag", {60, -40}, false, 0}, Case{"finger drag", {0, 80}, true, 0}}) {
+        Hud hud;
+        Widget* ring = AddWidget(hud.world, "Ring", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 300}});
+        ring->raycastTarget = false;
+        auto* events = ring->gameObject()->AddComponent<PointerEvents>();
+        std::vector<std::string> heard;
+        Vector2 lastDrag{}, upAt{};
+        events->onPointerDown.Add([&](Vector2) { heard.push_back("down"); });
+        events->onDrag.Add([&](Vector2 at) { lastDrag = at; });
+        events->onPointerUp.Add([&](Vector2 at) {
+            heard.push_back("up");
+            upAt = at;
+        });
+        int clicks = 0;
+        Button* slot = hud.AddButton("Slot", &ring->transform(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}}, &clicks);
+        const Vector2 from = hud.CentreOf(*slot->targetGraphic);
+        const Vector2 to{from.x + c.moveBy.x, from.y + c.moveBy.y};
+        for (int i = 0; i <= 4; ++i) {
+            const float t = static_cast<float>(std::min(i, 3)) / 3.0f;
+            const Vector2 at{from.x + c.moveBy.x * t, from.y + c.moveBy.y * t};
+            if (c.touch) {
+                hud.world.input.SetTouches(
+                    {Touch{1, at, {}, i == 0 ? TouchPhase::Began : i == 4 ? TouchPhase::Ended : TouchPhase::Moved}});
+            } else {
+                hud.world.input.SetMousePosition(at);
+                hud.world.input.SetMouseButton(0, i < 4);
+            }
+            hud.world.Frame();
+        }
+        hud.world.input.SetTouches({});
+        hud.world.RunFrames(2);
+        EXPECT_EQ(heard, (std::vector<std::string>{"down", "up"})) << c.name;
+        EXPECT_EQ(upAt, to) << c.name;
+        if (c.moveBy.x != 0 || c.moveBy.y != 0) {
+            EXPECT_EQ(lastDrag, to) << c.name;
+        }
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+    }
 }
