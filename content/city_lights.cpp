@@ -6,6 +6,7 @@
 #include "city/traffic_light_controller.h"
 #include "city/traffic_light_view.h"
 #include "content/officer_and_core.h"
+#include "core/player_options.h"
 #include "platform/base/field_table.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/render.h"
@@ -32,17 +33,18 @@ constexpr float kKerbReach = 1.5f;   // metres a crosswalk side's volume reaches
 struct Lamp {
     const char* name;
     const char* picture;
-    Color glow;
+    Color SignalColours::* glow;  // the lamp's colour in the player's palette
 };
-constexpr Lamp kRed{"Red", "lamp_red", {1.0f, 0.1f, 0.05f, 1}};
-constexpr Lamp kYellow{"Yellow", "lamp_yellow", {1.0f, 0.75f, 0.1f, 1}};
-constexpr Lamp kGreen{"Green", "lamp_green", {0.1f, 1.0f, 0.3f, 1}};
-constexpr Lamp kArrow{"Arrow", "lamp_arrow", {0.1f, 1.0f, 0.3f, 1}};
-constexpr Lamp kWalk{"Green", "lamp_walk", {0.1f, 1.0f, 0.3f, 1}};
-constexpr Lamp kDontWalk{"Red", "lamp_dont_walk", {1.0f, 0.1f, 0.05f, 1}};
+constexpr Lamp kRed{"Red", "lamp_red", &SignalColours::stop};
+constexpr Lamp kYellow{"Yellow", "lamp_yellow", &SignalColours::caution};
+constexpr Lamp kGreen{"Green", "lamp_green", &SignalColours::go};
+constexpr Lamp kArrow{"Arrow", "lamp_arrow", &SignalColours::go};
+constexpr Lamp kWalk{"Green", "lamp_walk", &SignalColours::go};
+constexpr Lamp kDontWalk{"Red", "lamp_dont_walk", &SignalColours::stop};
 
 // A lamp of a head, stacked from the top: its second material is the glass the view lights.
 Renderer* AddLamp(World& w, SceneObject* head, const Lamp& lamp, int slot) {
+    const Color glow = CurrentSignalColours().*lamp.glow;
     SceneObject* o = w.CreateObject(lamp.name, &head->transform);
     o->transform.SetLocalPosition({0, -kLampSize * 1.1f * static_cast<float>(slot), 0});
     auto* r = o->AddComponent<Renderer>();
@@ -50,8 +52,8 @@ Renderer* AddLamp(World& w, SceneObject* head, const Lamp& lamp, int slot) {
     r->size = {kLampSize, kLampSize, 0.1f};
     r->materials.resize(2);
     r->materials[0].color = {0.1f, 0.1f, 0.1f, 1};
-    r->materials[1].color = {lamp.glow.r * 0.3f, lamp.glow.g * 0.3f, lamp.glow.b * 0.3f, 1};  // unlit glass
-    r->materials[1].emissionColor = lamp.glow;
+    r->materials[1].color = {glow.r * 0.3f, glow.g * 0.3f, glow.b * 0.3f, 1};  // unlit glass
+    r->materials[1].emissionColor = glow;
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "content/city_layout.h"
 #include "content/officer_and_core.h"
 #include "content/shapes.h"
+#include "core/player_options.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
@@ -107,7 +108,9 @@ SceneObject* BuildHostagePack(World& w) {
     Shape(Child(w, abductor, "Rig", {0, 0.9f, 0}), LookKind::Person, {0.5f, 1.8f, 0.3f}, {0.1f, 0.1f, 0.1f, 1});
     abductor->AddComponent<Animator>();
     abductor->AddComponent<EnemyHealth>();
-    Child(w, abductor, "MapPin", {})->AddComponent<MapMarker>()->SetTarget(&abductor->transform);
+    auto* abductorPin = Child(w, abductor, "MapPin", {})->AddComponent<MapMarker>();
+    abductorPin->SetTarget(&abductor->transform);
+    abductorPin->color = CurrentSignalColours().danger;
     auto* helper = abductor->AddComponent<AI_Helper>();
     helper->aiType = AI_Helper::Type::Hostage;
     SceneObject* arrow = Child(w, abductor, "Arrow", {0, 2.6f, 0});
@@ -182,7 +185,9 @@ SceneObject* BuildCriminal(World& w, const Kind& kind) {
     enemy->AddComponent<CriminalTarget>();
 
     // A red dot on the minimap while the criminal stands.
-    Child(w, enemy, "MapPin", {})->AddComponent<MapMarker>()->SetTarget(&enemy->transform);
+    auto* enemyPin = Child(w, enemy, "MapPin", {})->AddComponent<MapMarker>();
+    enemyPin->SetTarget(&enemy->transform);
+    enemyPin->color = CurrentSignalColours().danger;
     auto* helper = enemy->AddComponent<AI_Helper>();
     helper->aiType = AI_Helper::Type::Criminal;
     SceneObject* arrow = Child(w, enemy, "Arrow", {0, 2.6f, 0});

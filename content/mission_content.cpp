@@ -9,6 +9,7 @@
 #include "content/widgets.h"
 #include "core/game_manager.h"
 #include "core/timer_manager.h"
+#include "core/player_options.h"
 #include "missions/main_map.h"
 #include "missions/mission_helper.h"
 #include "missions/mission_manager.h"
@@ -237,7 +238,7 @@ protected:
         SceneObject* pin = world().CreateObject("SuspectMarker");
         auto* marker = pin->AddComponent<MapMarker>();
         marker->icon = "suspect";
-        marker->color = {1.0f, 0.45f, 0.05f, 1.0f};
+        marker->color = CurrentSignalColours().suspect;
         pin->SetActive(false);
         helper->arrowMarker = marker;
     }
@@ -259,7 +260,7 @@ void BuildRoute(World& w) {
     SceneObject* marker = w.CreateObject("DestinationMarker");
     auto* pin = marker->AddComponent<MapMarker>();
     pin->icon = "destination";
-    pin->color = {1.0f, 0.85f, 0.1f, 1.0f};
+    pin->color = CurrentSignalColours().destination;
     path->destinationMarker = pin;
 }
 

@@ -35,6 +35,7 @@
 #include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
+#include "ui/captions.h"
 #include "ui/health_bar.h"
 #include "ui/ui_manager.h"
 
@@ -158,6 +159,30 @@ void BuildCombatHud(World& w, UIManager* ui) {
 
 namespace {
 
+namespace {
+// The caption lines above the bottom buttons, dark boxes so the words read over the street.
+Text* CaptionLine(World& w, SceneObject* hud, const char* name, float y, SceneObject*& panel) {
+    auto* box = AddWidget<Image>(w, hud, name, {0.5f, 0}, {0, y}, {760, 40});
+    box->color = {0, 0, 0, 0.65f};
+    box->raycastTarget = false;
+    panel = box->gameObject();
+    Text* line = Words(w, panel, "Words", {0.5f, 0.5f}, {0, 0}, {740, 36}, "", 22);
+    line->raycastTarget = false;
+    return line;
+}
+
+void AddCaptions(UIManager* ui, SceneObject* hud) {
+    // On the interface's own object: the lines are made on the first frame, and only with captions on.
+    auto* captions = ui->gameObject()->AddComponent<Captions>();
+    captions->uiMNG = ui;
+    captions->buildLines = [hud](Captions& c) {
+        World::BuildScope scope(c.world());
+        c.radioLine = CaptionLine(c.world(), hud, "RadioCaption", 170, c.radioPanel);
+        c.sirenLine = CaptionLine(c.world(), hud, "SirenCaption", 125, c.sirenPanel);
+    };
+}
+}  // namespace
+
 void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopterPanel) {
     SceneObject* hud = Child(w, nullptr, "HUD");
     auto* canvas = hud->AddComponent<Canvas>();
@@ -193,6 +218,7 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     ui->enterCarButton->onClick.Add([ui] { ui->EnterVehicle(true); });
     ui->exitCarButton->onClick.Add([ui] { ui->EnterVehicle(false); });
     ui->sirenButton->onClick.Add(ui, &UIManager::EnableSiren);
+    AddCaptions(ui, hud);
     ui->teleportCarButton->onClick.Add(gm, &GameManager::TeleportPoliceCar);
     BuildResultPanels(w, ui, hud);
     BuildEnforcement(w, ui->gameObject(), ui, hud);

@@ -30,6 +30,7 @@
 #include "core/save_keys.h"
 #include "core/scene_management.h"
 #include "core/timer_manager.h"
+#include "core/player_options.h"
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
 #include "platform/kits/loading_screen.h"
@@ -106,9 +107,25 @@ void AddRankScreen(World& w, Transform* parent, const MenuScreen* menu) {
 void AddPendingRewardCheck(World& w) { w.CreateObject("PendingRewardCheck")->AddComponent<PendingRewardCheck>(); }
 
 // Every scene has its sound manager on an object of its own (a second one removes its object).
-void AddAudio(World& w) {
+AudioManager* AddAudio(World& w) {
     auto* audio = w.CreateObject("AudioManager")->AddComponent<AudioManager>();
     LoadSoundTable(audio->sounds);
+    return audio;
+}
+
+// The city's ambient noises, unless the player switched them off: on the sound manager's object (an
+// object of its own would renumber the city's), drawing from a stream of their own so that they never
+// change what the city draws.
+void AddCityNoises(World& w, AudioManager* audio) {
+    if (!PlayerOptions::CityNoises()) return;
+    SoundSettings settings;
+    LoadSoundSettings(settings);
+    if (settings.cityNoises.empty()) return;
+    auto* noises = audio->gameObject()->AddComponent<RandomSounds>();
+    noises->minInterval = settings.cityNoiseMinInterval;
+    noises->maxInterval = settings.cityNoiseMaxInterval;
+    noises->soundList = settings.cityNoises;
+    noises->ownSeed = (w.random.seed() * 2654435761u) | 1u;
 }
 
 // The start-up scene hands over to the menu through its own loading screen.
@@ -217,7 +234,7 @@ void AddPlayerVehicles(World& w, GameManager* gm, const CityLayout& city) {
 
 void BuildCity(World& w) {
     AddPendingRewardCheck(w);
-    AddAudio(w);
+    AddCityNoises(w, AddAudio(w));
     const CityLayout& city = CityLayoutFor(w);
     SceneObject* cityRoot = BuildCityWorld(w, city);
     GameCoreSetup setup;
@@ -271,7 +288,7 @@ void RegisterTemplates(World& world) {
         SceneObject* icon = w.CreateObject("IconEnemy");
         auto* marker = icon->AddComponent<MapMarker>();
         marker->icon = "enemy";
-        marker->color = {0.9f, 0.1f, 0.1f, 1.0f};
+        marker->color = CurrentSignalColours().danger;
         return icon;
     });
     // Every catalogue vehicle: the drivable one of the city and the model of the garage turntable.

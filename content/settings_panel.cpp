@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/widgets.h"
+#include "core/player_options.h"
 #include "core/settings_manager.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
@@ -25,6 +26,65 @@ Text* Line(World& w, SceneObject* parent, const char* name, const char* text, Ve
     t->color = {1, 1, 1, 1};
     t->raycastTarget = false;
     return t;
+}
+// The sound and accessibility page: its own panel over the settings, opened by a button beside Close.
+void AddAccessibilityPage(World& w, SceneObject* canvas, SettingsManager* settings, SceneObject* settingsPanel) {
+    auto* box = AddWidget<Image>(w, canvas, "AccessibilityPanel", {0.5f, 0.5f}, {0, 0}, {760, 420});
+    box->color = {0.08f, 0.1f, 0.18f, 0.97f};
+    SceneObject* page = box->gameObject();
+    auto* options = page->AddComponent<AccessibilitySettings>();
+    options->page = page;
+    options->back = settingsPanel;
+    options->selected_Color = settings->selected_Color;
+    options->nonSelected_Color = settings->nonSelected_Color;
+    Line(w, page, "AccessibilityTitle", "Sound and accessibility", {0, 170}, 32);
+    struct Row {
+        const char* label;
+        float y;
+    };
+    constexpr Row kRows[4] = {{"City noises", 110}, {"Interface size", 40}, {"Colour-blind palette", -30},
+                              {"Captions", -100}};
+    for (const Row& row : kRows) {
+        Text* t = Line(w, page, (std::string(row.label) + " Label").c_str(), row.label, {-225, row.y}, 22);
+        t->sizeDelta = {260, 40};
+    }
+    const auto option = [&](const char* name, const char* label, int column, float y) {
+        Button* b = Option(w, page, name, label, {-10.0f + 155.0f * static_cast<float>(column), y});
+        b->GetComponent<Widget>()->sizeDelta = {140, 52};
+        return b;
+    };
+    Button* noisesOn = option("CityNoisesOnButton", "On", 0, 110);
+    Button* noisesOff = option("CityNoisesOffButton", "Off", 1, 110);
+    noisesOn->onClick.Add([options] { options->ChooseCityNoises(true); });
+    noisesOff->onClick.Add([options] { options->ChooseCityNoises(false); });
+    options->cityNoisesImages = {noisesOn->GetComponent<Image>(), noisesOff->GetComponent<Image>()};
+    constexpr const char* kScaleNames[3] = {"InterfaceSmallButton", "InterfaceNormalButton", "InterfaceLargeButton"};
+    constexpr const char* kScaleLabels[3] = {"Small", "Normal", "Large"};
+    for (size_t i = 0; i < 3; ++i) {
+        Button* b = option(kScaleNames[i], kScaleLabels[i], static_cast<int>(i), 40);
+        const int percent = PlayerOptions::kInterfaceScales[i];
+        b->onClick.Add([options, percent] { options->ChooseInterfaceScale(percent); });
+        options->scaleImages[i] = b->GetComponent<Image>();
+    }
+    Button* usual = option("PaletteUsualButton", "Usual", 0, -30);
+    Button* safe = option("PaletteColourBlindButton", "Colour-blind", 1, -30);
+    usual->onClick.Add([options] { options->ChoosePalette(false); });
+    safe->onClick.Add([options] { options->ChoosePalette(true); });
+    options->paletteImages = {usual->GetComponent<Image>(), safe->GetComponent<Image>()};
+    Button* captionsOff = option("CaptionsOffButton", "Off", 0, -100);
+    Button* captionsOn = option("CaptionsOnButton", "On", 1, -100);
+    captionsOff->onClick.Add([options] { options->ChooseCaptions(false); });
+    captionsOn->onClick.Add([options] { options->ChooseCaptions(true); });
+    options->captionsImages = {captionsOff->GetComponent<Image>(), captionsOn->GetComponent<Image>()};
+    Button* back = Option(w, page, "AccessibilityBackButton", "Back", {0, -170});
+    back->shortcut = Key::Escape;  // the settings' own Close is hidden while the page is open
+    back->GetComponent<Image>()->color = settings->nonSelected_Color;
+    back->onClick.Add([options] { options->Open(false); });
+    page->SetActive(false);
+
+    Button* open = Option(w, settingsPanel, "AccessibilityButton", "Accessibility", {-210, -145});
+    open->GetComponent<Image>()->color = settings->nonSelected_Color;
+    open->onClick.Add([options] { options->Open(true); });
 }
 }  // namespace
 
@@ -59,6 +119,7 @@ SettingsManager* AddSettings(World& w, SceneObject* canvas, SceneObject* host) {
     close->GetComponent<Image>()->color = settings->nonSelected_Color;
     close->onClick.Add([settings] { settings->SettingsPanel(false); });
     settings->settingsPanel = panel;
+    AddAccessibilityPage(w, canvas, settings, panel);
     panel->SetActive(false);
     return settings;
 }

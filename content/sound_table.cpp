@@ -15,6 +15,7 @@ struct FieldsOf<Sound> {
         Field<&Sound::pitch>("pitch").Above(0),
         Field<&Sound::loop>("loop"),
         Field<&Sound::PlayOnAwake>("playOnAwake"),
+        Field<&Sound::caption>("caption"),
     };
 };
 

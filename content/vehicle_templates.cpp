@@ -1,5 +1,7 @@
 #include "content/vehicle_templates.h"
 
+#include "core/player_options.h"
+
 #include "city/character_navigation_controller.h"
 #include "city/waypoint.h"
 #include "content/name_lists.h"
@@ -84,8 +86,14 @@ void AddSiren(World& w, SceneObject* vehicle, PoliceCar* equipment, Vector3 at, 
     SceneObject* bar = Child(w, vehicle, "LightBar", at);
     Renderer* lamps = Shape(bar, LookKind::LightBar, {width, 0.15f, 0.3f}, {0.2f, 0.2f, 0.2f, 1});
     lamps->materials.resize(2);
-    lamps->materials[0].color = {0.8f, 0.1f, 0.1f, 1};
-    lamps->materials[1].color = {0.1f, 0.2f, 0.9f, 1};
+    // Unlit glass a shade of the light it gives, in the player's palette.
+    const SignalColours& colours = CurrentSignalColours();
+    equipment->sirenRedColor = colours.sirenRed;
+    equipment->sirenBlueColor = colours.sirenBlue;
+    const auto glass = [](Color c) { return Color{0.1f + 0.7f * c.r, 0.1f + 0.7f * c.g, 0.1f + 0.7f * c.b, 1}; };
+    const bool usual = &colours == &SignalColoursFor(false);
+    lamps->materials[0].color = usual ? Color{0.8f, 0.1f, 0.1f, 1} : glass(colours.sirenRed);
+    lamps->materials[1].color = usual ? Color{0.1f, 0.2f, 0.9f, 1} : glass(colours.sirenBlue);
     equipment->hasSiren = true;
     equipment->sirenRenderer = lamps;
     equipment->redMatID = 0;

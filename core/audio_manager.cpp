@@ -6,6 +6,7 @@
 #include "platform/scene/world.h"
 
 AudioManager* AudioManager::instance = nullptr;
+Event<std::string_view> AudioManager::OnCaption;
 
 void AudioManager::Awake() {
     if (instance && instance != this && !instance->isDestroyed()) {
@@ -53,11 +54,17 @@ Sound* AudioManager::Lookup(std::string_view name) {
 }
 
 void AudioManager::Play(std::string_view name) {
-    if (Sound* s = Lookup(name); s && s->source) s->source->PlayOneShot(s->clip);
+    Sound* s = Lookup(name);
+    if (!s || !s->source) return;
+    s->source->PlayOneShot(s->clip);
+    if (!s->caption.empty()) OnCaption.Raise(s->caption);
 }
 
 void AudioManager::PlayOnLoop(std::string_view name) {
-    if (Sound* s = Lookup(name); s && s->source) s->source->Play();
+    Sound* s = Lookup(name);
+    if (!s || !s->source) return;
+    s->source->Play();
+    if (!s->caption.empty()) OnCaption.Raise(s->caption);
 }
 
 void AudioManager::PauseSound(std::string_view name) {
@@ -81,10 +88,15 @@ void AudioManager::SoundState(bool state) {
 
 // ---------------------------------------------------------------- RandomSounds
 
-void RandomSounds::Awake() { ScheduleNext(); }
+void RandomSounds::Awake() {
+    if (ownSeed != 0) own_.Seed(ownSeed);
+    ScheduleNext();
+}
+
+RandomSource& RandomSounds::Draws() { return ownSeed != 0 ? own_ : world().random; }
 
 void RandomSounds::ScheduleNext() {
-    Invoke("PlayRandomSound", &RandomSounds::PlayRandomSound, world().random.Range(minInterval, maxInterval));
+    Invoke("PlayRandomSound", &RandomSounds::PlayRandomSound, Draws().Range(minInterval, maxInterval));
 }
 
 void RandomSounds::PlayRandomSound() {
@@ -95,7 +107,7 @@ void RandomSounds::PlayRandomSound() {
         Log::Warning("RandomSounds on " + name() + " needs at least two different sound names");
         return;
     }
-    RandomSource& random = world().random;
+    RandomSource& random = Draws();
     std::string next = soundList[static_cast<size_t>(random.Range(0, static_cast<int>(soundList.size())))];
     while (!currentClip.empty() && next == currentClip)
         next = soundList[static_cast<size_t>(random.Range(0, static_cast<int>(soundList.size())))];

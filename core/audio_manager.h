@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/base/event.h"
+#include "platform/base/random.h"
 #include "platform/scene/scene.h"
 
 // One row of the sound table (scene data).
@@ -16,12 +18,15 @@ struct Sound {
     float pitch = 1.0f;
     bool loop = false;
     bool PlayOnAwake = false;
+    std::string caption;            ///< the words shown for it when captions are on; empty: none
     AudioSource* source = nullptr;  ///< made by the manager when it wakes
 };
 
 class AudioManager : public Component {
 public:
     static AudioManager* instance;  ///< the live manager; cleared when it is destroyed
+    // A sound with a caption started (once or as a loop); the HUD's captions show the words.
+    static Event<std::string_view> OnCaption;
 
     std::vector<Sound> sounds;
     AudioMixerGroup* AudMixMaster = nullptr;  ///< every source plays through it; null: the world's master group
@@ -54,6 +59,9 @@ public:
     float maxInterval = 15.0f;           ///< seconds
     std::vector<std::string> soundList;  ///< names in the manager's table; at least two different ones
     std::string currentClip;             ///< the name played last
+    // Draws from a stream of its own with this seed instead of the world's, so the noises never shift
+    // what the city draws; 0: the world's stream.
+    std::uint32_t ownSeed = 0;
 
     void PlayRandomSound();
 
@@ -62,4 +70,6 @@ protected:
 
 private:
     void ScheduleNext();
+    RandomSource& Draws();
+    RandomSource own_;
 };

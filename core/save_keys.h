@@ -46,6 +46,12 @@ public:
     static constexpr std::string_view ScreenHeight = "ScreenHeight";
     static constexpr std::string_view Resolution = "Resolution";
     static constexpr std::string_view Graphics = "Graphics";
+    // The player's sound and accessibility options (ints): city noises on (default 1), interface scale in
+    // percent (default 100), the colour-blind-safe palette (default 0), captions (default 0).
+    static constexpr std::string_view CityNoises = "CityNoises";
+    static constexpr std::string_view InterfaceScale = "InterfaceScale";
+    static constexpr std::string_view ColourBlindPalette = "ColourBlindPalette";
+    static constexpr std::string_view Captions = "Captions";
 
     // Per-item keys: uniform asset name + "_Skin", instrument name + "_Unlocked" (ints, default 0).
     static constexpr std::string_view SkinSuffix = "_Skin";

@@ -1,5 +1,6 @@
 #include "core/settings_manager.h"
 
+#include "core/player_options.h"
 #include "core/save_keys.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
@@ -28,6 +29,7 @@ void SettingsManager::Awake() {
         PlayerPrefs::SetInt(SaveKeys::ScreenHeight, device.screenHeight());
     }
     SetTargetFrame(frameRate);
+    PlayerOptions::Apply(world());
     const std::string& scene = world().activeSceneName();
     if (scene == "GameScene") SetQualityLevel(QualityForMemory(device.systemMemoryMB()));
     else if (scene == "Menu" || scene == "garage")

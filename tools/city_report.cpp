@@ -17,6 +17,7 @@
 #include "traffic/car_manager_optimized.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
+#include "ui/captions.h"
 #include "ui/ui_manager.h"
 
 template <>
@@ -319,6 +320,15 @@ Value Ui(World& w) {
     siren.Set("blinking", ui->sirenBlink && ui->sirenBlink->isLerping);
     siren.Set("lit", ui->sirenIMG && ui->sirenBlink && ui->sirenIMG->color == ui->sirenBlink->color1);
     v.Set("siren", std::move(siren));
+    if (auto* c = w.FindObjectOfType<Captions>(true)) {
+        Value captions = Value::MakeObject();
+        captions.Set("on", c->captionsOn);
+        const bool radioShown = c->radioLine && c->radioLine->gameObject()->activeInHierarchy();
+        captions.Set("radio", radioShown ? Value(c->radioLine->text) : Value());
+        const bool sirenShown = c->sirenLine && c->sirenLine->gameObject()->activeInHierarchy();
+        captions.Set("siren", sirenShown ? Value(c->sirenLine->text) : Value());
+        v.Set("captions", std::move(captions));
+    }
     v.Set("timeScale", Time::timeScale());
     v.Set("panels", ShownPanels(w));
     return v;

@@ -1,5 +1,6 @@
 #include "tools/menu_report.h"
 
+#include "core/player_options.h"
 #include "core/save_keys.h"
 #include "core/settings_manager.h"
 #include "platform/base/device.h"
@@ -80,6 +81,32 @@ Value DescribeMenu(World& w) {
     return v;
 }
 
+namespace {
+// The player's sound and accessibility options as stored, and the page's highlighted choices.
+Value DescribeOptions(World& w) {
+    Value v = Value::MakeObject();
+    v.Set("cityNoises", PlayerOptions::CityNoises());
+    v.Set("interfaceScale", PlayerOptions::InterfaceScalePercent());
+    v.Set("colourBlindPalette", PlayerOptions::ColourBlindPalette());
+    v.Set("captions", PlayerOptions::Captions());
+    auto* page = w.FindObjectOfType<AccessibilitySettings>(true);
+    v.Set("pageOpen", page && Shown(page->page));
+    if (!page) return v;
+    auto chosen = [&](const auto& images) {
+        for (size_t i = 0; i < images.size(); ++i)
+            if (images[i] && images[i]->color == page->selected_Color) return Value(static_cast<long long>(i));
+        return Value();
+    };
+    Value highlighted = Value::MakeObject();
+    highlighted.Set("cityNoises", chosen(page->cityNoisesImages));
+    highlighted.Set("interfaceScale", chosen(page->scaleImages));
+    highlighted.Set("colourBlindPalette", chosen(page->paletteImages));
+    highlighted.Set("captions", chosen(page->captionsImages));
+    v.Set("highlighted", std::move(highlighted));
+    return v;
+}
+}  // namespace
+
 Value DescribeSettings(World& w) {
     Value v = Value::MakeObject();
     Value stored = Value::MakeObject();
@@ -96,7 +123,9 @@ Value DescribeSettings(World& w) {
     window.Set("renderWidth", d.renderWidth());
     window.Set("renderHeight", d.renderHeight());
     window.Set("neverSleep", d.sleepTimeout() == SleepTimeout::NeverSleep);
+    window.Set("interfaceScale", d.interfaceScale());
     v.Set("window", std::move(window));
+    v.Set("options", DescribeOptions(w));
     auto* s = w.FindObjectOfType<SettingsManager>(true);
     if (!s) return v;
     v.Set("currentQuality", s->currentQuality);

@@ -12,8 +12,6 @@
 
 namespace {
 constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kBlue{0, 0, 1, 1};
 
 Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 }  // namespace
@@ -40,8 +38,8 @@ void PoliceCar::Start() {
     if (usingTextures) {
         if (emissionMaterial) emissionMaterial->emissionColor = Scaled(kWhite, lightsIntensity);
     } else {
-        if (sirenRedMat) sirenRedMat->emissionColor = Scaled(kRed, lightsIntensity);
-        if (sirenBlueMat) sirenBlueMat->emissionColor = Scaled(kBlue, lightsIntensity);
+        if (sirenRedMat) sirenRedMat->emissionColor = Scaled(sirenRedColor, lightsIntensity);
+        if (sirenBlueMat) sirenBlueMat->emissionColor = Scaled(sirenBlueColor, lightsIntensity);
     }
     AllEmissionOff();
 }

@@ -20,6 +20,7 @@ public:
     bool sirenActive = false;
     bool hornActive = false;
     float lightsIntensity = 1.0f;
+    Color sirenRedColor{1, 0, 0, 1}, sirenBlueColor{0, 0, 1, 1};  ///< the light colours before the intensity
     float sirenDuration = 1.0f;         ///< seconds each colour stays lit
     Renderer* sirenRenderer = nullptr;  ///< the light bar
     int redMatID = 0, blueMatID = 1;

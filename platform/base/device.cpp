@@ -143,6 +143,7 @@ struct Device::Impl {
     int memoryMB = kDefaultMemoryMB;
     int renderWidth = 0, renderHeight = 0;  // 0: the screen size
     int qualityLevel = 0;
+    float interfaceScale = 1.0f;
     int targetFrameRate = -1;
     SleepTimeout sleepTimeout = SleepTimeout::SystemSetting;
     std::string lastOpenedURL;
@@ -200,6 +201,13 @@ void Device::SetRenderResolution(int width, int height) {
 
 int Device::qualityLevel() const { return impl_->qualityLevel; }
 void Device::SetQualityLevel(int level) { impl_->qualityLevel = Mathf::Clamp(level, 0, 2); }
+
+float Device::interfaceScale() const { return impl_->interfaceScale; }
+void Device::SetInterfaceScale(float factor) {
+    // A NaN would spread through every widget's rectangle; it keeps the last good factor.
+    if (!(factor == factor)) return;
+    impl_->interfaceScale = Mathf::Clamp(factor, kMinInterfaceScale, kMaxInterfaceScale);
+}
 
 int Device::targetFrameRate() const { return impl_->targetFrameRate; }
 void Device::SetTargetFrameRate(int framesPerSecond) {

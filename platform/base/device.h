@@ -54,6 +54,12 @@ public:
     int qualityLevel() const;
     void SetQualityLevel(int level);
 
+    // How large the interface is drawn, as a factor of its layout (the player's interface scale); every
+    // canvas's scale is multiplied by it. Kept within kMin/kMaxInterfaceScale.
+    static constexpr float kMinInterfaceScale = 0.5f, kMaxInterfaceScale = 2.0f;
+    float interfaceScale() const;
+    void SetInterfaceScale(float factor);
+
     // Frames per second; -1 (any value <= 0 is stored as -1) means the platform's own rate.
     int targetFrameRate() const;
     void SetTargetFrameRate(int framesPerSecond);

@@ -124,11 +124,13 @@ void Canvas::OnEnable() { g_canvases.push_back(this); }
 void Canvas::OnDisable() { std::erase(g_canvases, this); }
 
 float Canvas::ScaleFactor(int screenW, int screenH) const {
-    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenW <= 0 || screenH <= 0) return 1.0f;
+    // The player's interface scale multiplies every canvas alike, so layout, drawing and the hit test agree.
+    const float player = world().device().interfaceScale();
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenW <= 0 || screenH <= 0) return player;
     // Blending in log space keeps width and height matching symmetric: halving either halves the scale.
     const float byWidth = std::log2(static_cast<float>(screenW) / referenceResolution.x);
     const float byHeight = std::log2(static_cast<float>(screenH) / referenceResolution.y);
-    return std::exp2(Mathf::LerpUnclamped(byWidth, byHeight, Mathf::Clamp01(matchWidthOrHeight)));
+    return player * std::exp2(Mathf::LerpUnclamped(byWidth, byHeight, Mathf::Clamp01(matchWidthOrHeight)));
 }
 
 Rect Widget::ScreenRect(int screenW, int screenH) const {
