@@ -40,6 +40,10 @@ constexpr std::array kKeys = {
     IntAbsent(SaveKeys::ScreenHeight),
     String(SaveKeys::Resolution, "High"),
     String(SaveKeys::Graphics, "High"),
+    Int(SaveKeys::CityNoises, 1),
+    Int(SaveKeys::InterfaceScale, 100),
+    Int(SaveKeys::ColourBlindPalette),
+    Int(SaveKeys::Captions),
     FloatAbsent(LookSettings::kSensitivityKey, 1.0f),  // the cameras read it; absent is the usual rate
     IntAbsent(LookSettings::kInvertYKey),
 };

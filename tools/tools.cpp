@@ -10,6 +10,7 @@
 #include "content/city_parking.h"
 #include "content/content.h"
 #include "content/officer_and_core.h"
+#include "core/audio_manager.h"
 #include "core/clickable_object.h"
 #include "core/game_manager.h"
 #include "core/pool_manager.h"
@@ -101,7 +102,16 @@ private:
 void RegisterGameSections() {
     StateReport::AddSection("pools", DescribePools);
     StateReport::AddSection("missionStats", [](World&) { return DescribeMissionStats(); });
-    StateReport::AddSection("audio", DescribeAudio);
+    StateReport::AddSection("audio", [](World& w) {
+        Value v = DescribeAudio(w);
+        // The city's ambient noises: whether the scene has them and the one played last.
+        Value noises = Value::MakeObject();
+        auto* random = w.FindObjectOfType<RandomSounds>(true);
+        noises.Set("placed", random != nullptr);
+        noises.Set("lastPlayed", random ? Value(random->currentClip) : Value());
+        v.Set("cityNoises", std::move(noises));
+        return v;
+    });
     // A scene without a loading screen or a timer reports an empty object.
     StateReport::AddSection("loading", [](World& w) {
         auto* screen = w.FindObjectOfType<LoadingScreen>();

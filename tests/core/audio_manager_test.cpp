@@ -370,3 +370,42 @@ TEST(RandomSounds, AListWithoutASecondNameWarnsInsteadOfDrawingForever) {
         EXPECT_FALSE(r.IsInvoking("PlayRandomSound"));
     }
 }
+
+TEST(RandomSounds, OnAStreamOfItsOwnTheNoisesLeaveTheWorldsDrawsAlone) {
+    auto worldDrawAfterNoises = [](std::uint32_t ownSeed) {
+        TestWorld world;
+        world.random.Seed(7);
+        MakeManager(world);
+        RandomSounds& r = world.Spawn<RandomSounds>([&](RandomSounds& s) {
+            s.soundList = {"DogBark", "CarAlarm", "DistantSiren"};
+            s.minInterval = 0.5f;
+            s.maxInterval = 1.0f;
+            s.ownSeed = ownSeed;
+        });
+        world.AdvanceGameSeconds(10.0);
+        EXPECT_FALSE(r.currentClip.empty());
+        return world.random.NextU32();
+    };
+    TestWorld quiet;
+    quiet.random.Seed(7);
+    MakeManager(quiet);
+    quiet.AdvanceGameSeconds(10.0);
+    const std::uint32_t untouched = quiet.random.NextU32();
+    EXPECT_EQ(worldDrawAfterNoises(99), untouched);
+    EXPECT_NE(worldDrawAfterNoises(0), untouched) << "on the world's stream the noises do draw from it";
+}
+
+TEST(AudioManager, ASoundWithACaptionAnnouncesItWhenItStartsAndOneWithoutDoesNot) {
+    TestWorld world;
+    std::vector<Sound> table = Table();
+    table.push_back(Row("PoliceRadio", 8.0f, true));
+    table.back().caption = "Radio: all units";
+    AudioManager& audio = MakeManager(world, table);
+    std::vector<std::string> heard;
+    const EventToken token = AudioManager::OnCaption.Add([&](std::string_view words) { heard.emplace_back(words); });
+    audio.PlayOnLoop("PoliceRadio");
+    audio.Play("RadarBeep");
+    audio.Play("PoliceRadio");
+    AudioManager::OnCaption.Remove(token);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Radio: all units", "Radio: all units"}));
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/base/log.h"
 #include "support/temp_folder.h"
 
@@ -247,4 +249,18 @@ TEST(Device, MemTotalIsReadFromMeminfoText) {
         {"", -1},
     };
     for (auto [text, mb] : cases) EXPECT_EQ(ParseMemTotalMB(text), mb) << text;
+}
+
+TEST(Device, TheInterfaceScaleStaysInItsRangeAndANaNKeepsTheLastGoodOne) {
+    Device device;
+    EXPECT_FLOAT_EQ(device.interfaceScale(), 1.0f);
+    struct Case {
+        float asked, kept;
+    };
+    for (const Case& c : {Case{1.25f, 1.25f}, Case{0.1f, Device::kMinInterfaceScale},
+                          Case{9.0f, Device::kMaxInterfaceScale}, Case{std::nanf(""), Device::kMaxInterfaceScale}})
+    {
+        device.SetInterfaceScale(c.asked);
+        EXPECT_FLOAT_EQ(device.interfaceScale(), c.kept) << c.asked;
+    }
 }

@@ -508,3 +508,18 @@ TEST(PointerEvents, APressOnAChildButtonReachesTheParentsListenerAndADragClicksN
         EXPECT_EQ(clicks, c.clicks) << c.name;
     }
 }
+
+TEST(Canvas, ThePlayersInterfaceScaleGrowsWidgetsAndTheHitTestAlike) {
+    for (float scale : {1.0f, 1.5f}) {
+        Hud hud;
+        hud.world.device().SetInterfaceScale(scale);
+        int clicks = 0;
+        Button* b = hud.AddButton("B", hud.canvas, {{1, 0}, {1, 0}, {-100, 50}, {100, 40}}, &clicks);
+        const Rect r = b->targetGraphic->ScreenRect(1280, 720);
+        EXPECT_NEAR(r.width, 100 * scale, 1e-3f);
+        EXPECT_NEAR(r.center().x, 1280 - 100 * scale, 1e-3f) << "the offset from the corner grows too";
+        // A pixel just inside the larger button only.
+        const Vector2 edge{1280 - 100 * 1.5f + 70, 50 * 1.5f};
+        EXPECT_EQ(UIHitTest(hud.world, edge) == b->targetGraphic, scale > 1.0f);
+    }
+}
