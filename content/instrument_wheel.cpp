@@ -77,7 +77,8 @@ void BuildInstrumentWheel(World& w, UIManager* ui, SceneObject* hud) {
         });
         wheel->instrumentDatas.push_back({instrument, 0, false, nullptr});
     }
-    Button* toggle = GreyButton(w, parent, "WheelButton", "Wheel (I)", {0, 0.5f}, {100, -260}, {150, 40});
+    // From the bottom corner, where a larger interface grows it away from the health bar below.
+    Button* toggle = GreyButton(w, parent, "WheelButton", "Wheel (I)", {0, 0}, {100, 100}, {150, 40});
     toggle->shortcut = Key::I;
     toggle->onClick.Add(wheel, &InventorySystem::MoveCircleAnimation);
 }

@@ -160,13 +160,14 @@ void BuildCombatHud(World& w, UIManager* ui) {
 namespace {
 
 namespace {
-// The caption lines above the bottom buttons, dark boxes so the words read over the street.
+// The caption lines at the top centre, between the corner buttons and the minimap (the bottom holds the
+// driving buttons), dark boxes so the words read over the street.
 Text* CaptionLine(World& w, SceneObject* hud, const char* name, float y, SceneObject*& panel) {
-    auto* box = AddWidget<Image>(w, hud, name, {0.5f, 0}, {0, y}, {760, 40});
+    auto* box = AddWidget<Image>(w, hud, name, {0.5f, 1}, {0, y}, {540, 38});
     box->color = {0, 0, 0, 0.65f};
     box->raycastTarget = false;
     panel = box->gameObject();
-    Text* line = Words(w, panel, "Words", {0.5f, 0.5f}, {0, 0}, {740, 36}, "", 22);
+    Text* line = Words(w, panel, "Words", {0.5f, 0.5f}, {0, 0}, {530, 34}, "", 21);
     line->raycastTarget = false;
     return line;
 }
@@ -177,8 +178,8 @@ void AddCaptions(UIManager* ui, SceneObject* hud) {
     captions->uiMNG = ui;
     captions->buildLines = [hud](Captions& c) {
         World::BuildScope scope(c.world());
-        c.radioLine = CaptionLine(c.world(), hud, "RadioCaption", 170, c.radioPanel);
-        c.sirenLine = CaptionLine(c.world(), hud, "SirenCaption", 125, c.sirenPanel);
+        c.radioLine = CaptionLine(c.world(), hud, "RadioCaption", -40, c.radioPanel);
+        c.sirenLine = CaptionLine(c.world(), hud, "SirenCaption", -84, c.sirenPanel);
     };
 }
 }  // namespace
