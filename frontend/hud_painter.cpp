@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "platform/base/device.h"
 #include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/scene/camera.h"
@@ -617,7 +618,8 @@ void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, floa
     }
     if (hints_.empty() || !font_) return;
 
-    const float s = std::max(0.75f, height / 720.0f);
+    // The player's interface scale grows the hints with the widgets.
+    const float s = std::max(0.75f, height / 720.0f) * world.device().interfaceScale();
     const float size = 17.0f * s, pad = 5.0f * s, gap = 12.0f * s, rowGap = 4.0f * s;
     const float maxWidth = std::max(width * 0.38f, 200.0f * s);
     const float rowHeight = size + 2 * pad;
