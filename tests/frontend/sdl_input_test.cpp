@@ -25,7 +25,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
     return e;
 }
 
-SDL_Event PadButton(Uint8 button, bool down) {
+SDL_Event PadEvent(Uint8 button, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     e.cbutton.button = button;
@@ -120,7 +120,7 @@ TEST(SdlInput, TheGamepadPressesTheKeysOfTheActions) {
     Feed f;
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -30000));
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000));  // inside the dead zone
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, true));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_A, true));
     f.EndFrame();
     EXPECT_TRUE(ActionHeld(f.input, GameAction::MoveForward));
     EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveLeft));
@@ -128,8 +128,8 @@ TEST(SdlInput, TheGamepadPressesTheKeysOfTheActions) {
     EXPECT_TRUE(ActionDown(f.input, GameAction::EnterExit));
 
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 0));
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, false));
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_Y, true));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_A, false));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_Y, true));
     f.EndFrame();
     EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveForward));
     EXPECT_TRUE(ActionDown(f.input, GameAction::Siren));
