@@ -28,6 +28,7 @@
 #include "tools/combat_console.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
+#include "tools/controls_report.h"
 #include "tools/menu_report.h"
 #include "tools/mission_console.h"
 #include "tools/pedestrian_report.h"
@@ -207,6 +208,7 @@ void RegisterTools() {
     RegisterMenuReportSections();
     RegisterPedestrianSection();
     RegisterServicesReportSections();
+    RegisterControlsTools();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });
