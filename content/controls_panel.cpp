@@ -32,8 +32,9 @@ ControlsPage* AddControlsPage(World& w, SceneObject* canvas, SceneObject* settin
         const std::string id(b.id);
         Words(w, panel, ("Controls" + id + "Text").c_str(), {0.5f, 0.5f}, {column - 70, y}, {300, 40},
               std::string(b.name), 20);
-        Button* key = ColourButton(w, panel, ("Controls" + id + "Button").c_str(), std::string(KeyName(b.keys[0])).c_str(),
-                                   {0.5f, 0.5f}, {column + 150, y}, {140, 40}, kKey, 20);
+        Button* key = ColourButton(w, panel, ("Controls" + id + "Button").c_str(),
+                                   std::string(KeyName(b.keys[0])).c_str(), {0.5f, 0.5f}, {column + 150, y}, {140, 40},
+                                   kKey, 20);
         const GameAction action = b.action;
         key->onClick.Add([page, action] { page->Listen(action); });
         page->keyTexts[static_cast<size_t>(i)] = key->GetComponentInChildren<Text>();

@@ -2,7 +2,6 @@
 
 #include "core/save_keys.h"
 #include "platform/base/log.h"
-#include "platform/kits/key_bindings.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
@@ -20,8 +19,6 @@ int SettingsManager::QualityForMemory(int megabytes) {
 void SettingsManager::Awake() {
     Device& device = world().device();
     device.SetSleepTimeout(SleepTimeout::NeverSleep);
-    // Every scene reads the player's keys afresh, so the table always matches the store.
-    LoadKeyBindings(world().prefs());
     currentQuality = PlayerPrefs::GetInt(SaveKeys::QualityLevel, 0);
     frameRate = PlayerPrefs::HasKey(SaveKeys::FrameRate) ? PlayerPrefs::GetInt(SaveKeys::FrameRate)
                                                          : DefaultFrameRate(device.platform());

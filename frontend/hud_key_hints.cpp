@@ -35,22 +35,6 @@ void Add(std::vector<KeyHint>& out, std::string keys, std::string_view label) {
 }
 }  // namespace
 
-std::string_view ShortKeyName(Key key) {
-    switch (key) {
-        case Key::LeftShift:
-        case Key::RightShift: return "Shift";
-        case Key::LeftControl:
-        case Key::RightControl: return "Ctrl";
-        case Key::LeftAlt: return "Alt";
-        case Key::Escape: return "Esc";
-        case Key::UpArrow: return "Up";
-        case Key::DownArrow: return "Down";
-        case Key::LeftArrow: return "Left";
-        case Key::RightArrow: return "Right";
-        default: return KeyName(key);
-    }
-}
-
 void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out, bool pad) {
     out.clear();
     // One word for an action: its first key, or the pad's first button when the pad was used last.

@@ -66,7 +66,9 @@ void SdlInputFeeder::OnAxis(Input& input, int axis, int value) {
             input.SetPadButton(PadButton::StickUp, value < -kStickDeadZone);
             input.SetPadButton(PadButton::StickDown, value > kStickDeadZone);
             return;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: input.SetPadButton(PadButton::LeftTrigger, value > kStickDeadZone); return;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            input.SetPadButton(PadButton::LeftTrigger, value > kStickDeadZone);
+            return;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
             input.SetPadButton(PadButton::RightTrigger, value > kStickDeadZone);
             return;

@@ -37,8 +37,8 @@ constexpr KeyNameEntry kSpecialNames[] = {
 };
 
 constexpr std::string_view kPadNames[kPadButtonCount] = {
-    "A", "B", "X", "Y", "Back", "Start", "LB", "RB", "LT", "RT", "L3", "R3",
-    "Up", "Down", "Left", "Right", "StickUp", "StickDown", "StickLeft", "StickRight",
+    "A",  "B",  "X",  "Y",    "Back", "Start", "LB",      "RB",        "LT",        "RT",
+    "L3", "R3", "Up", "Down", "Left", "Right", "StickUp", "StickDown", "StickLeft", "StickRight",
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

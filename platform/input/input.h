@@ -124,10 +124,10 @@ struct SettledInput {
     std::array<bool, kKeyCount> keys{};  ///< held
     std::array<bool, kMouseButtons> buttons{};
     std::array<bool, kPadButtonCount> pad{};  ///< game controller buttons held
-    Vector2 pointer;  ///< pixels, origin bottom left
-    Vector2 motion;   ///< look motion of the frame, pixels
+    Vector2 pointer;                          ///< pixels, origin bottom left
+    Vector2 motion;                           ///< look motion of the frame, pixels
     float scroll = 0.0f;  ///< wheel movement of the frame, notches; away from the player is positive
-    Vector2 stick;    ///< the on-screen stick
+    Vector2 stick;        ///< the on-screen stick
     std::vector<Touch> touches;
 };
 

@@ -465,9 +465,7 @@ void WriteRecordedEvent(std::ostream& out, const RecordedEvent& e) {
     switch (e.kind) {
         case Kind::Key: out << " " << KeyName(e.key) << (e.held ? " 1" : " 0"); break;
         case Kind::Button: out << " " << e.number << (e.held ? " 1" : " 0"); break;
-        case Kind::Pad:
-            out << " " << PadButtonName(static_cast<PadButton>(e.number)) << (e.held ? " 1" : " 0");
-            break;
+        case Kind::Pad: out << " " << PadButtonName(static_cast<PadButton>(e.number)) << (e.held ? " 1" : " 0"); break;
         case Kind::Pointer:
         case Kind::Motion:
         case Kind::Stick:

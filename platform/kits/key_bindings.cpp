@@ -9,34 +9,82 @@
 namespace {
 using P = PadButton;
 constexpr std::array<KeyBinding, static_cast<size_t>(GameAction::Count)> kDefaults = {{
-    {GameAction::MoveForward, "MoveForward", "Forward / throttle", {Key::W, Key::UpArrow, Key::None},
-     {P::DpadUp, P::StickUp}, kAnywhere},
-    {GameAction::MoveBack, "MoveBack", "Back / reverse", {Key::S, Key::DownArrow, Key::None},
-     {P::DpadDown, P::StickDown}, kAnywhere},
-    {GameAction::MoveLeft, "MoveLeft", "Left / steer left", {Key::A, Key::LeftArrow, Key::None},
-     {P::DpadLeft, P::StickLeft}, kAnywhere},
-    {GameAction::MoveRight, "MoveRight", "Right / steer right", {Key::D, Key::RightArrow, Key::None},
-     {P::DpadRight, P::StickRight}, kAnywhere},
+    {GameAction::MoveForward,
+     "MoveForward",
+     "Forward / throttle",
+     {Key::W, Key::UpArrow, Key::None},
+     {P::DpadUp, P::StickUp},
+     kAnywhere},
+    {GameAction::MoveBack,
+     "MoveBack",
+     "Back / reverse",
+     {Key::S, Key::DownArrow, Key::None},
+     {P::DpadDown, P::StickDown},
+     kAnywhere},
+    {GameAction::MoveLeft,
+     "MoveLeft",
+     "Left / steer left",
+     {Key::A, Key::LeftArrow, Key::None},
+     {P::DpadLeft, P::StickLeft},
+     kAnywhere},
+    {GameAction::MoveRight,
+     "MoveRight",
+     "Right / steer right",
+     {Key::D, Key::RightArrow, Key::None},
+     {P::DpadRight, P::StickRight},
+     kAnywhere},
     {GameAction::Run, "Run", "Run", {Key::LeftShift, Key::RightShift, Key::None}, {P::RightTrigger, kNoPad}, kOnFoot},
     {GameAction::Brake, "Brake", "Brake", {Key::Space, Key::None, Key::None}, {P::B, kNoPad}, kInVehicle},
-    {GameAction::EnterExit, "EnterExit", "Enter / leave vehicle", {Key::E, Key::F, Key::None}, {P::A, kNoPad},
+    {GameAction::EnterExit,
+     "EnterExit",
+     "Enter / leave vehicle",
+     {Key::E, Key::F, Key::None},
+     {P::A, kNoPad},
      kAnywhere},
     {GameAction::Horn, "Horn", "Horn (hold)", {Key::H, Key::None, Key::None}, {P::X, kNoPad}, kInVehicle},
     {GameAction::Siren, "Siren", "Siren", {Key::L, Key::None, Key::None}, {P::Y, kNoPad}, kInVehicle},
-    {GameAction::Pause, "Pause", "Close options / pause", {Key::Escape, Key::None, Key::None}, {P::Start, kNoPad},
+    {GameAction::Pause,
+     "Pause",
+     "Close options / pause",
+     {Key::Escape, Key::None, Key::None},
+     {P::Start, kNoPad},
      kAnywhere},
-    {GameAction::ToggleControls, "ToggleControls", "Keyboard or touch controls", {Key::Tab, Key::None, Key::None},
-     {P::LeftStickClick, kNoPad}, kAnywhere},
-    {GameAction::Ascend, "Ascend", "Helicopter up", {Key::Space, Key::None, Key::None}, {P::RightShoulder, kNoPad},
+    {GameAction::ToggleControls,
+     "ToggleControls",
+     "Keyboard or touch controls",
+     {Key::Tab, Key::None, Key::None},
+     {P::LeftStickClick, kNoPad},
+     kAnywhere},
+    {GameAction::Ascend,
+     "Ascend",
+     "Helicopter up",
+     {Key::Space, Key::None, Key::None},
+     {P::RightShoulder, kNoPad},
      kInHelicopter},
-    {GameAction::Descend, "Descend", "Helicopter down", {Key::LeftControl, Key::C, Key::None},
-     {P::LeftShoulder, kNoPad}, kInHelicopter},
-    {GameAction::StrafeLeft, "StrafeLeft", "Helicopter slide left", {Key::Q, Key::None, Key::None},
-     {P::LeftTrigger, kNoPad}, kInHelicopter},
-    {GameAction::StrafeRight, "StrafeRight", "Helicopter slide right", {Key::Z, Key::None, Key::None},
-     {P::RightTrigger, kNoPad}, kInHelicopter},
+    {GameAction::Descend,
+     "Descend",
+     "Helicopter down",
+     {Key::LeftControl, Key::C, Key::None},
+     {P::LeftShoulder, kNoPad},
+     kInHelicopter},
+    {GameAction::StrafeLeft,
+     "StrafeLeft",
+     "Helicopter slide left",
+     {Key::Q, Key::None, Key::None},
+     {P::LeftTrigger, kNoPad},
+     kInHelicopter},
+    {GameAction::StrafeRight,
+     "StrafeRight",
+     "Helicopter slide right",
+     {Key::Z, Key::None, Key::None},
+     {P::RightTrigger, kNoPad},
+     kInHelicopter},
     {GameAction::Map, "Map", "Mission map", {Key::M, Key::None, Key::None}, {P::Back, kNoPad}, kAnywhere},
-    {GameAction::Fire, "Fire", "Shoot (on foot)", {Key::LeftControl, Key::G, Key::None}, {P::LeftTrigger, kNoPad},
+    {GameAction::Fire,
+     "Fire",
+     "Shoot (on foot)",
+     {Key::LeftControl, Key::G, Key::None},
+     {P::LeftTrigger, kNoPad},
      kOnFoot},
 }};
 
@@ -88,6 +136,26 @@ void SetFirstKey(GameAction action, Key key) {
     ++g_version;
 }
 }  // namespace
+
+std::string_view ShortKeyName(Key key) {
+    switch (key) {
+        case Key::LeftShift:
+        case Key::RightShift: return "Shift";
+        case Key::LeftControl:
+        case Key::RightControl: return "Ctrl";
+        case Key::LeftAlt: return "Alt";
+        case Key::Escape: return "Esc";
+        case Key::UpArrow: return "Up";
+        case Key::DownArrow: return "Down";
+        case Key::LeftArrow: return "Left";
+        case Key::RightArrow: return "Right";
+        default: return KeyName(key);
+    }
+}
+
+std::string WithKey(std::string_view text, GameAction action) {
+    return std::string(text) + " (" + std::string(ShortKeyName(BindingOf(action).keys[0])) + ")";
+}
 
 std::span<const KeyBinding> KeyBindings() { return g_bindings; }
 unsigned KeyBindingsVersion() { return g_version; }
@@ -145,9 +213,7 @@ void RestoreDefaultBindings() {
     ++g_version;
 }
 
-std::string BindingPreferenceKey(GameAction action) {
-    return "KeyBinding" + std::string(DefaultBindingOf(action).id);
-}
+std::string BindingPreferenceKey(GameAction action) { return "KeyBinding" + std::string(DefaultBindingOf(action).id); }
 
 void LoadKeyBindings(const PreferenceStore& store) {
     RestoreDefaultBindings();
@@ -158,8 +224,8 @@ void LoadKeyBindings(const PreferenceStore& store) {
         const std::string name = store.GetString(pref);
         Key key = Key::None;
         if (!ParseKey(name, key) || key == Key::None) {
-            Log::Warning("preference " + pref + ": no key named '" + name + "'; " + std::string(def.name) +
-                         " keeps " + std::string(KeyName(def.keys[0])));
+            Log::Warning("preference " + pref + ": no key named '" + name + "'; " + std::string(def.name) + " keeps " +
+                         std::string(KeyName(def.keys[0])));
             continue;
         }
         SetFirstKey(def.action, key);

@@ -61,6 +61,11 @@ bool FindAction(std::string_view id, GameAction& out);
 // A controller button no action has: it taps the centre of the screen.
 inline constexpr PadButton kPadTap = PadButton::RightShoulder;
 
+// A key as short as a hint strip or a button's label wants it: "Shift", "Ctrl", "Esc", "Up".
+std::string_view ShortKeyName(Key key);
+// A button's label with the action's first key as bound now: "Siren (L)".
+std::string WithKey(std::string_view text, GameAction action);
+
 // Held, pressed this frame, released this frame: true when any of the action's keys or pad buttons is.
 bool ActionHeld(const Input& input, GameAction action);
 bool ActionDown(const Input& input, GameAction action);
