@@ -20,13 +20,9 @@ Console::Result PadCommand(Console::Context& c, const std::vector<std::string>& 
     if (a.size() != 2 || !ParsePadButton(a[0], b) || b == PadButton::Count ||
         (a[1] != "down" && a[1] != "up" && a[1] != "press"))
         return c.console.Error(c, "usage: pad BUTTON down|up|press (BUTTON like A, B, Start, LB, RT, Up, StickUp)");
-    if (a[1] == "press") {
-        // Down and up before a frame sees it: the next frame has it held once.
-        c.world.input.SetPadButton(b, true);
-        c.world.input.SetPadButton(b, false);
-    } else {
+    if (a[1] == "press") c.world.input.PressPadButton(b);
+    else
         c.world.input.SetPadButton(b, a[1] == "down");
-    }
     return Result::Ok;
 }
 }  // namespace

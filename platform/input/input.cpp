@@ -178,6 +178,14 @@ void Input::SetPadButton(PadButton b, bool held) {
     pendingPad_[i] = held;
 }
 
+void Input::PressPadButton(PadButton b) {
+    const size_t i = PadIndex(b);
+    if (i >= pendingPad_.size()) return;
+    padUsedLast_ = true;
+    pendingPad_[i] = true;
+    padQueued_[i] = true;
+}
+
 void Input::SetMousePosition(Vector2 pixels) { pendingMouse2_ = pixels; }
 
 void Input::ReleaseAll() {

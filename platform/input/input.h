@@ -175,6 +175,7 @@ public:
     void ClickMouse(int button);
     // A game controller button; like a key, a press let go before any frame saw it still counts once.
     void SetPadButton(PadButton b, bool held);
+    void PressPadButton(PadButton b);  // down in the next frame, up in the one after
     void SetMousePosition(Vector2 pixels);
     // Look motion that does not move the pointer (a presenter's captured mouse), in pixels.
     void AddMouseMotion(Vector2 pixels) { pendingMotion_ = pendingMotion_ + pixels; }

@@ -445,7 +445,10 @@ void UIEventSystem::Navigate() {
     const Vector2 dir{right ? 1.0f : left ? -1.0f : 0.0f, up ? 1.0f : down ? -1.0f : 0.0f};
     Vector2 from;
     Reachable(world(), current, from);
+    // Straight on beats a little nearer but far to the side; a button within the cone ahead beats any
+    // outside it, and with none ahead at all the focus stays.
     float bestScore = 0.0f;
+    bool bestInCone = false;
     Button* next = nullptr;
     for (const Candidate& c : reachable) {
         if (c.button == current) continue;
@@ -453,11 +456,12 @@ void UIEventSystem::Navigate() {
         const float along = d.x * dir.x + d.y * dir.y;
         if (along <= 1.0f) continue;
         const float across = std::fabs(d.x * dir.y - d.y * dir.x);
-        // Straight on beats a little nearer but far to the side.
+        const bool inCone = across <= 2.0f * along;
         const float score = along + 2.0f * across;
-        if (!next || score < bestScore) {
+        if (!next || (inCone && !bestInCone) || (inCone == bestInCone && score < bestScore)) {
             next = c.button;
             bestScore = score;
+            bestInCone = inCone;
         }
     }
     if (next) focus_ = next;
