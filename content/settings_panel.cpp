@@ -61,7 +61,9 @@ SettingsManager* AddSettings(World& w, SceneObject* canvas, SceneObject* host) {
     close->GetComponent<Image>()->color = settings->nonSelected_Color;
     close->onClick.Add([settings] { settings->SettingsPanel(false); });
     ControlsPage* controls = AddControlsPage(w, canvas, panel);
-    Option(w, panel, "ControlsButton", "Controls", {95, -145})->onClick.Add([controls] { controls->Open(true); });
+    Button* keys = Option(w, panel, "ControlsButton", "Controls", {95, -145});
+    keys->GetComponent<Image>()->color = settings->nonSelected_Color;
+    keys->onClick.Add([controls] { controls->Open(true); });
     settings->settingsPanel = panel;
     panel->SetActive(false);
     return settings;
