@@ -239,7 +239,7 @@ TEST(SdlInput, ThePadsRightShoulderTapsTheMiddleOfTheScreenAndItsRightStickLooks
     EXPECT_GT(f.input.mouseDelta().x, 0.0f);
     EXPECT_GT(f.input.mouseDelta().y, 0.0f);
     f.EndFrame();
-    EXPECT_GT(f.input.mouseDelta().x, 0.0f);  // held, it keeps turning
+    EXPECT_GT(f.input.mouseDelta().x, 0.0f);            // held, it keeps turning
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, 3000));  // back inside the dead zone
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTY, 0));
     f.EndFrame();

@@ -27,13 +27,16 @@ TEST_F(Bindings, AKeyIsRefusedOnlyWhereBothActionsAreRead) {
         std::string message;
     };
     const Case cases[] = {
-        {"another action's second key", GameAction::Siren, Key::F, false, "F is already used for Enter / leave vehicle"},
+        {"another action's second key", GameAction::Siren, Key::F, false,
+         "F is already used for Enter / leave vehicle"},
         {"the brake's key, in the same car", GameAction::Horn, Key::Space, false, "Space is already used for Brake"},
         {"the brake's key, but on foot", GameAction::Run, Key::Space, true, "Run: Space"},
         {"the gun's key, but in the helicopter", GameAction::StrafeLeft, Key::G, true, "Helicopter slide left: G"},
         {"the gun's key, on foot", GameAction::Run, Key::G, false, "G is already used for Shoot (on foot)"},
-        {"a movement key, read everywhere", GameAction::Ascend, Key::W, false, "W is already used for Forward / throttle"},
-        {"Enter presses the screen's button", GameAction::Siren, Key::Return, false, "Return is kept for the interface"},
+        {"a movement key, read everywhere", GameAction::Ascend, Key::W, false,
+         "W is already used for Forward / throttle"},
+        {"Enter presses the screen's button", GameAction::Siren, Key::Return, false,
+         "Return is kept for the interface"},
         {"a wheel slot", GameAction::Horn, Key::Alpha3, false, "3 is kept for the interface"},
         {"a free key", GameAction::Siren, Key::P, true, "Siren: P"},
         {"its own key again", GameAction::Siren, Key::L, true, "Siren: L"},
@@ -66,8 +69,10 @@ TEST_F(Bindings, AMovedKeyWorksTheActionAndTheOldOneNoLonger) {
 TEST_F(Bindings, StoredKeysComeBackInANewRunAndASwapReadsBackInAnyOrder) {
     auto store = PreferenceStore::OpenInMemory();
     // Horn and siren swapped the only way the page allows: through a free key.
-    for (auto [action, key] : {std::pair{GameAction::Siren, Key::P}, {GameAction::Horn, Key::L},
-                               {GameAction::Siren, Key::H}, {GameAction::EnterExit, Key::K}}) {
+    for (auto [action, key] : {std::pair{GameAction::Siren, Key::P},
+                               {GameAction::Horn, Key::L},
+                               {GameAction::Siren, Key::H},
+                               {GameAction::EnterExit, Key::K}}) {
         ASSERT_TRUE(RebindKey(action, key).accepted);
         SaveKeyBinding(*store, action);
     }
@@ -92,10 +97,10 @@ TEST_F(Bindings, StoredKeysComeBackInANewRunAndASwapReadsBackInAnyOrder) {
 
 TEST_F(Bindings, AHandEditedStoreCannotLeaveAClashOrAnUnknownKey) {
     auto store = PreferenceStore::OpenInMemory();
-    store->SetString(BindingPreferenceKey(GameAction::Horn), "E");        // the enter key, in the same car
+    store->SetString(BindingPreferenceKey(GameAction::Horn), "E");          // the enter key, in the same car
     store->SetString(BindingPreferenceKey(GameAction::Siren), "Nonsense");  // no such key
-    store->SetString(BindingPreferenceKey(GameAction::Map), "Return");    // the interface's
-    store->SetString(BindingPreferenceKey(GameAction::Brake), "J");       // fine
+    store->SetString(BindingPreferenceKey(GameAction::Map), "Return");      // the interface's
+    store->SetString(BindingPreferenceKey(GameAction::Brake), "J");         // fine
     const int warnings = Log::WarningCount();
     LoadKeyBindings(*store);
     EXPECT_EQ(Log::WarningCount() - warnings, 3);
@@ -128,10 +133,14 @@ TEST_F(Bindings, EveryPadButtonWorksOneActionWhereverItIsRead) {
         PadButton button;
         GameAction action;
     };
-    for (const Case c : {Case{PadButton::Y, GameAction::Siren}, {PadButton::A, GameAction::EnterExit},
-                         {PadButton::B, GameAction::Brake}, {PadButton::Start, GameAction::Pause},
-                         {PadButton::StickUp, GameAction::MoveForward}, {PadButton::DpadLeft, GameAction::MoveLeft},
-                         {PadButton::LeftShoulder, GameAction::Descend}, {PadButton::Back, GameAction::Map}}) {
+    for (const Case c : {Case{PadButton::Y, GameAction::Siren},
+                         {PadButton::A, GameAction::EnterExit},
+                         {PadButton::B, GameAction::Brake},
+                         {PadButton::Start, GameAction::Pause},
+                         {PadButton::StickUp, GameAction::MoveForward},
+                         {PadButton::DpadLeft, GameAction::MoveLeft},
+                         {PadButton::LeftShoulder, GameAction::Descend},
+                         {PadButton::Back, GameAction::Map}}) {
         world.input.SetPadButton(c.button, true);
         world.input.SetPadButton(c.button, false);  // let go before a frame saw it: still one press
         world.Frame();
