@@ -65,6 +65,9 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
         ->capture_default_str();
     cli.add_flag("--fullscreen", flags.window.fullscreen, "Window: fill the screen");
     cli.add_flag("--show-fps", flags.window.showFps, "Window: print the frame time once a second");
+    cli.add_option("--virtual-pad", flags.window.virtualPadPath,
+                   "Window: a virtual game controller worked by lines added to this file (\"button a 1\", "
+                   "\"axis lefty -32000\")");
     cli.add_option("--screenshot", flags.window.screenshotPath,
                    "Window: render --frames frames, write this PNG and exit");
     cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")

@@ -2,6 +2,7 @@
 
 #include "content/officer_and_core.h"
 #include "content/widgets.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
@@ -132,9 +133,8 @@ void BuildPlayScreenPanels(World& w, UIManager* ui, StatManager* stats, const Ra
     ui->pauseRankText = Label(w, ui->pausePanel, "RankText", {0.5f, 1}, {40, -190}, "");
     ui->sliderExpOnPause = Bar(w, ui->pausePanel, "ExpBar", {0.5f, 1}, {0, -250});
     ui->expOnPauseText = Label(w, ui->pausePanel, "ExpProgress", {0.5f, 1}, {0, -280}, "");
-    PanelButton(w, ui->pausePanel, "ResumeButton", "RESUME (Esc)", {0.5f, 0}, {-120, 50})->onClick.Add([ui] {
-        ui->UpdatePauseStats(false);
-    });
+    PanelButton(w, ui->pausePanel, "ResumeButton", WithKey("RESUME", GameAction::Pause).c_str(), {0.5f, 0}, {-120, 50})
+        ->onClick.Add([ui] { ui->UpdatePauseStats(false); });
     PanelButton(w, ui->pausePanel, "MenuButton", "MAIN MENU", {0.5f, 0}, {120, 50})->onClick.Add([ui] {
         ui->UpdatePauseStats(false);
         if (ui->sceneManagement) ui->sceneManagement->GoMenu();

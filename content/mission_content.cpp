@@ -14,6 +14,7 @@
 #include "missions/mission_helper.h"
 #include "missions/mission_manager.h"
 #include "missions/path_script.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/kits/map_marker.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/scene/animator.h"
@@ -73,7 +74,8 @@ void BuildHudPanels(World& w, MissionManager* m, MissionHelper* helper, UIManage
                                       {340, 56});
     announce->color = {0.75f, 0.55f, 0.1f, 0.9f};
     m->startMissionPanel = announce;
-    Label(w, announce->gameObject(), "Text", {0, 0}, "New missions on the map (M)", 22, {330, 50});
+    Label(w, announce->gameObject(), "Text", {0, 0}, WithKey("New missions on the map", GameAction::Map), 22,
+          {330, 50});
 
     auto* panel = AddWidget<Image>(w, hud, "MissionPanel", {0.5f, 0.5f}, {0, 0}, {520, 300});
     panel->color = {0.05f, 0.07f, 0.12f, 0.95f};
@@ -94,7 +96,8 @@ void BuildHudPanels(World& w, MissionManager* m, MissionHelper* helper, UIManage
     track->gameObject()->SetActive(false);
 
     // The map button lies under the teleport and radar buttons; M presses the same toggle.
-    GreyButton(w, hud, "MapButton", "Map (M)", {0, 1}, {110, -290}, {180, 50})->onClick.Add(ui, &UIManager::ToggleMap);
+    GreyButton(w, hud, "MapButton", WithKey("Map", GameAction::Map).c_str(), {0, 1}, {110, -290}, {180, 50})
+        ->onClick.Add(ui, &UIManager::ToggleMap);
 }
 
 void BuildResultPanels(World& w, MissionManager* m, SceneObject* canvasRoot) {
@@ -162,9 +165,8 @@ MainMap* BuildMap(World& w, MissionManager* m, GameManager* gm, UIManager* ui) {
     map->GM = gm;
     m->mainMap = map;
     Label(w, panel, "MapTitle", {-200, 250}, "MISSION MAP", 28, {400, 40});
-    Press(w, panel, "CloseMapButton", "CLOSE (M)", {360, 250}, {160, 44})->onClick.Add([ui] {
-        ui->ActivateDeactivateMap(false);
-    });
+    Press(w, panel, "CloseMapButton", WithKey("CLOSE", GameAction::Map).c_str(), {360, 250}, {160, 44})
+        ->onClick.Add([ui] { ui->ActivateDeactivateMap(false); });
 
     // The points stand over the city's quarters; the map is drawn around the officer.
     const Vector2 spots[kMapPoints] = {{-330, 120}, {-150, 170}, {-260, -60}, {-60, 30}, {-120, -180}};

@@ -25,6 +25,7 @@
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
 #include "platform/kits/character_kit.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/kits/vehicle_kit.h"
 #include "platform/physics/physics.h"
@@ -202,13 +203,16 @@ void BuildHud(World& w, UIManager* ui, GameManager* gm, SceneObject*& helicopter
     const Vector2 bottomRight{1, 0};
     // The siren button blinks between its red and a darker red: the blink reads in brightness alone.
     constexpr Color kSirenBlinkDim{0.4f, 0.04f, 0.04f, 1.0f};
-    ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", "Enter (E)", bottomRight, {-120, 160}, {180, 60});
+    ui->enterCarButton = GreyButton(w, hud, "EnterCarButton", WithKey("Enter", GameAction::EnterExit).c_str(),
+                                    bottomRight, {-120, 160}, {180, 60});
     ui->enterCarButton->gameObject()->SetActive(false);
     ui->vehicleButtons = MarkShownAs(Panel(w, hud, "VehicleButtons", false), ScreenRole::DrivingControls);
-    ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton", "Exit (E)", bottomRight, {-120, 160},
-                                   {180, 60});
-    ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", "Siren (L)", bottomRight, {-120, 90}, {180, 60});
-    ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", "Horn (H)", bottomRight, {-310, 90}, {180, 60});
+    ui->exitCarButton = GreyButton(w, ui->vehicleButtons, "ExitCarButton",
+                                   WithKey("Exit", GameAction::EnterExit).c_str(), bottomRight, {-120, 160}, {180, 60});
+    ui->sirenButton = GreyButton(w, ui->vehicleButtons, "SirenButton", WithKey("Siren", GameAction::Siren).c_str(),
+                                 bottomRight, {-120, 90}, {180, 60});
+    ui->hornButton = GreyButton(w, ui->vehicleButtons, "HornButton", WithKey("Horn", GameAction::Horn).c_str(),
+                                bottomRight, {-310, 90}, {180, 60});
     ui->sirenIMG = ui->sirenButton->GetComponent<Image>();
     auto* blink = ui->sirenIMG->gameObject()->AddComponent<SirenUIScript>();
     blink->toggleKey = Key::None;  // I opens the instrument wheel; the blink follows the siren instead

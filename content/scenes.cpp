@@ -33,6 +33,7 @@
 #include "core/player_options.h"
 #include "missions/mission_stats.h"
 #include "platform/audio/audio.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
@@ -329,8 +330,21 @@ void SetTrafficHook(std::string name, TrafficHook hook) {
 
 void RegisterContent(World& world) {
     RegisterTemplates(world);
-    world.RegisterScene("FirstScene", 0, BuildFirstScene);
-    world.RegisterScene("Menu", 1, BuildMenu);
-    world.RegisterScene("garage", 2, BuildGarage);
-    world.RegisterScene("GameScene", 3, BuildCity);
+    // The player's keys are read before a scene is built, so its buttons' labels name them.
+    world.RegisterScene("FirstScene", 0, [](World& w) {
+        LoadKeyBindings(w.prefs());
+        BuildFirstScene(w);
+    });
+    world.RegisterScene("Menu", 1, [](World& w) {
+        LoadKeyBindings(w.prefs());
+        BuildMenu(w);
+    });
+    world.RegisterScene("garage", 2, [](World& w) {
+        LoadKeyBindings(w.prefs());
+        BuildGarage(w);
+    });
+    world.RegisterScene("GameScene", 3, [](World& w) {
+        LoadKeyBindings(w.prefs());
+        BuildCity(w);
+    });
 }

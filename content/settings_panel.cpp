@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "content/controls_panel.h"
 #include "content/widgets.h"
 #include "core/player_options.h"
 #include "core/settings_manager.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
+#include "ui/controls_page.h"
 
 namespace {
 Button* Option(World& w, SceneObject* parent, const char* name, const char* label, Vector2 position) {
@@ -114,10 +116,14 @@ SettingsManager* AddSettings(World& w, SceneObject* canvas, SceneObject* host) {
         b->onClick.Add([settings, rate] { settings->SetTargetFrame(rate); });
         settings->frameRateImages[i] = b->GetComponent<Image>();
     }
-    Button* close = Option(w, panel, "SettingsCloseButton", "Close", {0, -145});
+    Button* close = Option(w, panel, "SettingsCloseButton", "Close", {-95, -145});
     close->shortcut = Key::Escape;
     close->GetComponent<Image>()->color = settings->nonSelected_Color;
     close->onClick.Add([settings] { settings->SettingsPanel(false); });
+    ControlsPage* controls = AddControlsPage(w, canvas, panel);
+    Button* keys = Option(w, panel, "ControlsButton", "Controls", {95, -145});
+    keys->GetComponent<Image>()->color = settings->nonSelected_Color;
+    keys->onClick.Add([controls] { controls->Open(true); });
     settings->settingsPanel = panel;
     AddAccessibilityPage(w, canvas, settings, panel);
     panel->SetActive(false);

@@ -35,56 +35,44 @@ void Add(std::vector<KeyHint>& out, std::string keys, std::string_view label) {
 }
 }  // namespace
 
-std::string_view ShortKeyName(Key key) {
-    switch (key) {
-        case Key::LeftShift:
-        case Key::RightShift: return "Shift";
-        case Key::LeftControl:
-        case Key::RightControl: return "Ctrl";
-        case Key::LeftAlt: return "Alt";
-        case Key::Escape: return "Esc";
-        case Key::UpArrow: return "Up";
-        case Key::DownArrow: return "Down";
-        case Key::LeftArrow: return "Left";
-        case Key::RightArrow: return "Right";
-        default: return KeyName(key);
-    }
-}
-
-void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out) {
+void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out, bool pad) {
     out.clear();
+    // One word for an action: its first key, or the pad's first button when the pad was used last.
+    auto one = [pad](GameAction a) {
+        return std::string(pad ? PadButtonName(BindingOf(a).pads[0]) : ShortKeyName(FirstKey(a)));
+    };
+    const std::string move = pad ? "Stick" : MoveKeys();
+    const std::string look = pad ? "Right stick" : "Right-drag";
+    const std::string tap = pad ? std::string(PadButtonName(kPadTap)) : "Click";
     switch (mode) {
         case HudMode::None: return;
         case HudMode::OnFoot:
-            Add(out, MoveKeys(), "move");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Run))), "run");
-            Add(out, "Right-drag", "look");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "enter");
-            Add(out, "Click", "tap");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::ToggleControls))), "touch");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Map))), "map");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
+            Add(out, move, "move");
+            Add(out, one(GameAction::Run), "run");
+            Add(out, look, "look");
+            Add(out, one(GameAction::EnterExit), "enter");
+            Add(out, tap, "tap");
+            Add(out, one(GameAction::ToggleControls), "touch");
+            Add(out, one(GameAction::Map), "map");
+            Add(out, one(GameAction::Pause), "pause");
             return;
         case HudMode::Vehicle:
-            Add(out, MoveKeys(), "drive");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Brake))), "brake");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Siren))), "siren");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Horn))), "horn");
-            Add(out, "Click", "tap a car");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "exit");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Map))), "map");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
+            Add(out, move, "drive");
+            Add(out, one(GameAction::Brake), "brake");
+            Add(out, one(GameAction::Siren), "siren");
+            Add(out, one(GameAction::Horn), "horn");
+            Add(out, tap, "tap a car");
+            Add(out, one(GameAction::EnterExit), "exit");
+            Add(out, one(GameAction::Map), "map");
+            Add(out, one(GameAction::Pause), "pause");
             return;
         case HudMode::Helicopter:
-            Add(out, MoveKeys(), "fly");
-            Add(out, KeysOf(GameAction::Ascend), "up");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Descend))), "down");
-            Add(out,
-                std::string(ShortKeyName(FirstKey(GameAction::StrafeLeft))) + "/" +
-                    std::string(ShortKeyName(FirstKey(GameAction::StrafeRight))),
-                "slide");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::EnterExit))), "exit");
-            Add(out, std::string(ShortKeyName(FirstKey(GameAction::Pause))), "pause");
+            Add(out, move, "fly");
+            Add(out, pad ? one(GameAction::Ascend) : KeysOf(GameAction::Ascend), "up");
+            Add(out, one(GameAction::Descend), "down");
+            Add(out, one(GameAction::StrafeLeft) + "/" + one(GameAction::StrafeRight), "slide");
+            Add(out, one(GameAction::EnterExit), "exit");
+            Add(out, one(GameAction::Pause), "pause");
             return;
     }
 }

@@ -13,7 +13,6 @@ struct KeyHint {
     std::string_view label;  ///< "move", "siren"
 };
 
-// A key as short as a hint strip wants it: "Shift", "Ctrl", "Esc", "Up".
-std::string_view ShortKeyName(Key key);
-// The hints for a mode, in reading order (cleared first). None gives none.
-void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out);
+// The hints for a mode, in reading order (cleared first), naming the keys as they are bound now, or the
+// game controller's buttons when pad is set. None gives none.
+void KeyHintsFor(HudMode mode, std::vector<KeyHint>& out, bool pad = false);

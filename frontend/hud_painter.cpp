@@ -239,6 +239,18 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
     if (showKeyHints) PaintKeyHints(world, draw, width, height);
     for (const DrawnWidget& drawn : widgets_) PaintWidget(world, draw, drawn, height);
     PaintJoystick(world, draw, height);
+    PaintPadFocus(world, draw, height);
+}
+
+void HudPainter::PaintPadFocus(World& world, ImDrawList& draw, float height) {
+    if (!world.input.padUsedLast()) return;
+    const Button* focus = FocusedButton(world);
+    const Widget* widget = focus ? focus->GetComponent<Widget>() : nullptr;
+    if (!widget) return;
+    const Box b = ToBox(widget->ScreenRect(screenW_, screenH_), height);
+    const float s = std::max(1.0f, height / 720.0f);
+    draw.AddRect({b.min.x - 4 * s, b.min.y - 4 * s}, {b.max.x + 4 * s, b.max.y + 4 * s}, IM_COL32(255, 210, 40, 255),
+                 6.0f * s, 0, 4.0f * s);
 }
 
 float HudPainter::ScaleOf(const Widget& widget) const {
@@ -612,9 +624,13 @@ bool HudPainter::HintsOverlapWidgets(ImVec2 min, ImVec2 max, float screenH) cons
 
 void HudPainter::PaintKeyHints(World& world, ImDrawList& draw, float width, float height) {
     const HudMode mode = ModeOf(world);
-    if (mode != hintsMode_ || (hints_.empty() && mode != HudMode::None)) {
+    const bool padLast = world.input.padUsedLast();
+    if (mode != hintsMode_ || padLast != hintsPad_ || KeyBindingsVersion() != hintsVersion_ ||
+        (hints_.empty() && mode != HudMode::None)) {
         hintsMode_ = mode;
-        KeyHintsFor(mode, hints_);
+        hintsPad_ = padLast;
+        hintsVersion_ = KeyBindingsVersion();
+        KeyHintsFor(mode, hints_, padLast);
     }
     if (hints_.empty() || !font_) return;
 

@@ -53,6 +53,8 @@ private:
                   float screenH);
     void CollectMapObjects(World& world);
     void PaintKeyHints(World& world, ImDrawList& draw, float width, float height);
+    // The ring around the button the game controller's d-pad has reached, while the pad is in use.
+    void PaintPadFocus(World& world, ImDrawList& draw, float height);
     void PaintJoystick(World& world, ImDrawList& draw, float height);
     bool HintsOverlapWidgets(ImVec2 min, ImVec2 max, float screenH) const;
     void RefreshLanes(World& world);
@@ -81,6 +83,8 @@ private:
     int lanesSceneLoad_ = -1;
     int laneRetryFrames_ = 0;
     HudMode hintsMode_ = HudMode::None;
+    bool hintsPad_ = false;
+    unsigned hintsVersion_ = 0;
     std::vector<KeyHint> hints_;
     const Selectable* hovered_ = nullptr;
     int screenW_ = 0, screenH_ = 0;

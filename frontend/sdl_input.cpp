@@ -10,10 +10,10 @@
 #include "platform/kits/key_bindings.h"
 
 namespace {
-Key FirstKey(GameAction action) { return BindingOf(action).keys[0]; }
-
-// A stick must lean this far (of 32767) before it counts as a held direction.
+// A stick must lean this far (of 32767) before it counts as a held direction, a trigger pulled as far.
 constexpr int kStickDeadZone = 12000;
+// Look motion of the right stick leaning all the way, in pixels a frame (a mouse drag of the same).
+constexpr float kLookPixelsPerFrame = 14.0f;
 
 int MouseButtonIndex(Uint8 sdlButton) {
     switch (sdlButton) {
@@ -23,50 +23,70 @@ int MouseButtonIndex(Uint8 sdlButton) {
         default: return -1;
     }
 }
+
+float Lean(int value) {
+    if (value > -kStickDeadZone && value < kStickDeadZone) return 0.0f;
+    return static_cast<float>(value) / 32767.0f;
+}
 }  // namespace
+
+bool PadButtonFromSdl(int button, PadButton& out) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+        case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+        case SDL_CONTROLLER_BUTTON_X: out = PadButton::X; return true;
+        case SDL_CONTROLLER_BUTTON_Y: out = PadButton::Y; return true;
+        case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
+        case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = PadButton::LeftShoulder; return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RightShoulder; return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = PadButton::LeftStickClick; return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RightStickClick; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DpadUp; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpadDown; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpadLeft; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpadRight; return true;
+        default: return false;
+    }
+}
 
 void SdlInputFeeder::SetKeyboard(Input& input, Key key, bool held) {
     if (key == Key::None) return;
-    keyboard_[static_cast<size_t>(key)] = held;
-    input.SetKey(key, held || pad_[static_cast<size_t>(key)]);
-}
-
-void SdlInputFeeder::SetPad(Input& input, Key key, bool held) {
-    if (key == Key::None) return;
-    pad_[static_cast<size_t>(key)] = held;
-    input.SetKey(key, held || keyboard_[static_cast<size_t>(key)]);
+    input.SetKey(key, held);
 }
 
 void SdlInputFeeder::OnAxis(Input& input, int axis, int value) {
-    if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        SetPad(input, FirstKey(GameAction::MoveLeft), value < -kStickDeadZone);
-        SetPad(input, FirstKey(GameAction::MoveRight), value > kStickDeadZone);
-    } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        // SDL's y grows downwards: pushing the stick away is forward.
-        SetPad(input, FirstKey(GameAction::MoveForward), value < -kStickDeadZone);
-        SetPad(input, FirstKey(GameAction::MoveBack), value > kStickDeadZone);
-    } else if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-        SetPad(input, FirstKey(GameAction::Run), value > kStickDeadZone);
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            input.SetPadButton(PadButton::StickLeft, value < -kStickDeadZone);
+            input.SetPadButton(PadButton::StickRight, value > kStickDeadZone);
+            return;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            // SDL's y grows downwards: pushing the stick away is forward.
+            input.SetPadButton(PadButton::StickUp, value < -kStickDeadZone);
+            input.SetPadButton(PadButton::StickDown, value > kStickDeadZone);
+            return;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            input.SetPadButton(PadButton::LeftTrigger, value > kStickDeadZone);
+            return;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            input.SetPadButton(PadButton::RightTrigger, value > kStickDeadZone);
+            return;
+        case SDL_CONTROLLER_AXIS_RIGHTX: look_.x = Lean(value); return;
+        case SDL_CONTROLLER_AXIS_RIGHTY: look_.y = -Lean(value); return;
+        default: return;
     }
 }
 
-void SdlInputFeeder::OnButton(Input& input, int button, bool held) {
-    GameAction action;
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: action = GameAction::EnterExit; break;
-        case SDL_CONTROLLER_BUTTON_B: action = GameAction::Brake; break;
-        case SDL_CONTROLLER_BUTTON_X: action = GameAction::Horn; break;
-        case SDL_CONTROLLER_BUTTON_Y: action = GameAction::Siren; break;
-        case SDL_CONTROLLER_BUTTON_START: action = GameAction::Pause; break;
-        case SDL_CONTROLLER_BUTTON_BACK: action = GameAction::ToggleControls; break;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: action = GameAction::Descend; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: action = GameAction::MoveForward; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: action = GameAction::MoveBack; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: action = GameAction::MoveLeft; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: action = GameAction::MoveRight; break;
-        default: return;
+void SdlInputFeeder::OnButton(Input& input, int button, bool held, int width, int height) {
+    PadButton b{};
+    if (!PadButtonFromSdl(button, b)) return;
+    if (b == kPadTap) {
+        // The pad has no pointer: it taps what the view is aimed at, the middle of the screen.
+        if (held) input.SetMousePosition({static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f});
+        input.SetMouseButton(0, held);
     }
-    SetPad(input, FirstKey(action), held);
+    input.SetPadButton(b, held);
 }
 
 void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int height) {
@@ -131,15 +151,23 @@ void SdlInputFeeder::Handle(const SDL_Event& e, Input& input, int width, int hei
             return;
         }
         case SDL_CONTROLLERDEVICEADDED: SDL_GameControllerOpen(e.cdevice.which); return;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // A pad pulled out mid-lean must not keep the officer walking.
+            for (int b = 0; b < kPadButtonCount; ++b) input.SetPadButton(static_cast<PadButton>(b), false);
+            look_ = {};
+            return;
         case SDL_CONTROLLERAXISMOTION: OnAxis(input, e.caxis.axis, e.caxis.value); return;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: OnButton(input, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN); return;
+        case SDL_CONTROLLERBUTTONUP:
+            OnButton(input, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, width, height);
+            return;
         default: return;
     }
 }
 
 void SdlInputFeeder::Flush(Input& input) {
     if (settleFrames_ > 0) --settleFrames_;
+    if (look_.x != 0.0f || look_.y != 0.0f) input.AddMouseMotion(look_ * kLookPixelsPerFrame);
     std::vector<Touch> list;
     list.reserve(touches_.size());
     for (const auto& [id, t] : touches_) list.push_back(t);
@@ -157,8 +185,7 @@ void SdlInputFeeder::Flush(Input& input) {
 }
 
 void SdlInputFeeder::ReleaseAll(Input& input) {
-    keyboard_.fill(false);
-    pad_.fill(false);
+    look_ = {};
     for (auto& [id, t] : touches_) t.phase = TouchPhase::Canceled;
     if (looking_) SDL_SetRelativeMouseMode(SDL_FALSE);
     looking_ = false;

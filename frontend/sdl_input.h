@@ -7,6 +7,9 @@
 
 union SDL_Event;
 
+// SDL's game controller button number as the game's pad button; false for one the game has no name for.
+bool PadButtonFromSdl(int sdlButton, PadButton& out);
+
 class SdlInputFeeder {
 public:
     // One event; heights turn SDL's top-left pixels into the game's bottom-left ones.
@@ -17,13 +20,11 @@ public:
     void ReleaseAll(Input& input);
 
 private:
-    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
     void SetKeyboard(Input& input, Key key, bool held);
-    void SetPad(Input& input, Key key, bool held);
     void OnAxis(Input& input, int axis, int value);
-    void OnButton(Input& input, int button, bool held);
+    void OnButton(Input& input, int button, bool held, int width, int height);
 
-    std::array<bool, kKeys> keyboard_{}, pad_{};
+    Vector2 look_;  // the right stick's lean, -1..1, up positive
     std::map<long long, Touch> touches_;
     bool looking_ = false;                // right button held: mouse motion turns the view
     int settleFrames_ = 0;                // frames after a switch of the relative mode, whose pointer warp is dropped

@@ -22,6 +22,7 @@
 #include "frontend/sdl_input.h"
 #include "frontend/sound_output.h"
 #include "frontend/touch_joystick.h"
+#include "frontend/virtual_pad.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/scene/presentation.h"
@@ -194,6 +195,8 @@ int RunWindow(World& world, const WindowOptions& options) {
     TouchJoystick joystick;
     SceneDrawList drawList;
     SdlInputFeeder feeder;
+    VirtualPad virtualPad;
+    const bool padAttached = !options.virtualPadPath.empty() && virtualPad.Attach(options.virtualPadPath);
     FrameClock clock(options.showFps);
     // The mouse points at cars and buttons; it turns the view only while the right button is held.
     world.input.SetPointerMovesLook(false);
@@ -212,6 +215,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         display.DrawableSize(width, height);
         world.device().SetScreenSize(width, height);
 
+        if (padAttached) virtualPad.Poll();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);

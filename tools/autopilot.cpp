@@ -16,6 +16,7 @@
 #include "platform/base/log.h"
 #include "platform/input/input.h"
 #include "platform/kits/character_kit.h"
+#include "platform/kits/key_bindings.h"
 #include "platform/scene/world.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui.h"
@@ -32,6 +33,8 @@
 #include "ui/ui_manager.h"
 
 namespace {
+Key BoundKey(GameAction action) { return BindingOf(action).keys[0]; }
+
 constexpr double kWalkBudget = 20.0;  // seconds of walking before the officer jumps to the target
 constexpr double kApproachTimeout = 45.0;
 constexpr double kPullOverTimeout = 60.0;
@@ -143,20 +146,21 @@ void Autopilot::Go(Step step, double timeout) {
 void Autopilot::ReleaseKeys() {
     if (!walking_) return;
     world_.input.SetKey(walkKey_, false);
-    world_.input.SetKey(Key::LeftShift, false);
+    world_.input.SetKey(BoundKey(GameAction::Run), false);
     walking_ = false;
 }
 
 void Autopilot::Walk(const Vector3& towards, bool backwards) {
     // Movement follows the camera, so facing the target and holding forward walks there. A few turns a
     // second are plenty, and the camera search is not free.
-    const Key key = backwards ? Key::S : Key::W;
+    // The keys as the player bound them, so a remapped store plays the same.
+    const Key key = BoundKey(backwards ? GameAction::MoveBack : GameAction::MoveForward);
     if (walking_ && key != walkKey_) ReleaseKeys();
     if (!walking_ || world_.time.frameCount % 10 == 0) PlayerHands::TurnCameraTowards(orbit_, towards);
     if (walking_) return;
     walkKey_ = key;
     world_.input.SetKey(key, true);
-    world_.input.SetKey(Key::LeftShift, !backwards);
+    world_.input.SetKey(BoundKey(GameAction::Run), !backwards);
     walking_ = true;
 }
 
@@ -324,7 +328,7 @@ void Autopilot::StepMap() {
     }
     if (world_.time.frameCount % 6 != 0) return;  // a moment to read the map
     if (!Shown(map->gameObject())) {
-        world_.input.PressKey(Key::M);
+        world_.input.PressKey(BoundKey(GameAction::Map));
         return;
     }
     mapLookedAt_ = jobsDone_;

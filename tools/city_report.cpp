@@ -97,6 +97,9 @@ Value Player(World& w) {
                           : gm->inCar        ? gm->carObj
                                              : nullptr;
     if (riding && !riding->isDestroyed()) v.Set("vehiclePosition", riding->transform.position());
+    // Only while it sounds, so a run that never sounds it reads as before.
+    if (riding && !riding->isDestroyed())
+        if (auto* car = riding->GetComponent<PoliceCar>(); car && car->sirenActive) v.Set("sirenOn", true);
     if (gm->inHelicopter && gm->helicopterObj)
         if (auto* flight = gm->helicopterObj->GetComponent<HelicopterController>())
             v.Set("altitude", flight->altitude());

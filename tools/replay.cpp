@@ -151,6 +151,12 @@ void RunRecorder::Observe(const SettledInput& frame) {
         e.held = frame.buttons[i];
         write(Kind::Button);
     }
+    for (size_t i = 0; i < frame.pad.size(); ++i) {
+        if (frame.pad[i] == last_.pad[i]) continue;
+        e.number = static_cast<int>(i);
+        e.held = frame.pad[i];
+        write(Kind::Pad);
+    }
     if (!(frame.pointer == last_.pointer)) {
         e.at = {frame.pointer.x, frame.pointer.y, 0.0f};
         write(Kind::Pointer);
@@ -366,6 +372,7 @@ void RunReplayer::ApplyInput(const RecordedEvent& e) {
     switch (e.kind) {
         case Kind::Key: input_.keys[static_cast<size_t>(e.key)] = e.held; break;
         case Kind::Button: input_.buttons[static_cast<size_t>(e.number)] = e.held; break;
+        case Kind::Pad: input_.pad[static_cast<size_t>(e.number)] = e.held; break;
         case Kind::Pointer: input_.pointer = {e.at.x, e.at.y}; break;
         case Kind::Motion: input_.motion = {e.at.x, e.at.y}; break;
         case Kind::Stick: input_.stick = {e.at.x, e.at.y}; break;

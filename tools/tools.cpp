@@ -27,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "tools/city_report.h"
 #include "tools/combat_console.h"
+#include "tools/controls_report.h"
 #include "tools/enforcement_console.h"
 #include "tools/garage_report.h"
 #include "tools/menu_report.h"
@@ -217,6 +218,7 @@ void RegisterTools() {
     RegisterMenuReportSections();
     RegisterPedestrianSection();
     RegisterServicesReportSections();
+    RegisterControlsTools();
     SetTrafficHook("traffic watch", [](CarManagerOptimized& traffic) {
         traffic.gameObject()->AddComponent<TrafficWatch>()->traffic = &traffic;
     });

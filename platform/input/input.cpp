@@ -36,6 +36,11 @@ constexpr KeyNameEntry kSpecialNames[] = {
     {Key::RightArrow, "Right"},
 };
 
+constexpr std::string_view kPadNames[kPadButtonCount] = {
+    "A",  "B",  "X",  "Y",    "Back", "Start", "LB",      "RB",        "LT",        "RT",
+    "L3", "R3", "Up", "Down", "Left", "Right", "StickUp", "StickDown", "StickLeft", "StickRight",
+};
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -76,6 +81,20 @@ bool ParseKey(std::string_view name, Key& out) {
     return false;
 }
 
+std::string_view PadButtonName(PadButton button) {
+    const auto i = static_cast<size_t>(button);
+    return i < std::size(kPadNames) ? kPadNames[i] : "None";
+}
+
+bool ParsePadButton(std::string_view name, PadButton& out) {
+    for (size_t i = 0; i < std::size(kPadNames); ++i)
+        if (EqualsNoCase(kPadNames[i], name)) {
+            out = static_cast<PadButton>(i);
+            return true;
+        }
+    return false;
+}
+
 std::string_view KeyName(Key key) {
     static const std::array<std::string, static_cast<size_t>(Key::Count)> names = [] {
         std::array<std::string, static_cast<size_t>(Key::Count)> n{};
@@ -107,11 +126,14 @@ bool Input::anyKeyDown() const {
         if (d) return true;
     for (bool d : mouseDown_)
         if (d) return true;
+    for (bool d : padDown_)
+        if (d) return true;
     return false;
 }
 
 void Input::SetKey(Key k, bool held) {
     const size_t i = Index(k);
+    if (held) padUsedLast_ = false;
     if (!held && pendingHeld_[i] && !now_.keys[i]) {
         pressQueued_[i] = true;
         return;
@@ -128,6 +150,7 @@ void Input::PressKey(Key k) {
 void Input::SetMouseButton(int button, bool held) {
     if (!InRange(button)) return;
     const auto b = static_cast<size_t>(button);
+    if (held) padUsedLast_ = false;
     // Down and up between two frames is still a click: the frame sees it held once.
     if (!held && pendingMouse_[b] && !now_.buttons[b]) {
         clickQueued_[b] = true;
@@ -143,12 +166,34 @@ void Input::ClickMouse(int button) {
     clickQueued_[static_cast<size_t>(button)] = true;
 }
 
+void Input::SetPadButton(PadButton b, bool held) {
+    const size_t i = PadIndex(b);
+    if (i >= pendingPad_.size()) return;
+    if (held) padUsedLast_ = true;
+    if (!held && pendingPad_[i] && !now_.pad[i]) {
+        padQueued_[i] = true;
+        return;
+    }
+    if (held) padQueued_[i] = false;
+    pendingPad_[i] = held;
+}
+
+void Input::PressPadButton(PadButton b) {
+    const size_t i = PadIndex(b);
+    if (i >= pendingPad_.size()) return;
+    padUsedLast_ = true;
+    pendingPad_[i] = true;
+    padQueued_[i] = true;
+}
+
 void Input::SetMousePosition(Vector2 pixels) { pendingMouse2_ = pixels; }
 
 void Input::ReleaseAll() {
     pendingHeld_.fill(false);
     pendingMouse_.fill(false);
     clickQueued_.fill(false);
+    pendingPad_.fill(false);
+    padQueued_.fill(false);
     pendingTouches_.clear();
     now_.stick = {};
 }
@@ -161,6 +206,7 @@ void Input::SetVirtualStick(Vector2 v) {
 void Input::BeginFrame() {
     const std::array<bool, kKeys> keysBefore = now_.keys;
     const std::array<bool, kButtons> buttonsBefore = now_.buttons;
+    const std::array<bool, kPadButtonCount> padBefore = now_.pad;
     SettleFromFeeders();
     // A replay puts the frame the recording saw in place of the feeders'.
     if (tap_) tap_->Supply(now_);
@@ -171,6 +217,10 @@ void Input::BeginFrame() {
     for (size_t i = 0; i < now_.buttons.size(); ++i) {
         mouseDown_[i] = now_.buttons[i] && !buttonsBefore[i];
         mouseUp_[i] = !now_.buttons[i] && buttonsBefore[i];
+    }
+    for (size_t i = 0; i < now_.pad.size(); ++i) {
+        padDown_[i] = now_.pad[i] && !padBefore[i];
+        padUp_[i] = !now_.pad[i] && padBefore[i];
     }
     if (tap_) tap_->Observe(now_);
 }
@@ -189,6 +239,13 @@ void Input::SettleFromFeeders() {
         if (clickQueued_[i]) {
             clickQueued_[i] = false;
             pendingMouse_[i] = false;
+        }
+    }
+    for (size_t i = 0; i < now_.pad.size(); ++i) {
+        now_.pad[i] = pendingPad_[i];
+        if (padQueued_[i]) {
+            padQueued_[i] = false;
+            pendingPad_[i] = false;
         }
     }
     now_.motion = (pointerMovesLook_ ? pendingMouse2_ - now_.pointer : Vector2{}) + pendingMotion_;

@@ -77,6 +77,36 @@ enum class Key {
 bool ParseKey(std::string_view name, Key& out);  // "W", "Escape", "LeftShift", "Up" ... case-insensitive
 std::string_view KeyName(Key key);
 
+// A game controller's buttons as the game sees them. The left stick leaning past its dead zone counts as
+// the four Stick* buttons, the triggers pulled far enough as buttons too.
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    LeftTrigger,
+    RightTrigger,
+    LeftStickClick,
+    RightStickClick,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    StickUp,
+    StickDown,
+    StickLeft,
+    StickRight,
+    Count
+};
+inline constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+// "A", "LB", "RT", "Up" ... as a hint strip shows them; ParsePadButton takes these, case-insensitive.
+std::string_view PadButtonName(PadButton button);
+bool ParsePadButton(std::string_view name, PadButton& out);
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -93,10 +123,11 @@ inline constexpr int kMouseButtons = 3;
 struct SettledInput {
     std::array<bool, kKeyCount> keys{};  ///< held
     std::array<bool, kMouseButtons> buttons{};
-    Vector2 pointer;  ///< pixels, origin bottom left
-    Vector2 motion;   ///< look motion of the frame, pixels
+    std::array<bool, kPadButtonCount> pad{};  ///< game controller buttons held
+    Vector2 pointer;                          ///< pixels, origin bottom left
+    Vector2 motion;                           ///< look motion of the frame, pixels
     float scroll = 0.0f;  ///< wheel movement of the frame, notches; away from the player is positive
-    Vector2 stick;    ///< the on-screen stick
+    Vector2 stick;        ///< the on-screen stick
     std::vector<Touch> touches;
 };
 
@@ -124,6 +155,11 @@ public:
     float mouseScrollDelta() const { return now_.scroll; }
     int touchCount() const { return static_cast<int>(now_.touches.size()); }
     const Touch& GetTouch(int i) const { return now_.touches.at(static_cast<size_t>(i)); }
+    bool GetPadButton(PadButton b) const { return now_.pad[PadIndex(b)]; }
+    bool GetPadButtonDown(PadButton b) const { return padDown_[PadIndex(b)]; }
+    bool GetPadButtonUp(PadButton b) const { return padUp_[PadIndex(b)]; }
+    // Whether the last hand on the game was on a game controller (hints then name its buttons).
+    bool padUsedLast() const { return padUsedLast_; }
     // "Horizontal" and "Vertical" from the movement keys of platform/key_bindings.h, "Mouse X"/"Mouse Y"
     // from pointer motion, "Mouse ScrollWheel" from the wheel.
     float GetAxis(std::string_view axis) const;
@@ -137,6 +173,9 @@ public:
     void PressKey(Key k);  // down in the next frame, up in the one after
     void SetMouseButton(int button, bool held);
     void ClickMouse(int button);
+    // A game controller button; like a key, a press let go before any frame saw it still counts once.
+    void SetPadButton(PadButton b, bool held);
+    void PressPadButton(PadButton b);  // down in the next frame, up in the one after
     void SetMousePosition(Vector2 pixels);
     // Look motion that does not move the pointer (a presenter's captured mouse), in pixels.
     void AddMouseMotion(Vector2 pixels) { pendingMotion_ = pendingMotion_ + pixels; }
@@ -162,11 +201,14 @@ private:
     static constexpr int kButtons = kMouseButtons;
     static size_t Index(Key k) { return static_cast<size_t>(k); }
     static bool InRange(int b) { return b >= 0 && b < kButtons; }
+    static size_t PadIndex(PadButton b) { return static_cast<size_t>(b); }
     void SettleFromFeeders();
 
     SettledInput now_;
     std::array<bool, kKeys> down_{}, up_{}, pendingHeld_{}, pressQueued_{};
     std::array<bool, kButtons> mouseDown_{}, mouseUp_{}, pendingMouse_{}, clickQueued_{};
+    std::array<bool, kPadButtonCount> padDown_{}, padUp_{}, pendingPad_{}, padQueued_{};
+    bool padUsedLast_ = false;
     Vector2 pendingMouse2_, pendingMotion_;
     float pendingScroll_ = 0.0f;
     bool pointerMovesLook_ = true;

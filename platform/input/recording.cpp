@@ -42,6 +42,7 @@ constexpr KindName kKindNames[] = {
     {Kind::PrefFloat, "pref-float"},
     {Kind::PrefText, "pref-text"},
     {Kind::Scroll, "scroll"},
+    {Kind::Pad, "pad"},
 };
 
 constexpr std::string_view kPhaseNames[] = {"began", "moved", "stationary", "ended", "canceled"};
@@ -323,6 +324,13 @@ private:
                 if (!ParseKey(w[2], e.key) || e.key == Key::None)
                     return Fail("no key named '" + std::string(w[2]) + "'");
                 return Held(w[3], e.held);
+            case Kind::Pad: {
+                if (!Count(w, 2, "pad BUTTON 1|0")) return false;
+                PadButton b{};
+                if (!ParsePadButton(w[2], b)) return Fail("no pad button named '" + std::string(w[2]) + "'");
+                e.number = static_cast<int>(b);
+                return Held(w[3], e.held);
+            }
             case Kind::Button:
                 if (!Count(w, 2, "button 0|1|2 1|0")) return false;
                 if (!ParseInteger(w[2], 0, kMouseButtons - 1, n)) return Fail("a mouse button is 0, 1 or 2");
@@ -457,6 +465,7 @@ void WriteRecordedEvent(std::ostream& out, const RecordedEvent& e) {
     switch (e.kind) {
         case Kind::Key: out << " " << KeyName(e.key) << (e.held ? " 1" : " 0"); break;
         case Kind::Button: out << " " << e.number << (e.held ? " 1" : " 0"); break;
+        case Kind::Pad: out << " " << PadButtonName(static_cast<PadButton>(e.number)) << (e.held ? " 1" : " 0"); break;
         case Kind::Pointer:
         case Kind::Motion:
         case Kind::Stick:

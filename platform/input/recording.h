@@ -34,6 +34,7 @@ struct RecordedEvent {
         PrefFloat,    ///< text, real
         PrefText,     ///< text, text2
         Scroll,       ///< at.x: the frame's wheel movement (no line: none)
+        Pad,          ///< number (a PadButton), held: a game controller button went down or up
     };
     std::int64_t frame = 0;  ///< the frame that first sees it, from 1
     Kind kind = Kind::Key;

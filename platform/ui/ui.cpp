@@ -8,6 +8,7 @@
 
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/scene/presentation.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 std::vector<Button*> g_buttons;
 // Enabled event systems; the first one of a world does the work.
 std::vector<UIEventSystem*> g_eventSystems;
+// Enabled key captures.
+std::vector<KeyCapture*> g_captures;
 // Shown canvases: the walks start from them instead of visiting the whole scene.
 std::vector<Canvas*> g_canvases;
 
@@ -329,6 +332,20 @@ void UIEventSystem::Update() {
     }
     for (int pointer : lost) Up(pointer, {}, true);
 
+    // A capture that listens takes the frame's first key; no shortcut sees it.
+    for (KeyCapture* c : g_captures) {
+        if (&c->world() != &world() || !c->listening || !c->gameObject()->activeInHierarchy()) continue;
+        Key taken = Key::None;
+        for (int k = 1; k < kKeyCount && taken == Key::None; ++k)
+            if (in.GetKeyDown(static_cast<Key>(k))) taken = static_cast<Key>(k);
+        if (taken == Key::None && in.GetPadButtonDown(PadButton::B)) taken = Key::Escape;
+        if (taken == Key::None) return;
+        c->listening = false;
+        c->onKey.Raise(taken);
+        return;
+    }
+    Navigate();
+
     if (in.anyKeyDown()) {
         std::vector<Button*> due;
         for (Button* b : g_buttons)
@@ -338,6 +355,118 @@ void UIEventSystem::Update() {
         for (Button* b : due)
             if (!b->isDestroyed()) b->Click();
     }
+}
+
+// ---------------------------------------------------------------- the game controller's d-pad
+
+void KeyCapture::OnEnable() { g_captures.push_back(this); }
+void KeyCapture::OnDisable() {
+    listening = false;
+    std::erase(g_captures, this);
+}
+
+namespace {
+// A button the pointer could press where it stands: shown, interactable, and on top at its centre.
+bool Reachable(World& world, Button* b, Vector2& centre) {
+    if (!b->IsInteractable()) return false;
+    const auto* widget = b->GetComponent<Widget>();
+    if (!widget) return false;
+    const Rect r = widget->ScreenRect(world.device().screenWidth(), world.device().screenHeight());
+    centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    return SelectableFor(UIHitTest(world, centre)) == b;
+}
+
+const UIEventSystem* WorkingSystem(const World& world) {
+    for (UIEventSystem* s : g_eventSystems)
+        if (&s->world() == &world) return s;
+    return nullptr;
+}
+}  // namespace
+
+bool PadNavigates(const World& world) {
+    return !FindShown(world, ScreenRole::PlayScreen) || world.time.timeScale == 0.0f;
+}
+
+Button* FocusedButton(const World& world) {
+    const UIEventSystem* s = WorkingSystem(world);
+    if (!s || !s->focus_ || s->focusLoad_ != world.sceneLoadCount()) return nullptr;
+    if (std::find(g_buttons.begin(), g_buttons.end(), s->focus_) == g_buttons.end()) return nullptr;
+    Vector2 at;
+    return Reachable(const_cast<World&>(world), s->focus_, at) ? s->focus_ : nullptr;
+}
+
+void UIEventSystem::Navigate() {
+    const Input& in = world().input;
+    const bool up = in.GetPadButtonDown(PadButton::DpadUp) || in.GetPadButtonDown(PadButton::StickUp);
+    const bool down = in.GetPadButtonDown(PadButton::DpadDown) || in.GetPadButtonDown(PadButton::StickDown);
+    const bool left = in.GetPadButtonDown(PadButton::DpadLeft) || in.GetPadButtonDown(PadButton::StickLeft);
+    const bool right = in.GetPadButtonDown(PadButton::DpadRight) || in.GetPadButtonDown(PadButton::StickRight);
+    const bool press = in.GetPadButtonDown(PadButton::A), back = in.GetPadButtonDown(PadButton::B);
+    if (!(up || down || left || right || press || back) || !PadNavigates(world())) return;
+
+    struct Candidate {
+        Button* button;
+        Vector2 centre;
+    };
+    std::vector<Candidate> reachable;
+    for (Button* b : g_buttons) {
+        Vector2 c;
+        if (&b->world() == &world() && Reachable(world(), b, c)) reachable.push_back({b, c});
+    }
+    Button* current = FocusedButton(world());
+    if (back) {
+        for (const Candidate& c : reachable)
+            if (c.button->shortcut == Key::Escape) {
+                c.button->Click();
+                return;
+            }
+        return;
+    }
+    if (press) {
+        if (current) current->Click();
+        return;
+    }
+    if (reachable.empty()) return;
+    focusLoad_ = world().sceneLoadCount();
+    if (!current) {
+        // The first move lands on the screen's main button, else the topmost, leftmost one.
+        focus_ = reachable.front().button;
+        Vector2 best = reachable.front().centre;
+        for (const Candidate& c : reachable) {
+            if (c.button->primaryAction) {
+                focus_ = c.button;
+                return;
+            }
+            if (c.centre.y > best.y || (c.centre.y == best.y && c.centre.x < best.x)) {
+                focus_ = c.button;
+                best = c.centre;
+            }
+        }
+        return;
+    }
+    const Vector2 dir{right ? 1.0f : left ? -1.0f : 0.0f, up ? 1.0f : down ? -1.0f : 0.0f};
+    Vector2 from;
+    Reachable(world(), current, from);
+    // Straight on beats a little nearer but far to the side; a button within the cone ahead beats any
+    // outside it, and with none ahead at all the focus stays.
+    float bestScore = 0.0f;
+    bool bestInCone = false;
+    Button* next = nullptr;
+    for (const Candidate& c : reachable) {
+        if (c.button == current) continue;
+        const Vector2 d = c.centre - from;
+        const float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 1.0f) continue;
+        const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        const bool inCone = across <= 2.0f * along;
+        const float score = along + 2.0f * across;
+        if (!next || (inCone && !bestInCone) || (inCone == bestInCone && score < bestScore)) {
+            next = c.button;
+            bestScore = score;
+            bestInCone = inCone;
+        }
+    }
+    if (next) focus_ = next;
 }
 
 Selectable* UIEventSystem::Live(const Press& press) const {

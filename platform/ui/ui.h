@@ -183,9 +183,28 @@ void CollectDrawnWidgets(World& world, int screenW, int screenH, std::vector<Dra
 // The control that answers a pointer on this widget: the nearest selectable on its object or a parent.
 Selectable* SelectableFor(const Widget* widget);
 
+// Takes the next key pressed while listening, before any button's shortcut sees it (the controls page
+// asks for a new key this way). A game controller's B gives Escape, the way back out.
+class KeyCapture : public Component {
+public:
+    bool listening = false;
+    Event<Key> onKey;  ///< listening is off again when it is raised
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// The button a game controller's d-pad has moved to on this screen, while it is still one to reach; else null.
+Button* FocusedButton(const World& world);
+// Whether the d-pad moves between buttons now: no city is being played (a menu, the garage) or the game
+// stands still behind a panel.
+bool PadNavigates(const World& world);
+
 // Turns mouse button 0, touches and button shortcuts into presses, clicks and drags, once a frame in its
 // Update. A click is a press and a release on the same button; a touch that is cancelled clicks nothing.
-// One per scene: a second one stays idle.
+// Where the pad navigates, the d-pad moves between the buttons the pointer could reach, A clicks the
+// one reached and B the screen's Escape button. One per scene: a second one stays idle.
 class UIEventSystem : public Component {
 public:
     static constexpr int kMousePointer = -1;  ///< pointer id of the mouse; touches use their finger id
@@ -210,6 +229,10 @@ private:
     Selectable* Live(const Press& press) const;
     PointerEvents* LiveListener(const Press& press) const;
     void ReleaseAll();
+    void Navigate();
+    friend Button* FocusedButton(const World& world);
 
     std::vector<Press> presses_;
+    Button* focus_ = nullptr;
+    int focusLoad_ = -1;  // the scene load the focus belongs to
 };

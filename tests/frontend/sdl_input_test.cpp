@@ -25,7 +25,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
     return e;
 }
 
-SDL_Event PadButton(Uint8 button, bool down) {
+SDL_Event PadEvent(Uint8 button, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     e.cbutton.button = button;
@@ -120,7 +120,7 @@ TEST(SdlInput, TheGamepadPressesTheKeysOfTheActions) {
     Feed f;
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -30000));
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000));  // inside the dead zone
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, true));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_A, true));
     f.EndFrame();
     EXPECT_TRUE(ActionHeld(f.input, GameAction::MoveForward));
     EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveLeft));
@@ -128,8 +128,8 @@ TEST(SdlInput, TheGamepadPressesTheKeysOfTheActions) {
     EXPECT_TRUE(ActionDown(f.input, GameAction::EnterExit));
 
     f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 0));
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_A, false));
-    f.Send(PadButton(SDL_CONTROLLER_BUTTON_Y, true));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_A, false));
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_Y, true));
     f.EndFrame();
     EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveForward));
     EXPECT_TRUE(ActionDown(f.input, GameAction::Siren));
@@ -219,4 +219,90 @@ TEST(SdlInput, ThePointerWarpOfARightPressDoesNotTurnTheViewButTheDragAfterItDoe
     f.Send(flick);
     f.EndFrame();
     EXPECT_EQ(f.input.mouseDelta(), (Vector2{440, 160}));
+}
+
+TEST(SdlInput, ThePadsRightShoulderTapsTheMiddleOfTheScreenAndItsRightStickLooks) {
+    Feed f;
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetMouseButtonDown(0));
+    EXPECT_EQ(f.input.mousePosition(), (Vector2{kWidth * 0.5f, kHeight * 0.5f}));
+    EXPECT_TRUE(f.input.padUsedLast());
+    f.Send(PadEvent(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false));
+    f.EndFrame();
+    EXPECT_TRUE(f.input.GetMouseButtonUp(0));
+
+    f.input.SetPointerMovesLook(false);
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, 32767));
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTY, -32767));  // pushed away: look up
+    f.EndFrame();
+    EXPECT_GT(f.input.mouseDelta().x, 0.0f);
+    EXPECT_GT(f.input.mouseDelta().y, 0.0f);
+    f.EndFrame();
+    EXPECT_GT(f.input.mouseDelta().x, 0.0f);            // held, it keeps turning
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, 3000));  // back inside the dead zone
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_RIGHTY, 0));
+    f.EndFrame();
+    EXPECT_EQ(f.input.mouseDelta(), (Vector2{0, 0}));
+}
+
+TEST(SdlInput, APadPulledOutMidLeanLetsGoOfEverything) {
+    Feed f;
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -30000));
+    f.Send(PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000));
+    f.EndFrame();
+    EXPECT_TRUE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_TRUE(ActionHeld(f.input, GameAction::Run));
+    SDL_Event gone{};
+    gone.type = SDL_CONTROLLERDEVICEREMOVED;
+    f.Send(gone);
+    f.EndFrame();
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::Run));
+}
+
+// SDL's own virtual controller, through SDL's event queue, the way the window reads a real pad.
+TEST(SdlInput, AVirtualControllerDrivesTheActionsThroughSdlsEvents) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Virtual pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(index));
+
+    Feed f;
+    auto pump = [&] {
+        SDL_GameControllerUpdate();
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) f.Send(e);
+        f.EndFrame();
+    };
+    pump();  // the feeder opens the controller when SDL announces it
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(stick, nullptr);
+    ASSERT_NE(SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(stick)), nullptr);
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32000);
+    pump();
+    EXPECT_TRUE(ActionDown(f.input, GameAction::Siren));
+    EXPECT_TRUE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_TRUE(f.input.padUsedLast());
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 0);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    pump();
+    EXPECT_TRUE(ActionUp(f.input, GameAction::Siren));
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::MoveForward));
+    EXPECT_TRUE(ActionDown(f.input, GameAction::EnterExit));
+
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    EXPECT_FALSE(ActionHeld(f.input, GameAction::EnterExit));  // gone with the pad
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

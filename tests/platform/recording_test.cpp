@@ -86,6 +86,10 @@ Recording EveryKind() {
     e.text = "PlayerName";
     e.text2 = "";
     add(e);
+    e = Event(7, Kind::Pad);
+    e.number = static_cast<int>(PadButton::RightTrigger);
+    e.held = true;
+    add(e);
     r.frames = 9;
     r.digest = "0123456789abcdef";
     return r;
@@ -141,6 +145,8 @@ TEST(Recording, EveryEventKindReadsBackExactlyAsWritten) {
     EXPECT_EQ(read.events[12].rotation.w, -0.0323609337f);
     EXPECT_EQ(read.events[13].number, -2147483647 - 1);
     EXPECT_EQ(read.events[14].real, 0.3f);
+    EXPECT_EQ(read.events[16].number, static_cast<int>(PadButton::RightTrigger));
+    EXPECT_TRUE(read.events[16].held);
 }
 
 struct Refusal {
@@ -188,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"an unknown key", kHeader + "1 key Hyper 1\n", "no key named 'Hyper'"},
         Refusal{"held neither 1 nor 0", kHeader + "1 key W yes\n", "held is 1 or 0"},
         Refusal{"a fourth mouse button", kHeader + "1 button 3 1\n", "0, 1 or 2"},
+        Refusal{"an unknown pad button", kHeader + "1 pad Turbo 1\n", "no pad button named 'Turbo'"},
         Refusal{"a missing argument", kHeader + "1 pointer 3\n", "usage: FRAME pointer X Y"},
         Refusal{"an extra argument", kHeader + "1 place 1 2 3 4\n", "usage: FRAME place X Y Z"},
         Refusal{"not a number", kHeader + "1 pointer 3 nan\n", "'nan' is not a number"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/device.h"
+#include "platform/scene/presentation.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 
@@ -522,4 +523,88 @@ TEST(Canvas, ThePlayersInterfaceScaleGrowsWidgetsAndTheHitTestAlike) {
         const Vector2 edge{1280 - 100 * 1.5f + 70, 50 * 1.5f};
         EXPECT_EQ(UIHitTest(hud.world, edge) == b->targetGraphic, scale > 1.0f);
     }
+}
+
+TEST(UIEventSystem, ThePadsDpadMovesBetweenReachableButtonsAndAClicksTheOneReached) {
+    Hud hud;
+    int play = 0, left = 0, right = 0, below = 0, covered = 0, back = 0;
+    Button* main = hud.AddButton("Play", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 100}, {200, 60}}, &play);
+    main->primaryAction = true;
+    hud.AddButton("Left", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 0}, {200, 60}}, &left);
+    hud.AddButton("Right", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {200, 60}}, &right);
+    hud.AddButton("Below", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {200, 60}}, &below);
+    // A panel over one button: the pointer cannot reach it, so neither can the pad.
+    hud.AddButton("Covered", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {200, 60}}, &covered);
+    AddWidget(hud.world, "Cover", hud.canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {260, 100}});
+    hud.AddButton("Back", hud.canvas, {{0, 0}, {0, 0}, {100, 50}, {120, 50}}, &back)->shortcut = Key::Escape;
+
+    auto press = [&](PadButton b) {
+        hud.world.input.PressPadButton(b);
+        hud.world.RunFrames(2);
+    };
+    auto focus = [&] {
+        const Button* f = FocusedButton(hud.world);
+        return f ? f->gameObject()->name : std::string("none");
+    };
+    EXPECT_EQ(focus(), "none");
+    press(PadButton::DpadDown);  // the first move lands on the main button
+    EXPECT_EQ(focus(), "Play");
+    press(PadButton::DpadDown);  // straight down beats the nearer buttons to the sides
+    EXPECT_EQ(focus(), "Below");
+    press(PadButton::DpadDown);  // the covered button is out of reach; the one far to the side is not
+    EXPECT_EQ(focus(), "Back");
+    press(PadButton::DpadLeft);  // nothing at all that way: it stays
+    EXPECT_EQ(focus(), "Back");
+    press(PadButton::DpadUp);
+    EXPECT_EQ(focus(), "Left");
+    press(PadButton::DpadRight);
+    press(PadButton::DpadDown);
+    EXPECT_EQ(focus(), "Below");
+    press(PadButton::DpadUp);
+    press(PadButton::StickLeft);
+    EXPECT_EQ(focus(), "Left");
+    press(PadButton::DpadRight);
+    EXPECT_EQ(focus(), "Play");
+    press(PadButton::DpadRight);
+    EXPECT_EQ(focus(), "Right");
+    press(PadButton::A);
+    EXPECT_EQ(right, 1);
+    press(PadButton::B);  // the screen's way back
+    EXPECT_EQ(back, 1);
+    EXPECT_EQ(play + left + below + covered, 0);
+
+    // While a city is played (the play screen shown, time running) the d-pad walks instead.
+    SceneObject* play3d = hud.world.CreateObject("Play screen");
+    play3d->AddComponent<ShownAs>()->role = ScreenRole::PlayScreen;
+    hud.world.Frame();
+    press(PadButton::DpadLeft);
+    EXPECT_EQ(focus(), "Right");
+    press(PadButton::A);
+    EXPECT_EQ(right, 1);
+}
+
+TEST(UIEventSystem, AListeningKeyCaptureTakesTheKeyBeforeAnyShortcut) {
+    Hud hud;
+    int clicks = 0;
+    Button* b = hud.AddButton("B", hud.canvas, {}, &clicks);
+    b->shortcut = Key::G;
+    auto* capture = hud.world.CreateObject("Capture")->AddComponent<KeyCapture>();
+    std::vector<Key> taken;
+    capture->onKey.Add([&](Key k) { taken.push_back(k); });
+    capture->listening = true;
+    hud.world.Frame();
+    hud.world.input.PressKey(Key::G);
+    hud.world.Frame();
+    EXPECT_EQ(taken, std::vector<Key>{Key::G});
+    EXPECT_FALSE(capture->listening);
+    EXPECT_EQ(clicks, 0);
+    hud.world.Frame();
+    hud.world.input.PressKey(Key::G);  // no longer listening: the shortcut again
+    hud.world.Frame();
+    EXPECT_EQ(clicks, 1);
+    // The pad's B is the way out while listening.
+    capture->listening = true;
+    hud.world.input.SetPadButton(PadButton::B, true);
+    hud.world.Frame();
+    EXPECT_EQ(taken.back(), Key::Escape);
 }
