@@ -57,6 +57,7 @@ void KeyPilot::Hold(const Keys& keys) {
 
 void KeyPilot::Release() {
     target = 0;
+    fallingBack_ = false;
     if (holding_) Hold({});
 }
 
@@ -78,7 +79,12 @@ void KeyPilot::Update() {
         Hold(HelicopterKeys(t.position(), t.forward(), to, height));
     } else if (game_->inCar && game_->carObj) {
         const Transform& t = game_->carObj->transform;
-        Hold(CarKeys(t.position(), t.forward(), to));
+        const float gap = Vector3::Distance(t.position(), to);
+        if (gap < touchGap) fallingBack_ = true;
+        if (gap > chargeGap) fallingBack_ = false;
+        Keys back;
+        back.back = true;
+        Hold(fallingBack_ ? back : CarKeys(t.position(), t.forward(), to));
     } else {
         Release();
     }

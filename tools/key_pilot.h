@@ -13,6 +13,10 @@ class KeyPilot : public Component {
 public:
     std::uint64_t target = 0;  ///< the object steered at; 0 lets every key go
     float climbTo = -1.0f;     ///< m: the helicopter's height on the way; below 0 the target's own
+    // A car that has reached the target falls back this far before it charges again, as a player ramming
+    // does: pushing on against a car touching ours is no new hit.
+    float touchGap = 6.0f;    ///< m between the two centres that counts as touching
+    float chargeGap = 12.0f;  ///< m to fall back before the next charge
 
     // Lets every key go and forgets the target.
     void Release();
@@ -29,4 +33,5 @@ private:
     void Hold(const Keys& keys);
     GameManager* game_ = nullptr;
     bool holding_ = false;
+    bool fallingBack_ = false;
 };

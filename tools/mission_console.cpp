@@ -23,6 +23,7 @@
 #include "traffic/car_stats.h"
 #include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
 
 namespace {
 using Result = Console::Result;
@@ -61,7 +62,7 @@ Value Walker(const SceneObject* o) {
 }
 
 // The stolen police car: where the mission stands, the car, its hit points and the thief at the wheel.
-Value DescribeStolenCar(const MissionHelper& h) {
+Value DescribeStolenCar(World& w, const MissionHelper& h) {
     Value v = Value::MakeObject();
     const CarStolenMission* c = h.carStolenMission;
     if (!c) return v;
@@ -99,6 +100,14 @@ Value DescribeStolenCar(const MissionHelper& h) {
         v.Set("hp", static_cast<double>(stats->carHP));
         v.Set("maxHp", static_cast<double>(stats->carMaxHP));
         v.Set("carStopped", stats->carIsDead);
+    }
+    // The HUD's hit-point bar, as the player sees it.
+    if (const auto* ui = w.FindObjectOfType<UIManager>(); ui && ui->hpSlider) {
+        Value bar = Value::MakeObject();
+        bar.Set("shown", Shown(ui->hpSlider->gameObject()));
+        bar.Set("value", static_cast<double>(ui->hpSlider->value()));
+        bar.Set("max", static_cast<double>(ui->hpSlider->maxValue()));
+        v.Set("hpBar", std::move(bar));
     }
     Value tv;
     if (thief) {
@@ -269,7 +278,7 @@ Value DescribeMissions(World& w) {
         band.Append(static_cast<double>(h->maxCarFollowDistance));
         hv.Set("band", std::move(band));
         v.Set("runner", std::move(hv));
-        v.Set("stolenCar", DescribeStolenCar(*h));
+        v.Set("stolenCar", DescribeStolenCar(w, *h));
         v.Set("bag", DescribeBag(*h));
         v.Set("rings", DescribeRings(*h));
     }
