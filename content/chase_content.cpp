@@ -71,9 +71,10 @@ SceneObject* BuildBagPerson(World& w, bool thief) {
           thief ? Color{0.12f, 0.12f, 0.12f, 1} : Color{0.85f, 0.55f, 0.7f, 1});
     if (thief) Shape(Child(w, rig, "Bag", {0.3f, -0.2f, 0}), LookKind::Plain, {0.25f, 0.3f, 0.12f}, {0.5f, 0.3f, 0.1f, 1});
     person->AddComponent<Animator>();
-    // A car at 36 km/h (10 m/s) stops either of them for good.
+    // Any car hit that counts (above 5 m/s) stops either of them for good: knocked down alive, the thief
+    // would lie out of reach with the mission unfinished.
     auto* health = person->AddComponent<HealthController>();
-    health->maxHealth = health->currentHealth = 10.0f;
+    health->maxHealth = health->currentHealth = 5.0f;
     auto* walker = person->AddComponent<CharacterNavigationController>();
     walker->figure = &rig->transform;
     walker->isThief = thief;

@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -80,7 +81,9 @@ void KeyPilot::Update() {
     } else if (game_->inCar && game_->carObj) {
         const Transform& t = game_->carObj->transform;
         const float gap = Vector3::Distance(t.position(), to);
-        if (gap < touchGap) fallingBack_ = true;
+        // Only a car is rammed again and again; a person is driven at until the car reaches him.
+        const auto* body = aim->GetComponent<Rigidbody>();
+        if (body && !body->isKinematic && gap < touchGap) fallingBack_ = true;
         if (gap > chargeGap) fallingBack_ = false;
         Keys back;
         back.back = true;
