@@ -10,6 +10,9 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
+#include "traffic/car_stats.h"
+#include "traffic/citizen_script.h"
+#include "traffic/traffic_car.h"
 
 namespace {
 std::vector<Mission> Catalogue() {
@@ -199,4 +202,63 @@ TEST(HelicopterRingMission, CancellingRemovesEveryRingTakenOrNot) {
     r.m->StartMission();
     c.mission->RingMissionTrigger();
     EXPECT_EQ(c.mission->ringsLeft(), 5);
+}
+
+TEST(CarStolenMission, TheThiefDrivesOffOnlyOnceTheOfficerIsWithinReachOfTheStartPoint) {
+    TestWorld w;
+    w.RegisterTemplate("Thief", [](World& ww) {
+        SceneObject* o = ww.CreateObject("Thief");
+        o->AddComponent<CitizenScript>();
+        return o;
+    });
+    Runner r(w);
+    SceneObject* officer = w.CreateObject("Officer");
+    r.gm->playerObj = officer;
+    SceneObject* car = nullptr;
+    {
+        World::BuildScope scope(w);
+        car = w.CreateObject("PoliceCar");
+        car->tag = "PoliceCar";
+        auto* stats = car->AddComponent<CarStats>();
+        stats->manPosition = &w.CreateObject("ManPosition", &car->transform)->transform;
+        car->AddComponent<TrafficCar>()->SetEnabled(false);
+    }
+    r.gm->PoliceCar_ = &car->transform;
+    auto& mission = w.Spawn<CarStolenMission>([&](CarStolenMission& m) {
+        m.manTemplate = "Thief";
+        m.triggerDistance = 30.0f;
+        for (Transform* p : PointsAt(w, {80, 300, 120})) {
+            p->gameObject()->AddComponent<CarStolenPoint>();
+            m.points.push_back(p);
+        }
+    });
+    r.helper->carStolenMission = &mission;
+    w.Frame();
+    r.m->currentMission = 7;
+    r.m->missionsList[7].actions = 4;
+    r.m->StartMission();
+    ASSERT_EQ(r.m->actionUses, 4);
+    ASSERT_EQ(r.Objective(), "Get a simple citizen car");
+    mission.StartMission();  // as the runner does once a civilian car is taken, with its count
+    r.m->PoliceCarStolen();
+    EXPECT_EQ(r.Objective(), "Get to the indicated destination");
+    EXPECT_FLOAT_EQ(car->transform.position().x, 300.0f);
+    ASSERT_NE(mission.Thief(), nullptr);
+    EXPECT_EQ(mission.Thief()->GetComponent<CitizenScript>()->drivenCar, car->GetComponent<TrafficCar>());
+    EXPECT_TRUE(car->GetComponent<CarStats>()->missionStarted);
+
+    officer->transform.SetPosition({260, 0, 0});  // 40 m short
+    w.RunFrames(5);
+    EXPECT_TRUE(mission.missionStarted);
+    EXPECT_FALSE(car->GetComponent<TrafficCar>()->enabled());
+    EXPECT_EQ(r.m->actionUses, 3);
+
+    officer->transform.SetPosition({275, 0, 0});
+    w.RunFrames(2);
+    EXPECT_FALSE(mission.missionStarted);
+    EXPECT_TRUE(car->GetComponent<TrafficCar>()->enabled());
+    EXPECT_EQ(r.m->actionUses, 2);
+    EXPECT_EQ(r.Objective(), "Smash the car until it stops");
+    w.RunFrames(5);
+    EXPECT_EQ(r.m->actionUses, 2);  // one count per arrival
 }
