@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/chase_content.h"
 #include "content/enemy_content.h"
 #include "content/city_lights.h"
 #include "content/city_parking.h"
@@ -274,6 +275,7 @@ void BuildCity(World& w) {
     // Built last, so the city before them is object for object the one without combat.
     BuildEnemies(w, core, cityRoot, city);
     BuildCombatHud(w, game.ui);
+    BuildChaseMissions(w, core, cityRoot, city);
 }
 
 }  // namespace
@@ -282,6 +284,7 @@ void RegisterTemplates(World& world) {
     RegisterOfficerTemplates(world);
     RegisterMissionTemplates(world);
     RegisterEnemyTemplates(world);
+    RegisterChaseTemplates(world);
     world.RegisterTemplate("Traffic/Car", [](World& w) { return BuildTrafficCar(w, TrafficCarSetup()); });
     world.RegisterTemplate("Traffic/ParkedCar", [](World& w) { return BuildParkedCar(w); });
     world.RegisterTemplate("People/Pedestrian", [](World& w) { return BuildPedestrian(w); });

@@ -321,6 +321,7 @@ SceneObject* BuildPlayerVehicle(World& w, const CarsScriptebleObject::Vehicles& 
                 paint->material().color = PaintOf(car.car_ID);
     }
     auto* stats = vehicle->AddComponent<CarStats>();
+    stats->carMaxHP = 50.0f;  // three or four hard rams stop a stolen car
     stats->manPosition = &Child(w, vehicle, "ManPosition", {-0.35f, 0.55f, 0.1f})->transform;
     // On the body itself rather than an object of its own: a new object would shift the ids of everything
     // made after the car, and traffic reads ids.

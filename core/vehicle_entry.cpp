@@ -28,7 +28,9 @@ void PlayerController::NoticeEnter(Collider& other) {
     if (!GM) return;
     SceneObject* body = BodyOf(other);
     if (body->CompareTag("PoliceCar") && body->GetComponentInChildren<CarOccupant>(true)) {
-        // A police car that a criminal holds cannot be entered.
+        // A police car that a criminal holds cannot be entered. While the officer sits in another car the
+        // buttons are that car's.
+        if (GM->inCar || GM->sequenceRunning()) return;
         if (uiMNG) uiMNG->SetEnterExitButtons(GameUI::kButtonRed, false);
         return;
     }
@@ -53,6 +55,13 @@ void PlayerController::NoticeEnter(Collider& other) {
 void PlayerController::NoticeExit(Collider& other) {
     if (!GM) return;
     SceneObject* body = BodyOf(other);
+    if (body->CompareTag("PoliceCar") && body != GM->carObj && body->GetComponentInChildren<CarOccupant>(true)) {
+        // Walking away from the held police car gives back the buttons of every other vehicle: the car in
+        // use, or one the officer still stands next to.
+        if (uiMNG) uiMNG->SetEnterExitButtons(GameUI::kButtonGrey, true);
+        if (uiMNG && !GM->inCar) uiMNG->ShowEnterButton(GM->aroundCar || GM->aroundHelicopter || GM->aroundMotorcycle);
+        return;
+    }
     if (body->CompareTag("PoliceCar") || body->CompareTag("Car")) {
         if (GM->inCar || GM->sequenceRunning()) return;  // see NoticeEnter
         // Only the car the officer stands next to counts: another one driving off changes nothing.

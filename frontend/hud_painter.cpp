@@ -544,8 +544,13 @@ void HudPainter::PaintMap(World& world, ImDrawList& draw, const Widget& widget, 
         const bool inside = exact.x >= lo.x && exact.x <= hi.x && exact.y >= lo.y && exact.y <= hi.y;
         const ImVec2 at{std::clamp(exact.x, lo.x, hi.x), std::clamp(exact.y, lo.y, hi.y)};
         const float r = (inside ? 5.0f : 4.0f) * scale;
-        draw.AddCircleFilled(at, r + scale, ToU32({0, 0, 0, 0.7f}, alpha));
-        draw.AddCircleFilled(at, r, ToU32(m->color, alpha));
+        if (m->hollow) {
+            draw.AddCircle(at, r + scale, ToU32({0, 0, 0, 0.7f}, alpha), 0, 3.0f * scale);
+            draw.AddCircle(at, r + scale, ToU32(m->color, alpha), 0, 2.0f * scale);
+        } else {
+            draw.AddCircleFilled(at, r + scale, ToU32({0, 0, 0, 0.7f}, alpha));
+            draw.AddCircleFilled(at, r, ToU32(m->color, alpha));
+        }
         if (!inside) {
             const float dx = exact.x - c.x, dy = exact.y - c.y, len = std::sqrt(dx * dx + dy * dy);
             if (len > 1e-3f) {

@@ -6,15 +6,18 @@
 #include "core/game_manager.h"
 #include "core/save_keys.h"
 #include "core/timer_manager.h"
+#include "missions/chase_missions.h"
 #include "missions/enemy_manager.h"
 #include "missions/mission_manager.h"
 #include "missions/mission_stats.h"
 #include "missions/path_script.h"
+#include "missions/ring_mission.h"
 #include "platform/base/log.h"
 #include "platform/kits/map_marker.h"
 #include "platform/scene/world.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/ui.h"
+#include "traffic/car_stats.h"
 #include "traffic/traffic_car.h"
 
 namespace {
@@ -28,6 +31,7 @@ std::string Metres(float v) {
 }
 
 int EnteredCars() { return MissionStats::instance ? MissionStats::instance->enteredCarsCount : 0; }
+int HelicopterEntries() { return MissionStats::instance ? MissionStats::instance->enterHelicopterCount : 0; }
 }  // namespace
 
 void MissionHelper::Awake() {
@@ -347,24 +351,72 @@ Sequence MissionHelper::MassShootingSequence() {
     TimerManager::onTimerEnd.Remove(this, &MissionHelper::MassShootingFailed);
 }
 
-// ---------------------------------------------------------------- not in the game yet
+// ---------------------------------------------------------------- stolen police car
 
-void MissionHelper::NotYetInTheGame(const char* sequence) {
-    Log::Error(std::string("MissionHelper: the ") + sequence + " sequence is not in the game yet");
+void MissionHelper::StolenMission() { StartSequence(StolenSequence()); }
+
+Sequence MissionHelper::StolenSequence() {
+    tempInt = EnteredCars();
+    if (missionMNG) missionMNG->ShowCustomMissionText("Get a simple citizen car");
+    co_await WaitUntil([this] { return EnteredCars() == tempInt + 1; });
+    if (!carStolenMission) co_return;
+    carStolenMission->StartMission();
+    if (missionMNG) missionMNG->PoliceCarStolen();
 }
 
-void MissionHelper::StolenMission() { NotYetInTheGame("stolen police car"); }
-void MissionHelper::StolenBagMission() { NotYetInTheGame("stolen bag"); }
-void MissionHelper::HelicopterRingMission() { NotYetInTheGame("helicopter ring"); }
-
 void MissionHelper::CancelPoliceStolenMission() {
+    if (carStolenMission) carStolenMission->missionStarted = false;
+    if (GM && GM->PoliceCar_)
+        if (auto* stats = GM->PoliceCar_->gameObject()->GetComponent<CarStats>()) stats->CancelMission();
     CancelDestination();
     StopAllSequences();
 }
 
-void MissionHelper::CancelBagStolenMission() {}
+// ---------------------------------------------------------------- stolen bag
 
-void MissionHelper::CancelHelicopterRingMission() { CancelDestination(); }
+void MissionHelper::StolenBagMission() { StartSequence(StolenBagSequence()); }
+
+Sequence MissionHelper::StolenBagSequence() {
+    if (!bagStolenMission) co_return;
+    finishBagStolenMission = true;
+    bagStolenMission->StartMission();
+    if (missionMNG) missionMNG->StolenBagMission();
+    if (GameEvents::instance) GameEvents::instance->SetCriminalArrow();
+    co_await WaitFrame();
+}
+
+void MissionHelper::CancelBagStolenMission() {
+    if (bagStolenMission) bagStolenMission->CancelMission();
+}
+
+// ---------------------------------------------------------------- helicopter rings
+
+void MissionHelper::HelicopterRingMission() { StartSequence(HelicopterRingSequence()); }
+
+Sequence MissionHelper::HelicopterRingSequence() {
+    if (missionMNG) missionMNG->ShowCustomMissionText("Get to the destination");
+    // The game manager learns of the helicopter only once the officer has stood next to it.
+    SceneObject* helicopter = GM && GM->helicopterObj ? GM->helicopterObj : world().FindWithTag("Helicopter");
+    if (!helicopter) {
+        Log::Error("MissionHelper: no helicopter in the city");
+        co_return;
+    }
+    SetPathOnMap(&helicopter->transform);
+    GoToDestination(helicopter->transform.position(), 15.0f);
+    co_await WaitUntil([this] { return destinationReached; });
+
+    CancelDestination();
+    tempInt = HelicopterEntries();
+    if (missionMNG) missionMNG->ShowCustomMissionText("Enter The Helicopter");
+    co_await WaitUntil([this] { return HelicopterEntries() == tempInt + 1; });
+    if (helicopterRingMission) helicopterRingMission->RingMissionTrigger();
+    if (missionMNG) missionMNG->ShowCustomMissionText("Come through ring");
+}
+
+void MissionHelper::CancelHelicopterRingMission() {
+    CancelDestination();
+    if (helicopterRingMission) helicopterRingMission->DeleteAllRings();
+}
 
 void MissionHelper::DestinationTimerFailed() {
     if (missionMNG)

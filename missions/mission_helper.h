@@ -11,7 +11,10 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/sequence.h"
 
+class BagStolenMission;
+class CarStolenMission;
 class EnemyManager;
+class HelicopterRingMission;
 class GameManager;
 class MapMarker;
 class MissionManager;
@@ -56,6 +59,9 @@ public:
     MissionManager* missionMNG = nullptr;
     TimerManager* timerMNG = nullptr;
     EnemyManager* enemyMNG = nullptr;
+    CarStolenMission* carStolenMission = nullptr;
+    BagStolenMission* bagStolenMission = nullptr;
+    ::HelicopterRingMission* helicopterRingMission = nullptr;  // qualified: a method has the same name
     TrafficCar* targetCarScript = nullptr;
     float followDuration = 0.0f;
     int tempInt = 0;
@@ -98,10 +104,12 @@ private:
     Sequence MassShootingSequence();
     Sequence SaveHostageSequence();
     Sequence AfterVictimDeath();
+    Sequence StolenSequence();
+    Sequence StolenBagSequence();
+    Sequence HelicopterRingSequence();
     SequenceHandle hostageSequence_;
     void PutRegionArrow(Transform* region);
     void FailFollow(const std::string& message, const std::string& why);
-    void NotYetInTheGame(const char* sequence);
 
     void Awake() override;
     void Start() override;

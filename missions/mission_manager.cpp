@@ -225,11 +225,15 @@ void MissionManager::MassShooting() {
     Count({17, 18, 19}, [] {});
 }
 void MissionManager::StolenBagMission() {
-    Count({20}, [this] {
+    bool done = false;
+    Count({20}, [this, &done] {
         if (actionUses == 2) ShowCustomMissionText("Get to the indicated destination");
         else if (actionUses == 1)
             ShowCustomMissionText("Stop the thief!");
+        done = actionUses <= 0;
     });
+    // The thief and the victim leave with the completed mission.
+    if (done && missionHelper) missionHelper->CancelBagStolenMission();
 }
 void MissionManager::HelicopterRings() {
     Count({21}, [this] { ShowCustomMissionText(std::to_string(actionUses) + " rings left"); });

@@ -6,6 +6,7 @@
 #include "core/health_manager.h"
 #include "core/player_shooting.h"
 #include "core/vehicle_entry.h"
+#include "missions/chase_missions.h"
 #include "missions/enemy_combat.h"
 #include "missions/enemy_manager.h"
 #include "missions/hostage_controller.h"
@@ -159,6 +160,9 @@ void RegisterCombatConsole() {
     for (const char* word : {"abductor", "victim"}) {
         const bool wantAbductor = word[0] == 'a';
         Console::AddObjectSelector(word, [wantAbductor](World& w) -> SceneObject* {
+            // The stolen bag's victim while she is out.
+            if (!wantAbductor)
+                if (auto* bag = w.FindObjectOfType<BagStolenMission>(); bag && bag->victimObj) return bag->victimObj;
             auto* group = w.FindObjectOfType<HostageController>();
             Transform* t = group ? (wantAbductor ? group->criminal : group->hostage) : nullptr;
             return t ? t->gameObject() : nullptr;

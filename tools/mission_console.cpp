@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "city/character_navigation_controller.h"
 #include "core/game_manager.h"
 #include "core/timer_manager.h"
+#include "missions/chase_missions.h"
 #include "missions/main_map.h"
 #include "missions/mission_helper.h"
 #include "missions/mission_manager.h"
 #include "missions/path_script.h"
+#include "missions/ring_mission.h"
 #include "platform/kits/map_marker.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/presentation.h"
@@ -15,8 +18,12 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 #include "tools/console.h"
+#include "tools/key_pilot.h"
 #include "tools/state_report.h"
+#include "traffic/car_stats.h"
+#include "traffic/police_car.h"
 #include "traffic/traffic_car.h"
+#include "ui/ui_manager.h"
 
 namespace {
 using Result = Console::Result;
@@ -26,6 +33,148 @@ Value Vec(Vector3 v) { return Value(v); }
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
 Value ShownText(const Text* t) { return t && t->gameObject()->activeInHierarchy() ? Value(t->text) : Value(); }
+
+
+bool IsCurrent(std::initializer_list<int> indices) {
+    const MissionManager* m = MissionManager::instance;
+    if (!m) return false;
+    for (int i : indices)
+        if (m->currentMission == i) return true;
+    return false;
+}
+
+bool Done() {
+    const MissionManager* m = MissionManager::instance;
+    const Mission* current = m ? m->Current() : nullptr;
+    return current && current->missionProgress >= 100.0f;
+}
+
+Value Walker(const SceneObject* o) {
+    if (!o || o->isDestroyed()) return Value();
+    Value v = Value::MakeObject();
+    v.Set("name", o->name);
+    v.Set("position", Vec(o->transform.position()));
+    if (const auto* walker = o->GetComponent<CharacterNavigationController>()) {
+        v.Set("state", std::string(CharacterNavigationController::StateName(walker->currentState)));
+        v.Set("dead", walker->isDead);
+    }
+    return v;
+}
+
+// The stolen police car: where the mission stands, the car, its hit points and the thief at the wheel.
+Value DescribeStolenCar(World& w, const MissionHelper& h) {
+    Value v = Value::MakeObject();
+    const CarStolenMission* c = h.carStolenMission;
+    if (!c) return v;
+    const CarStats* stats = c->PoliceCarStats();
+    const SceneObject* thief = c->Thief();
+    const char* stage = "none";
+    if (IsCurrent({7, 10, 13})) {
+        if (Done()) stage = "done";
+        else if (c->missionStarted)
+            stage = "toStartPoint";
+        else if (stats && stats->missionStarted)
+            stage = "ramming";
+        else if (stats && stats->carIsDead && thief)
+            stage = "arrest";
+        else
+            stage = "getCivilianCar";
+    }
+    v.Set("stage", stage);
+    v.Set("waiting", c->missionStarted);
+    v.Set("startPoint", c->startPoint ? Vec(c->startPoint->position()) : Value());
+    Value candidates = Value::MakeArray();
+    for (const Transform* p : c->points)
+        if (p) candidates.Append(Vec(p->position()));
+    v.Set("points", std::move(candidates));
+    v.Set("triggerDistance", static_cast<double>(c->triggerDistance));
+    if (c->policeCar) {
+        v.Set("car", Vec(c->policeCar->position()));
+        const auto* driver = c->policeCar->gameObject()->GetComponent<TrafficCar>();
+        v.Set("driving", driver && driver->enabled() && driver->moveCar);
+        v.Set("speed", driver ? Value(static_cast<double>(driver->speed)) : Value());
+        const auto* equipment = c->policeCar->gameObject()->GetComponent<PoliceCar>();
+        v.Set("siren", equipment && equipment->sirenActive);
+    }
+    if (stats) {
+        v.Set("hp", static_cast<double>(stats->carHP));
+        v.Set("maxHp", static_cast<double>(stats->carMaxHP));
+        v.Set("carStopped", stats->carIsDead);
+    }
+    // The HUD's hit-point bar, as the player sees it.
+    if (const auto* ui = w.FindObjectOfType<UIManager>(); ui && ui->hpSlider) {
+        Value bar = Value::MakeObject();
+        bar.Set("shown", Shown(ui->hpSlider->gameObject()));
+        bar.Set("value", static_cast<double>(ui->hpSlider->value()));
+        bar.Set("max", static_cast<double>(ui->hpSlider->maxValue()));
+        v.Set("hpBar", std::move(bar));
+    }
+    Value tv;
+    if (thief) {
+        tv = Value::MakeObject();
+        tv.Set("name", thief->name);
+        tv.Set("position", Vec(thief->transform.position()));
+        const auto* sphere = thief->GetComponent<SphereCollider>();
+        tv.Set("tappable", sphere && sphere->enabled());
+    }
+    v.Set("thief", std::move(tv));
+    return v;
+}
+
+Value DescribeBag(const MissionHelper& h) {
+    Value v = Value::MakeObject();
+    const BagStolenMission* b = h.bagStolenMission;
+    if (!b) return v;
+    const auto* thief = b->thiefObj ? b->thiefObj->GetComponent<CharacterNavigationController>() : nullptr;
+    const char* stage = "none";
+    if (IsCurrent({20})) {
+        if (Done()) stage = "done";
+        else if (b->missionStarted)
+            stage = "toPoint";
+        else if (thief && thief->isDead)
+            stage = "thiefDown";
+        else if (thief)
+            stage = "chase";
+    }
+    v.Set("stage", stage);
+    v.Set("waiting", b->missionStarted);
+    v.Set("point", b->startPoint ? Vec(b->startPoint->position()) : Value());
+    Value candidates = Value::MakeArray();
+    for (const Transform* p : b->points)
+        if (p) candidates.Append(Vec(p->position()));
+    v.Set("points", std::move(candidates));
+    v.Set("triggerDistance", static_cast<double>(b->triggerDistance));
+    v.Set("thief", Walker(b->thiefObj));
+    v.Set("victim", Walker(b->victimObj));
+    return v;
+}
+
+Value DescribeRings(const MissionHelper& h) {
+    Value v = Value::MakeObject();
+    const HelicopterRingMission* r = h.helicopterRingMission;
+    if (!r) return v;
+    const char* stage = "none";
+    if (IsCurrent({21})) {
+        if (Done()) stage = "done";
+        else if (r->missionStarted)
+            stage = "flying";
+        else
+            stage = "toHelicopter";
+    }
+    v.Set("stage", stage);
+    v.Set("started", r->missionStarted);
+    v.Set("count", static_cast<long long>(r->rings.size()));
+    v.Set("left", r->ringsLeft());
+    Value left = Value::MakeArray();
+    for (const RingForMission* ring : r->rings)
+        if (ring && ring->gameObject()->activeSelf()) left.Append(Vec(ring->transform().position()));
+    v.Set("positions", std::move(left));
+    Value course = Value::MakeArray();
+    for (const Transform* p : r->points)
+        if (p) course.Append(Vec(p->position()));
+    v.Set("course", std::move(course));
+    return v;
+}
 
 Value DescribeMissions(World& w) {
     Value v = Value::MakeObject();
@@ -129,6 +278,9 @@ Value DescribeMissions(World& w) {
         band.Append(static_cast<double>(h->maxCarFollowDistance));
         hv.Set("band", std::move(band));
         v.Set("runner", std::move(hv));
+        v.Set("stolenCar", DescribeStolenCar(w, *h));
+        v.Set("bag", DescribeBag(*h));
+        v.Set("rings", DescribeRings(*h));
     }
 
     if (auto* route = w.FindObjectOfType<PathScript>(true)) {
@@ -260,6 +412,28 @@ Value DescribeMinimap(World& w) {
     v.Set("routePoints", routePoints);
     return v;
 }
+// Holds the keys that steer the vehicle in use at an object, as a player driving or flying to it.
+Result SteerTo(Console::Context& c, const Args& a) {
+    SceneObject* o = c.world.Find("ScriptKeyPilot");
+    if (a.size() == 1 && a[0] == "off") {
+        if (o)
+            if (auto* pilot = o->GetComponent<KeyPilot>()) pilot->Release();
+        return Result::Ok;
+    }
+    size_t used = 0;
+    SceneObject* target = c.console.ResolveObject(a, 0, &used);
+    if (!target || used != a.size()) return c.console.Error(c, "usage: steer-to OBJECT | steer-to off");
+    if (!o) o = c.world.CreateObject("ScriptKeyPilot");
+    auto* pilot = o->GetComponent<KeyPilot>();
+    if (!pilot) pilot = o->AddComponent<KeyPilot>();
+    pilot->target = target->id();
+    return Result::Ok;
+}
+
+MissionHelper* Helper() {
+    MissionManager* m = MissionManager::instance;
+    return m ? m->missionHelper : nullptr;
+}
 }  // namespace
 
 void RegisterMissionConsole() {
@@ -289,6 +463,32 @@ void RegisterMissionConsole() {
             back->SetLocalPosition({0.0f, -0.15f, -1.8f});
         }
         return back->gameObject();
+    });
+    Console::AddCommand("steer-to", "steer-to OBJECT | steer-to off",
+                        "holds the keys that drive the car in use, or fly the helicopter, at the object until it "
+                        "is gone or off lets them go",
+                        SteerTo);
+    // The bag thief while he is out, else the thief at the wheel of the police car.
+    Console::AddObjectSelector("thief", [](World&) -> SceneObject* {
+        MissionHelper* h = Helper();
+        if (!h) return nullptr;
+        if (h->bagStolenMission && h->bagStolenMission->thiefObj) return h->bagStolenMission->thiefObj;
+        return h->carStolenMission ? h->carStolenMission->Thief() : nullptr;
+    });
+    // The ring not yet taken nearest the officer.
+    Console::AddObjectSelector("ring", [](World& w) -> SceneObject* {
+        MissionHelper* h = Helper();
+        if (!h || !h->helicopterRingMission) return nullptr;
+        SceneObject* player = w.FindWithTag("Player");
+        const Vector3 from = player ? player->transform.position() : Vector3{};
+        SceneObject* best = nullptr;
+        for (RingForMission* ring : h->helicopterRingMission->rings) {
+            if (!ring || !ring->gameObject()->activeSelf()) continue;
+            if (!best || Vector3::Distance(ring->transform().position(), from) <
+                             Vector3::Distance(best->transform.position(), from))
+                best = ring->gameObject();
+        }
+        return best;
     });
     Console::AddObjectSelector("suspect", [](World&) -> SceneObject* {
         MissionManager* m = MissionManager::instance;

@@ -13,6 +13,7 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
+#include "traffic/car_stats.h"
 #include "traffic/citizen_script.h"
 #include "traffic/mission_hooks.h"
 #include "traffic/parked_car.h"
@@ -424,7 +425,10 @@ void InteractionManager::CheckAction() {
                 HideOptions();
                 clickedCar = nullptr;
             } else if (onDriver && IsPoliceCar(citizenScript->drivenCar)) {
-                // waits for the car stats: take the thief out of the police car (RemoveCitizen)
+                // The thief leaves the police car, which the officer can drive again.
+                if (auto* stats = citizenScript->drivenCar->gameObject()->GetComponent<CarStats>())
+                    stats->RemoveCitizen();
+                citizenScript = nullptr;
                 HideOptions();
                 if (missions) missions->PoliceCarStolen();
                 clickedCar = nullptr;

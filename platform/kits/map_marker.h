@@ -13,6 +13,7 @@ public:
     Transform* target = nullptr;  ///< followed each frame; none: the marker stays where it is
     std::string icon = "enemy";   ///< which picture the minimap draws
     Color color{0.9f, 0.1f, 0.1f, 1.0f};
+    bool hollow = false;  ///< drawn as an open ring rather than a dot (a place to pass through)
 
     // Follows the target from now on; the marker moves to it at once.
     void SetTarget(Transform* newTarget);

@@ -285,6 +285,29 @@ TEST(VehicleEntry, APoliceCarHeldByACriminalTurnsTheButtonsRed) {
     EXPECT_EQ(city.ui->enterCarButton->normalColor, UIManager::kButtonGrey);
 }
 
+TEST(VehicleEntry, WalkingAwayFromTheHeldPoliceCarGivesBackTheCarTheOfficerStandsBy) {
+    // The held car is not the game manager's car: the officer stands by a traffic car when the held one
+    // comes near, and gets that car's buttons back when it has gone.
+    City city;
+    for (int i = 0; i < 20 && !city.Nearest("Car"); ++i) city.world.RunSeconds(0.25);
+    SceneObject* car = city.Nearest("Car");
+    ASSERT_NE(car, nullptr);
+    city.StandNextTo(car);
+    ASSERT_EQ(city.gm->carObj, car);
+    SceneObject* police = city.Nearest("PoliceCar");
+    city.world.CreateObject("Criminal", &police->transform)->AddComponent<CitizenScript>();
+    auto* controller = city.gm->playerObj->GetComponent<PlayerController>();
+    controller->NoticeEnter(*police->GetComponent<Collider>());
+    EXPECT_FALSE(city.ui->enterCarButton->interactable);
+    EXPECT_EQ(city.gm->carObj, car);
+    controller->NoticeExit(*police->GetComponent<Collider>());
+    EXPECT_TRUE(city.ui->enterCarButton->interactable);
+    EXPECT_EQ(city.ui->enterCarButton->normalColor, UIManager::kButtonGrey);
+    EXPECT_TRUE(city.ui->enterCarButton->gameObject()->activeSelf());
+    EXPECT_TRUE(city.gm->aroundCar);
+    EXPECT_EQ(city.gm->carObj, car);
+}
+
 TEST(VehicleEntry, NextToTheMotorcycleAndACarTheFirstPressMountsOnlyTheMotorcycle) {
     City city;
     city.StandNextTo(city.Nearest("Motorcycle"));
