@@ -352,6 +352,19 @@ TEST(Crosswalk, MarksAWalkerInsideAsFacingRedAndReleasesItASecondAfterItLeaves) 
     EXPECT_EQ(f.walker->animationState, 7);
 }
 
+TEST(Crosswalk, CountsItsWalkersWaitingAtRedAndMovingAtGreen) {
+    CrosswalkFixture f;
+    f.walker->Walk({0, 0, 15}, 1.5f);
+    f.w.AdvanceGameSeconds(6.0);
+    ASSERT_EQ(f.side->PassersbiesOnCrosswalk(), 1);
+    EXPECT_EQ(f.side->WaitingPassersbies(), 1);
+    EXPECT_EQ(f.side->MovingPassersbies(), 0);
+    f.light->ChangeGreen(true);
+    f.w.AdvanceGameSeconds(1.0);
+    EXPECT_EQ(f.side->WaitingPassersbies(), 0);
+    EXPECT_EQ(f.side->MovingPassersbies(), 1);
+}
+
 TEST(Crosswalk, ThePedestrianGreenOpensTheCrowdsCrossing) {
     CrosswalkFixture f;
     CrowdSystem& crowd = *f.w.FindSystem<CrowdSystem>();
