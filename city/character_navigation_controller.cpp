@@ -7,6 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/kits/character_kit.h"
 #include "platform/kits/crowd_kit.h"
+#include "platform/kits/tween.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/render.h"
@@ -111,7 +112,21 @@ void CharacterNavigationController::AllFlagsOff() {
 }
 
 void CharacterNavigationController::LayDown(bool down) {
-    if (figure) figure->SetLocalEulerAngles({down ? 90.0f : 0.0f, 0, 0});
+    if (!figure) return;
+    if (!standingKnown_) {
+        standingAt_ = figure->localPosition();
+        standingKnown_ = true;
+    }
+    Tweens& tweens = world().GetOrCreateSystem<Tweens>();
+    tweens.CancelAll(*figure);
+    if (!down) {
+        figure->SetLocalEulerAngles({0, 0, 0});
+        figure->SetLocalPosition(standingAt_);
+        return;
+    }
+    // Tips over forward from the feet: the figure's middle ends a half body ahead, on the ground.
+    tweens.RotateLocal(*figure, {90.0f, 0, 0}, kFallSeconds, Ease::InOut);
+    tweens.MoveLocal(*figure, {standingAt_.x, lyingHeight, standingAt_.z + standingAt_.y}, kFallSeconds, Ease::InOut);
 }
 
 void CharacterNavigationController::Stand() {

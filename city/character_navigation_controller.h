@@ -49,6 +49,8 @@ public:
     HealthController* healthController = nullptr;
     CrowdWalker* walker = nullptr;  ///< the crowd's walker that moves the body, when there is one
     Transform* figure = nullptr;    ///< scene data: the drawn body, laid down while fallen or dead
+    float lyingHeight = 0.15f;      ///< m: the figure's middle above the ground while it lies
+    static constexpr float kFallSeconds = 0.45f;
 
     bool wasHittedByCar = false;
     State startState = State::MoveState;
@@ -102,6 +104,8 @@ private:
     Sequence RunTimer();
     Sequence BagSequence();
     Transform* Officer();
+    Vector3 standingAt_;  // the figure's local place standing, taken before its first fall
+    bool standingKnown_ = false;
 };
 
 class NPCStats : public Component {

@@ -59,6 +59,16 @@ bool SemaphoreMovementSide::IsPassersbiesMoving() const {
                        [](const CrowdWalker* w) { return w && w->curMoveSpeed() >= kMovingSpeed; });
 }
 
+int SemaphoreMovementSide::WaitingPassersbies() const {
+    return static_cast<int>(std::count_if(passersbies.begin(), passersbies.end(),
+                                          [](const CrowdWalker* w) { return w && w->waitingAtRed(); }));
+}
+
+int SemaphoreMovementSide::MovingPassersbies() const {
+    return static_cast<int>(std::count_if(passersbies.begin(), passersbies.end(),
+                                          [](const CrowdWalker* w) { return w && w->curMoveSpeed() >= kMovingSpeed; }));
+}
+
 int SemaphoreMovementSide::WalkersOnRoad() const {
     const CrowdSystem* crowd = world().FindSystem<CrowdSystem>();
     const CrowdCrossing* c = crowd ? crowd->Crossing(crossing_) : nullptr;

@@ -36,6 +36,9 @@ public:
     int PassersbiesOnCrosswalk() const { return static_cast<int>(passersbies.size()); }
     // Any listed walker moving at 0.1 m/s or more.
     bool IsPassersbiesMoving() const;
+    // Listed walkers held at a kerb by a red light, and listed walkers moving at 0.1 m/s or more.
+    int WaitingPassersbies() const;
+    int MovingPassersbies() const;
     // Walkers on the road part now (the crowd's count), and whether any of them walks.
     int WalkersOnRoad() const;
     int crossing() const { return crossing_; }

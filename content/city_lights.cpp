@@ -279,6 +279,8 @@ Value CrosswalkSides(const JunctionEntry& j) {
         side.Set("peopleGreen", s->PeopleMoveState());
         side.Set("passersbies", s->PassersbiesOnCrosswalk());
         side.Set("moving", s->IsPassersbiesMoving());
+        side.Set("waitingWalkers", s->WaitingPassersbies());
+        side.Set("movingWalkers", s->MovingPassersbies());
         side.Set("onRoad", s->WalkersOnRoad());
         sides.Set(s->name(), std::move(side));
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "city/character_navigation_controller.h"
 #include "core/clickable_object.h"
 #include "core/game_manager.h"
 #include "core/save_keys.h"
@@ -46,6 +47,8 @@ constexpr float kParkedReach = 12.0f;
 constexpr float kPersonReach = 5.0f;
 constexpr int kMaxTaps = 6;
 constexpr int kTowEvery = 2;     // every other job looks at parked cars
+constexpr int kWalkerEvery = 3;  // every third job looks at the walkers nearby, wanted or not
+constexpr float kWalkerReach = 60.0f;  // m: a walker any farther is not worth the walk
 constexpr int kParkedLooks = 4;  // legally parked ones looked at before traffic again
 
 using Type = InteractionManager::InteractionType;
@@ -59,6 +62,12 @@ constexpr const char* kPanelButtons[] = {
     "OkButton",       "ResumeButton",   "MissionNoThanksButton", "MissionContinueButton", "BackToPatrolButton"};
 // Game minutes a mission may take before the officer gives it up from the map.
 constexpr double kMissionBudget = 240.0;
+
+// A walker on its way: not lying in the road, not dead, not standing for someone else.
+bool Walking(const CitizenScript& person) {
+    const auto* walker = person.GetComponent<CharacterNavigationController>();
+    return walker && walker->move && !walker->isDead && !walker->wasHittedByCar;
+}
 }  // namespace
 
 Autopilot::Verdict Autopilot::Decide(int violations, bool arrestUsable) {
@@ -455,6 +464,11 @@ void Autopilot::ChooseJob() {
     for (CitizenScript* p : people)
         if (p->isCitizen && p->isCriminal && p->CompareTag("Citizen") && fresh(*p->gameObject()))
             consider(p->gameObject(), Job::Pedestrian, 150.0f);
+    // Now and then a walker who is not wanted: stopped, checked, and ticketed or let go by the record.
+    if (!best && jobsDone_ % kWalkerEvery == kWalkerEvery - 1)
+        for (CitizenScript* p : people)
+            if (p->isCitizen && !p->isStopped && p->CompareTag("Citizen") && fresh(*p->gameObject()) && Walking(*p))
+                consider(p->gameObject(), Job::Pedestrian, kWalkerReach);
     if (!best && jobsDone_ % kTowEvery == kTowEvery - 1) {
         std::vector<ParkedCar*> parked;
         world_.FindObjectsOfType(parked);

@@ -1,5 +1,8 @@
 #include "tools/pedestrian_report.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "city/character_navigation_controller.h"
 #include "city/crosswalk.h"
 #include "city/pedestrian_spawner.h"
@@ -64,29 +67,72 @@ constexpr FieldRow<Walker> kWalkerFields[] = {
     Derived<Walker>("record", [](const Walker& w) -> Value { return RecordOf(w.record); }),
 };
 
-}  // namespace
-
-bool CarsDriveOverCrossing(World& w, int crossing) {
-    std::vector<StopVolumes*> ways;
-    w.FindObjectsOfType(ways);
+// The crossings that cars drive over, marked by crossing index (the T-junctions' ways left out).
+void MarkDrivenCrossings(const std::vector<StopVolumes*>& ways, bool (&driven)[CrowdSystem::kCapacity]) {
     for (const StopVolumes* way : ways) {
         if (way->GetComponentInParent<TSemaphoreSystem>()) continue;
         for (const SemaphoreMovementSide* side : way->sides)
-            if (side && side->crossing() == crossing) return true;
+            if (side && side->crossing() >= 0 && side->crossing() < CrowdSystem::kCapacity)
+                driven[side->crossing()] = true;
     }
-    return false;
+}
+}  // namespace
+
+bool CarsDriveOverCrossing(World& w, int crossing) {
+    if (crossing < 0 || crossing >= CrowdSystem::kCapacity) return false;
+    std::vector<StopVolumes*> ways;
+    w.FindObjectsOfType(ways);
+    bool driven[CrowdSystem::kCapacity] = {};
+    MarkDrivenCrossings(ways, driven);
+    return driven[crossing];
 }
 
 namespace {
+// What the section finds by searching every object, kept while the scene and its number of objects stay
+// the same: scripts wait on the section every frame, and the searches were most of a script's time.
+class PedestrianReportIndex : public EngineSystem {
+public:
+    explicit PedestrianReportIndex(World& w) : world_(w) {}
+    PedestrianOptimization* optimizer = nullptr;
+    std::vector<SemaphoreMovementSide*> sides;
+    std::vector<StopVolumes*> ways;
+    const SemaphoreMovementSide* byCrossing[CrowdSystem::kCapacity] = {};
+    bool driven[CrowdSystem::kCapacity] = {};
+
+    void Refresh() {
+        const std::size_t objects = world_.objects().size();
+        if (fresh_ && scene_ == world_.sceneLoadCount() && objects_ == objects) return;
+        fresh_ = true;
+        scene_ = world_.sceneLoadCount();
+        objects_ = objects;
+        optimizer = world_.FindObjectOfType<PedestrianOptimization>(true);
+        sides.clear();
+        ways.clear();
+        world_.FindObjectsOfType(sides);
+        world_.FindObjectsOfType(ways);
+        std::fill(std::begin(byCrossing), std::end(byCrossing), nullptr);
+        std::fill(std::begin(driven), std::end(driven), false);
+        for (SemaphoreMovementSide* s : sides)
+            if (s->crossing() >= 0 && s->crossing() < CrowdSystem::kCapacity) byCrossing[s->crossing()] = s;
+        MarkDrivenCrossings(ways, driven);
+    }
+    void OnSceneUnload() override { fresh_ = false; }
+
+private:
+    World& world_;
+    bool fresh_ = false;
+    int scene_ = 0;
+    std::size_t objects_ = 0;
+};
+
 Value Pedestrians(World& w) {
     Value v = Value::MakeObject();
-    auto* optimizer = w.FindObjectOfType<PedestrianOptimization>(true);
-    if (!optimizer) return v;
-    std::vector<SemaphoreMovementSide*> sides;
-    w.FindObjectsOfType(sides);
-    const SemaphoreMovementSide* byCrossing[CrowdSystem::kCapacity] = {};
-    for (SemaphoreMovementSide* s : sides)
-        if (s->crossing() >= 0 && s->crossing() < CrowdSystem::kCapacity) byCrossing[s->crossing()] = s;
+    PedestrianReportIndex& index = w.GetOrCreateSystem<PedestrianReportIndex>();
+    index.Refresh();
+    PedestrianOptimization* optimizer = index.optimizer;
+    if (!optimizer || optimizer->isDestroyed()) return v;
+    const auto& byCrossing = index.byCrossing;
+    const auto& driven = index.driven;
     int active = 0, waiting = 0, onCrosswalks = 0, onDriven = 0, stopped = 0, spawned = 0;
     Value list = Value::MakeArray();
     for (const SceneObject* person : optimizer->citizens) {
@@ -103,7 +149,7 @@ Value Pedestrians(World& w) {
         if (walker.agent && walker.agent->waitingAtRed()) ++waiting;
         if (walker.agent && walker.agent->crossing() >= 0) {
             ++onCrosswalks;
-            if (CarsDriveOverCrossing(w, walker.agent->crossing())) ++onDriven;
+            if (walker.agent->crossing() < CrowdSystem::kCapacity && driven[walker.agent->crossing()]) ++onDriven;
         }
         if (walker.record && walker.record->isStopped) ++stopped;
         list.Append(WriteFields(walker, kWalkerFields));
@@ -111,11 +157,9 @@ Value Pedestrians(World& w) {
     for (const PedestrianSpawner* s : optimizer->spawners)
         if (s && s->hasSpawned) ++spawned;
     // Car ways whose light is green but whose cars wait for walkers still on a crosswalk.
-    std::vector<StopVolumes*> ways;
-    w.FindObjectsOfType(ways);
     int held = 0;
-    for (const StopVolumes* s : ways)
-        if (s->waiting() && s->walkersCrossing() && s->signal && s->signal->isGreenLit()) ++held;
+    for (const StopVolumes* s : index.ways)
+        if (!s->isDestroyed() && s->waiting() && s->walkersCrossing() && s->signal && s->signal->isGreenLit()) ++held;
     const CrowdSystem* crowd = w.FindSystem<CrowdSystem>();
     const PoolManager* pool = optimizer->GetComponent<PoolManager>();
     v.Set("poolSize", pool ? pool->Size(PedestrianSpawner::kPoolTag) : 0);

@@ -17,6 +17,7 @@ class EnterExitCar;
 class Renderer;
 class Rigidbody;
 class VehicleDrive;
+class VehicleLights;
 class WaypointContainer;
 class WheelCollider;
 
@@ -203,6 +204,7 @@ private:
     // The gate before a junction box: claims the move or returns the brake that holds the car.
     float BoxGate(WaypointContainer* move, float probeResult, bool sawStop, float toLine);
     Rigidbody* body_ = nullptr;
+    VehicleLights* lights_ = nullptr;  // looked up once: the indicator is set every physics step
     VehicleDrive* drive_ = nullptr;
     WaypointContainer* nextWay_ = nullptr;  // the successor taken when the lane ends
     RandomSource routeRandom_;

@@ -7,8 +7,14 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 
+SceneObject* OfficerHealthBar::Officer() {
+    if (!officer_ || officer_->isDestroyed() || !officer_->activeInHierarchy() || !officer_->CompareTag("Player"))
+        officer_ = world().FindWithTag("Player");
+    return officer_;
+}
+
 void OfficerHealthBar::LateUpdate() {
-    SceneObject* officer = world().FindWithTag("Player");
+    SceneObject* officer = Officer();
     const auto* health = officer ? officer->GetComponent<HealthController>() : nullptr;
     if (!health || health->maxHealth <= 0.0f) return;
     const float share = std::clamp(health->currentHealth / health->maxHealth, 0.0f, 1.0f);

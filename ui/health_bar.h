@@ -12,5 +12,7 @@ public:
 
 private:
     void LateUpdate() override;
+    SceneObject* Officer();
+    SceneObject* officer_ = nullptr;  // kept while it stays the active "Player": the search walks every object
     int shown_ = -1;
 };

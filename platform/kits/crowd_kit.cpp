@@ -18,6 +18,12 @@ constexpr float kMovedFromOutside = 0.5f;
 constexpr float kAcceleration = 8.0f;  // m/s², so a walker halts within a step or two at a red light
 
 float Horizontal(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+constexpr float kCrossingCell = 16.0f;  // m: a square of the crossings' index, about a crosswalk's length
+int CellOf(float metres) { return static_cast<int>(std::floor(metres / kCrossingCell)); }
+std::int64_t CellKey(int x, int z) {
+    return (static_cast<std::int64_t>(x) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(z));
+}
 }  // namespace
 
 struct CrowdSystem::Impl {
@@ -68,7 +74,11 @@ int CrowdSystem::AddCrossing(Vector3 centre, Vector3 halfExtents, float yaw) {
     c.toLocal = Quaternion::Euler(0, yaw, 0).Inverse();
     c.reachSquared = halfExtents.x * halfExtents.x + halfExtents.z * halfExtents.z;
     crossings_.push_back(c);
-    return static_cast<int>(crossings_.size()) - 1;
+    const int index = static_cast<int>(crossings_.size()) - 1;
+    const float reach = std::sqrt(c.reachSquared);
+    for (int x = CellOf(centre.x - reach); x <= CellOf(centre.x + reach); ++x)
+        for (int z = CellOf(centre.z - reach); z <= CellOf(centre.z + reach); ++z) cells_[CellKey(x, z)].push_back(index);
+    return index;
 }
 
 void CrowdSystem::SetCrossingOpen(int crossing, bool open) {
@@ -88,8 +98,10 @@ bool CrowdSystem::Inside(const CrowdCrossing& c, Vector3 p) const {
 }
 
 int CrowdSystem::CrossingAt(Vector3 p) const {
-    for (size_t i = 0; i < crossings_.size(); ++i)
-        if (Inside(crossings_[i], p)) return static_cast<int>(i);
+    const auto cell = cells_.find(CellKey(CellOf(p.x), CellOf(p.z)));
+    if (cell == cells_.end()) return -1;
+    for (int i : cell->second)
+        if (Inside(crossings_[static_cast<size_t>(i)], p)) return i;
     return -1;
 }
 
@@ -125,6 +137,7 @@ void CrowdSystem::Leave(CrowdWalker* walker) {
 
 void CrowdSystem::OnSceneUnload() {
     crossings_.clear();
+    cells_.clear();
     enteredClosed_ = 0;
     for (CrowdWalker* w : walkers_) w->agent_ = -1;
     walkers_.clear();

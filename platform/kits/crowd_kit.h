@@ -7,6 +7,7 @@
 // Capacity is fixed when the crowd is made: joining, leaving and stepping never allocate.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -134,6 +135,9 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<CrowdWalker*> walkers_;
     std::vector<CrowdCrossing> crossings_;
+    // The crossings whose circle reaches into each square of the ground, in the order they were added, so
+    // a point is tested against the few near it and the first one containing it is still the lowest.
+    std::unordered_map<std::int64_t, std::vector<int>> cells_;
     int enteredClosed_ = 0;
 };
 

@@ -32,8 +32,17 @@ struct SequenceWait {
     std::uint64_t sequence = 0;
 };
 
+// The frames of one size class: made so far, and of those free now.
+struct SequenceFramePool {
+    std::size_t made = 0;
+    std::size_t free = 0;
+};
+
 class Sequence {
 public:
+    // The pool that holds frames of this many bytes (this thread's).
+    static SequenceFramePool FramePool(std::size_t frameBytes);
+
     struct promise_type {
         SequenceWait wait;
         Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }

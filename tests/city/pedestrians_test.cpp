@@ -352,6 +352,19 @@ TEST(Crosswalk, MarksAWalkerInsideAsFacingRedAndReleasesItASecondAfterItLeaves) 
     EXPECT_EQ(f.walker->animationState, 7);
 }
 
+TEST(Crosswalk, CountsItsWalkersWaitingAtRedAndMovingAtGreen) {
+    CrosswalkFixture f;
+    f.walker->Walk({0, 0, 15}, 1.5f);
+    f.w.AdvanceGameSeconds(6.0);
+    ASSERT_EQ(f.side->PassersbiesOnCrosswalk(), 1);
+    EXPECT_EQ(f.side->WaitingPassersbies(), 1);
+    EXPECT_EQ(f.side->MovingPassersbies(), 0);
+    f.light->ChangeGreen(true);
+    f.w.AdvanceGameSeconds(1.0);
+    EXPECT_EQ(f.side->WaitingPassersbies(), 0);
+    EXPECT_EQ(f.side->MovingPassersbies(), 1);
+}
+
 TEST(Crosswalk, ThePedestrianGreenOpensTheCrowdsCrossing) {
     CrosswalkFixture f;
     CrowdSystem& crowd = *f.w.FindSystem<CrowdSystem>();
@@ -430,17 +443,30 @@ INSTANTIATE_TEST_SUITE_P(Speeds, CarHit,
                                            HitCase{"kills", 40.0f, State::DeadState, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Pedestrian, AFallenWalkerGetsUpWhenMovedOn) {
+TEST(Pedestrian, AFallenWalkerTipsOverOntoTheGroundAndGetsUpWhenMovedOn) {
     PedestrianFixture f;
+    SceneObject* rig = f.w.CreateObject("Rig", &f.walker->transform());
+    rig->transform.SetLocalPosition({0, 0.875f, 0});
+    f.walker->figure = &rig->transform;
     f.w.Frame();
     f.walker->wasHittedByCar = true;
     f.walker->OnCarHit();
     EXPECT_FALSE(f.walker->move);
     EXPECT_EQ(f.walker->Activity(), "fallen");
+    // It falls over a moment, not in one step, and ends lying on the ground rather than in the air.
+    f.w.AdvanceGameSeconds(0.1);
+    const float early = rig->transform.localEulerAngles().x;
+    EXPECT_GT(early, 1.0f);
+    EXPECT_LT(early, 80.0f);
+    f.w.AdvanceGameSeconds(1.0);
+    EXPECT_NEAR(rig->transform.localEulerAngles().x, 90.0f, 0.5f);
+    EXPECT_NEAR(rig->transform.position().y, f.walker->lyingHeight, 0.01f);
     f.walker->MoveOn();
     f.w.Frame();
     EXPECT_EQ(f.walker->currentState, State::MoveState);
     EXPECT_TRUE(f.walker->move);
+    EXPECT_NEAR(rig->transform.localEulerAngles().x, 0.0f, 0.01f);
+    EXPECT_NEAR(rig->transform.localPosition().y, 0.875f, 1e-4f);
 }
 
 TEST(Pedestrian, ADeadPedestrianThatIsStoppedKeepsItsStateButStopsMoving) {

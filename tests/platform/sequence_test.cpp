@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/test_world.h"
 
 namespace {
@@ -203,4 +205,42 @@ TEST(Sequence, ManySequencesOfMixedSizesOverlapAndEachKeepsItsOwnState) {
     EXPECT_EQ(r.corrupted, 0);
     EXPECT_EQ(r.finished, started);
     EXPECT_EQ(world.runningSequenceCount(), 0);
+}
+
+namespace {
+// The size class a started sequence took its frame from: the one whose frames in use went up.
+std::size_t ClassTakenBy(const std::vector<SequenceFramePool>& before) {
+    for (std::size_t k = 1; k < before.size(); ++k) {
+        const SequenceFramePool now = Sequence::FramePool(k * 64);
+        if (now.made - now.free > before[k].made - before[k].free) return k * 64;
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Sequence, AFramePoolGrowsAheadOfANewPeakAndRunningUpToItAgainMakesNoFrame) {
+    TestWorld world;
+    auto& r = world.Spawn<Runner>();
+    std::vector<SequenceFramePool> before(32);
+    for (std::size_t k = 1; k < before.size(); ++k) before[k] = Sequence::FramePool(k * 64);
+    int started = 0;
+    r.StartSequence(r.Pattern<40>(started++, 3));
+    const std::size_t bytes = ClassTakenBy(before);
+    ASSERT_GT(bytes, 0u);
+
+    // One past every frame the class has: the pool grows once, by at least what it had.
+    const SequenceFramePool full = Sequence::FramePool(bytes);
+    const std::size_t peak = full.made + 1;
+    while (static_cast<std::size_t>(started) < peak) r.StartSequence(r.Pattern<40>(started++, 3));
+    const SequenceFramePool grown = Sequence::FramePool(bytes);
+    EXPECT_GE(grown.made, 2 * full.made);
+    EXPECT_EQ(grown.made - grown.free, peak);
+
+    world.RunFrames(5);
+    EXPECT_EQ(Sequence::FramePool(bytes).free, grown.made);
+    for (std::size_t i = 0; i < peak; ++i) r.StartSequence(r.Pattern<40>(started++, 3));
+    EXPECT_EQ(Sequence::FramePool(bytes).made, grown.made);
+    world.RunFrames(5);
+    EXPECT_EQ(r.corrupted, 0);
+    EXPECT_EQ(r.finished, started);
 }
