@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "frontend/instance_batches.h"
 #include "frontend/mesh_builder.h"
 #include "frontend/scene_draw_list.h"
+#include "frontend/view_culling.h"
 #include "platform/base/log.h"
 
 namespace {
@@ -268,13 +271,6 @@ void main() {}
 
 constexpr float kBackdrop[3] = {0.08f, 0.1f, 0.16f};  // loading screens and the menu
 
-struct Instance {
-    float model[16];
-    float color[4];
-    float emission[4];
-    float params[4];
-};
-
 GLuint Compile(GLenum type, const std::string& source) {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
@@ -356,15 +352,17 @@ struct Renderer3D::Impl {
     };
     std::array<Mesh, kMeshes> meshes{};
     // Instances grouped by surface within each mesh, uploaded as one buffer per mesh.
-    std::array<std::array<std::vector<Instance>, kSurfaces>, kMeshes> groups;
-    std::array<std::vector<Instance>, kMeshes> batches;
-    std::array<std::array<size_t, kSurfaces + 1>, kMeshes> ranges{};
+    InstanceBatches batches;
     std::vector<const LightSource*> nearest;
     FrameUniforms frameUniforms;
     std::uint64_t frame = 0;
     GLint skyRayRight = -1, skyRayUp = -1, skyRayForward = -1, skyZenith = -1, skyHorizon = -1, skySunDir = -1,
           skySunColor = -1, skyNight = -1;
     GLint depthLightViewProj = -1;
+    RenderStats stats;
+    bool measure = false;
+    GLuint fragmentQuery = 0;  ///< 0 where the driver has no pipeline statistics
+    GLuint shadedQuery = 0;
 
     ~Impl() {
         for (Mesh& m : meshes) {
@@ -379,6 +377,8 @@ struct Renderer3D::Impl {
             if (p.id) glDeleteProgram(p.id);
         if (skyProgram) glDeleteProgram(skyProgram);
         if (depthProgram) glDeleteProgram(depthProgram);
+        if (fragmentQuery) glDeleteQueries(1, &fragmentQuery);
+        if (shadedQuery) glDeleteQueries(1, &shadedQuery);
     }
 
     bool LinkAll() {
@@ -436,6 +436,7 @@ struct Renderer3D::Impl {
     // Binds the variant and, once a frame, hands it the frame's uniforms.
     void Use(Program& p) {
         glUseProgram(p.id);
+        ++stats.programChanges;
         if (p.frame == frame) return;
         p.frame = frame;
         const FrameUniforms& f = frameUniforms;
@@ -461,9 +462,9 @@ struct Renderer3D::Impl {
     // Points the bound mesh's instance attributes at the instance `first` of its buffer (GL 3.3 has no base
     // instance for instanced draws).
     void PointInstances(size_t first) {
-        const size_t offset = first * sizeof(Instance);
+        const size_t offset = first * sizeof(InstanceData);
         for (GLuint i = 0; i < 7; ++i)
-            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                   reinterpret_cast<void*>(offset + i * 4 * sizeof(float)));
     }
 
@@ -545,43 +546,16 @@ struct Renderer3D::Impl {
         return true;
     }
 
-    // Fills the batches from the parts, grouped by surface: one instanced call per mesh and surface, the
-    // buffers kept between frames.
-    void Batch(const std::vector<DrawPart>& parts, bool castersOnly = false) {
-        for (auto& mesh : groups)
-            for (auto& g : mesh) g.clear();
-        // Ground pieces (the parts that cast no shadow) go last, so the depth test spares the shading of
-        // the ground under buildings and cars.
-        for (int round = 0; round < 2; ++round)
-            for (const DrawPart& p : parts) {
-                if (p.castsShadow != (round == 0) || (castersOnly && round == 1)) continue;
-                Instance in;
-                for (size_t i = 0; i < 16; ++i) in.model[i] = p.model.m[i];
-                in.color[0] = p.color.r;
-                in.color[1] = p.color.g;
-                in.color[2] = p.color.b;
-                in.color[3] = p.color.a;
-                in.emission[0] = p.emission.r;
-                in.emission[1] = p.emission.g;
-                in.emission[2] = p.emission.b;
-                in.emission[3] = 1.0f;
-                in.params[0] = static_cast<float>(p.surface);
-                in.params[1] = p.seed;
-                in.params[2] = in.params[3] = 0.0f;
-                groups[static_cast<size_t>(p.mesh)][std::min(static_cast<size_t>(p.surface), kSurfaces - 1)].push_back(
-                    in);
-            }
+    // Fills the batches from the parts the volume touches and uploads them, one buffer per mesh kept
+    // between frames. Returns the instances batched.
+    long Batch(const std::vector<DrawPart>& parts, const ViewVolume& volume, const Vector3& eye, DrawOrder order,
+               bool castersOnly = false) {
+        const size_t kept = batches.Build(parts, volume, eye, order, castersOnly);
         for (size_t k = 0; k < kMeshes; ++k) {
-            std::vector<Instance>& b = batches[k];
-            b.clear();
-            for (size_t s = 0; s < kSurfaces; ++s) {
-                ranges[k][s] = b.size();
-                b.insert(b.end(), groups[k][s].begin(), groups[k][s].end());
-            }
-            ranges[k][kSurfaces] = b.size();
+            const std::vector<InstanceData>& b = batches.Instances(k);
             Mesh& m = meshes[k];
             if (b.empty() || !m.vao) continue;
-            const auto bytes = static_cast<GLsizeiptr>(b.size() * sizeof(Instance));
+            const auto bytes = static_cast<GLsizeiptr>(b.size() * sizeof(InstanceData));
             glBindBuffer(GL_ARRAY_BUFFER, m.instances);
             if (bytes > m.capacity) {
                 m.capacity = bytes + bytes / 2;
@@ -589,17 +563,25 @@ struct Renderer3D::Impl {
             }
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, b.data());
         }
+        return static_cast<long>(kept);
+    }
+
+    void CountDraw(size_t mesh, size_t instances) {
+        ++stats.drawCalls;
+        stats.triangles += static_cast<long>(meshes[mesh].count / 3) * static_cast<long>(instances);
     }
 
     // Every batched instance with the bound program (the shadow pass).
     void DrawAll() {
         for (size_t k = 0; k < kMeshes; ++k) {
-            if (batches[k].empty() || !meshes[k].vao) continue;
+            const size_t count = batches.Instances(k).size();
+            if (count == 0 || !meshes[k].vao) continue;
             glBindVertexArray(meshes[k].vao);
             glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
             PointInstances(0);
             glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
-                                    static_cast<GLsizei>(batches[k].size()));
+                                    static_cast<GLsizei>(count));
+            CountDraw(k, count);
         }
         glBindVertexArray(0);
     }
@@ -610,7 +592,7 @@ struct Renderer3D::Impl {
         for (const size_t s : {size_t{1}, size_t{3}, size_t{0}, size_t{2}}) {
             Program* p = nullptr;
             for (size_t k = 0; k < kMeshes; ++k) {
-                const size_t first = ranges[k][s], count = ranges[k][s + 1] - first;
+                const size_t first = batches.First(k, s), count = batches.Count(k, s);
                 if (count == 0 || !meshes[k].vao) continue;
                 if (!p) {
                     p = Variant(s, taps, lights);
@@ -622,6 +604,7 @@ struct Renderer3D::Impl {
                 PointInstances(first);
                 glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
                                         static_cast<GLsizei>(count));
+                CountDraw(k, count);
             }
         }
         glBindVertexArray(0);
@@ -668,6 +651,17 @@ bool Renderer3D::Init() {
     return true;
 }
 
+void Renderer3D::Measure(bool on) {
+    Impl& g = *impl_;
+    g.measure = on;
+    if (!on) return;
+    if (!g.shadedQuery) glGenQueries(1, &g.shadedQuery);
+    if (!g.fragmentQuery && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+        glGenQueries(1, &g.fragmentQuery);
+}
+
+const RenderStats& Renderer3D::stats() const { return impl_->stats; }
+
 void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int width, int height,
                       const RenderSettings& settings) {
     glViewport(0, 0, width, height);
@@ -678,6 +672,8 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         return;
     }
     ++g.frame;
+    g.stats = RenderStats{};
+    g.stats.parts = static_cast<long>(list.opaque.size() + list.transparent.size());
     const RenderQuality quality = QualityFor(settings.quality);
     Impl::FrameUniforms& f = g.frameUniforms;
     f.sky = SkyAt(settings.hour);
@@ -695,6 +691,7 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f && g.EnsureShadowMap(quality.shadowMapSize);
     f.lightViewProj = Mat4::Identity();
     f.shadowTexel = 0.0f;
+    const auto shadowStart = std::chrono::steady_clock::now();
     if (shadows) {
         f.lightViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
         f.shadowTexel = 1.0f / static_cast<float>(g.shadowSize);
@@ -711,12 +708,19 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
-        g.Batch(list.opaque, true);
+        g.stats.shadowCasters = g.Batch(list.opaque, ViewVolume::FromViewProjection(f.lightViewProj), view.position,
+                                     DrawOrder::Any, true);
         g.DrawAll();
+        g.stats.shadowPasses = 1;
         glDisable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
+        if (g.measure) {
+            glFinish();
+            g.stats.shadowMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shadowStart).count();
+        }
     }
 
     // The sky behind everything: a ray per corner of the screen, interpolated.
@@ -765,13 +769,18 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    g.Batch(list.opaque);
+    if (g.measure) {
+        glBeginQuery(GL_SAMPLES_PASSED, g.shadedQuery);
+        if (g.fragmentQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g.fragmentQuery);
+    }
+    const ViewVolume seen = ViewVolume::FromViewProjection(f.viewProj);
+    g.stats.drawn += g.Batch(list.opaque, seen, view.position, DrawOrder::NearFirst);
     g.DrawLit(taps, lamps);
 
     if (!list.outlines.empty()) {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
-        g.Batch(list.outlines);
+        g.stats.drawn += g.Batch(list.outlines, seen, view.position, DrawOrder::NearFirst);
         g.DrawLit(0, false);
         glDisable(GL_CULL_FACE);
     }
@@ -780,10 +789,21 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        g.Batch(list.transparent);
+        g.stats.drawn += g.Batch(list.transparent, seen, view.position, DrawOrder::FarFirst);
         g.DrawLit(taps, lamps);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+    if (g.measure) {
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 count = 0;
+        glGetQueryObjectui64v(g.shadedQuery, GL_QUERY_RESULT, &count);
+        g.stats.shaded = static_cast<long>(count);
+        if (g.fragmentQuery) {
+            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+            glGetQueryObjectui64v(g.fragmentQuery, GL_QUERY_RESULT, &count);
+            g.stats.fragments = static_cast<long>(count);
+        }
     }
     glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);

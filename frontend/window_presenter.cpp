@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -115,6 +116,19 @@ double Seconds(Uint64 from, Uint64 to) {
 struct FrameTimes {
     std::vector<double> collect, scene, hud, frame;
     size_t parts = 0;  ///< drawn parts in the last timed frame
+    // The renderer's counts per timed frame, written as medians: work the clock's noise does not move.
+    static constexpr std::array<const char*, 9> kCounts = {"drawn",     "shadow_casters", "draw_calls",
+                                                            "programs",  "triangles",      "shadow_passes",
+                                                            "fragments", "shaded",         "hud_vertices"};
+    std::vector<double> shadow;
+    std::array<std::vector<double>, kCounts.size()> counts;
+
+    void Count(const RenderStats& s, long hudVertices) {
+        const std::array<long, kCounts.size()> v = {s.drawn,     s.shadowCasters, s.drawCalls,    s.programChanges,
+                                                    s.triangles, s.shadowPasses,  s.fragments, s.shaded, hudVertices};
+        shadow.push_back(s.shadowMs);
+        for (size_t i = 0; i < v.size(); ++i) counts[i].push_back(static_cast<double>(v[i]));
+    }
 
     static double Percentile(std::vector<double> v, double p) {
         if (v.empty()) return 0.0;
@@ -131,8 +145,13 @@ struct FrameTimes {
         out << "{\n  \"width\": " << width << ", \"height\": " << height << ", \"quality\": " << quality
             << ", \"hour\": " << hour << ", \"frames\": " << frame.size() << ",\n";
         out << "  \"parts\": " << parts << ",\n";
+        out << "  \"per_frame_median\": {";
+        for (size_t i = 0; i < kCounts.size(); ++i)
+            out << (i ? ", " : "") << "\"" << kCounts[i] << "\": " << static_cast<long>(Percentile(counts[i], 0.5));
+        out << "},\n";
         row("collect", collect, false);
         row("scene_3d", scene, false);
+        row("shadow_map", shadow, false);
         row("hud", hud, false);
         row("frame", frame, true);
         out << "}\n";
@@ -186,6 +205,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         std::cerr << "police-patrol: the OpenGL renderer could not start (see the log)\n";
         return 2;
     }
+    const bool timing = !options.frameTimesPath.empty();
+    renderer.Measure(timing);
     HudPainter hud;
     hud.font = HudPainter::AddFont(*ImGui::GetIO().Fonts);
     // Declared after the display, so the audio device closes before SDL quits. Screenshots are silent.
@@ -200,7 +221,6 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.LoadScene(0);
 
     FrameTimes times;
-    const bool timing = !options.frameTimesPath.empty();
     RenderSettings settings;
     double presentationTime = 0.0;
     double sinceCalled = 0.0;  // real seconds since `periodic` last ran
@@ -239,7 +259,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         }
 
         // The device's quality and the hour shown decide shadows, distance, detail and the lamps.
-        settings.quality = world.device().qualityLevel();
+        // (The command line's level wins over the one the settings choose on entering the city.)
+        settings.quality = options.quality >= 0 ? options.quality : world.device().qualityLevel();
         settings.hour = HourAfter(options.hour, options.dayNightCycle, presentationTime);
         const RenderQuality quality = QualityFor(settings.quality);
         drawList.drawDistance = quality.drawDistance;
@@ -270,6 +291,7 @@ int RunWindow(World& world, const WindowOptions& options) {
             times.parts = drawList.opaque.size() + drawList.transparent.size();
             times.hud.push_back(Seconds(sceneEnd, hudEnd) * 1000.0);
             times.frame.push_back(Seconds(logicStart, hudEnd) * 1000.0);  // logic, 3D and HUD; not the swap
+            times.Count(renderer.stats(), ImGui::GetDrawData()->TotalVtxCount);
         }
         sound.Update(world);
         sinceCalled += measured;
