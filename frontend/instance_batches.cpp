@@ -21,6 +21,15 @@ InstanceData ToInstance(const DrawPart& p) {
 }
 }  // namespace
 
+bool InstanceBatches::TwoSided(const DrawPart& part) {
+    if (part.mesh == MeshKind::Quad) return true;
+    const Mat4& m = part.model;
+    const float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(2, 1) * m.at(1, 2)) -
+                      m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(2, 0) * m.at(1, 2)) +
+                      m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(2, 0) * m.at(1, 1));
+    return det <= 0.0f;
+}
+
 size_t InstanceBatches::Build(const std::vector<DrawPart>& parts, const ViewVolume& volume, const Vector3& eye,
                               DrawOrder order, bool castersOnly) {
     built_.clear();
@@ -40,21 +49,23 @@ size_t InstanceBatches::Build(const std::vector<DrawPart>& parts, const ViewVolu
         if (order == DrawOrder::FarFirst) key = -distance;
         if (order == DrawOrder::Any) key = p.castsShadow ? 0.0f : kGroundLast;
         const size_t surface = std::min(static_cast<size_t>(p.surface), kSurfaces - 1);
-        groups_[static_cast<size_t>(p.mesh)][surface].push_back({key, static_cast<std::uint32_t>(built_.size())});
+        groups_[static_cast<size_t>(p.mesh)][Run(surface, TwoSided(p))].push_back(
+            {key, static_cast<std::uint32_t>(built_.size())});
         built_.push_back(ToInstance(p));
     }
     for (size_t k = 0; k < kMeshes; ++k) {
         std::vector<InstanceData>& batch = batches_[k];
         batch.clear();
-        for (size_t s = 0; s < kSurfaces; ++s) {
-            std::vector<Keyed>& g = groups_[k][s];
+        for (size_t r = 0; r < kRuns; ++r) {
+            std::vector<Keyed>& g = groups_[k][r];
             // Ties keep the order handed in, so a frame draws the same way as the last.
-            std::sort(g.begin(), g.end(),
-                      [](const Keyed& a, const Keyed& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
-            ranges_[k][s] = batch.size();
+            std::sort(g.begin(), g.end(), [](const Keyed& a, const Keyed& b) {
+                return a.key < b.key || (a.key == b.key && a.index < b.index);
+            });
+            ranges_[k][r] = batch.size();
             for (const Keyed& e : g) batch.push_back(built_[e.index]);
         }
-        ranges_[k][kSurfaces] = batch.size();
+        ranges_[k][kRuns] = batch.size();
     }
     return built_.size();
 }

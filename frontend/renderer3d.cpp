@@ -237,7 +237,7 @@ void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     // Linear in screen space, so interpolating it and normalising per pixel gives the exact direction.
     vRay = uRayForward + uRayRight * p.x + uRayUp * p.y;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane
 }
 )";
 
@@ -262,7 +262,11 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0)); }
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    gl_Position = uLightViewProj * world;
+}
 )";
 
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -345,6 +349,9 @@ struct Renderer3D::Impl {
     GLuint skyVao = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
+    int shadowAge = 0;  ///< frames since the map was drawn; 0: it must be drawn
+    float shadowRadiusDrawn = 0.0f;
+    Mat4 shadowViewProj;  ///< the sun's view the map was drawn from
     struct Mesh {
         GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei count = 0;  ///< indices
@@ -512,6 +519,7 @@ struct Renderer3D::Impl {
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         shadowFbo = shadowTexture = 0;
         shadowSize = 0;
+        shadowAge = 0;
     }
 
     // Made, remade or dropped when the quality's map size changes.
@@ -571,42 +579,61 @@ struct Renderer3D::Impl {
         stats.triangles += static_cast<long>(meshes[mesh].count / 3) * static_cast<long>(instances);
     }
 
-    // Every batched instance with the bound program (the shadow pass).
-    void DrawAll() {
-        for (size_t k = 0; k < kMeshes; ++k) {
-            const size_t count = batches.Instances(k).size();
-            if (count == 0 || !meshes[k].vao) continue;
-            glBindVertexArray(meshes[k].vao);
-            glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
-            PointInstances(0);
-            glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
-                                    static_cast<GLsizei>(count));
-            CountDraw(k, count);
+    // Back faces of one-sided runs dropped by `cull` (GL_BACK, or GL_FRONT for the shadow map); 0 keeps all.
+    void Sides(GLenum cull, bool twoSided) {
+        if (cull != 0 && !twoSided) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull);
+        } else {
+            glDisable(GL_CULL_FACE);
         }
+    }
+
+    void DrawRun(size_t mesh, size_t first, size_t count) {
+        glBindVertexArray(meshes[mesh].vao);
+        glBindBuffer(GL_ARRAY_BUFFER, meshes[mesh].instances);
+        PointInstances(first);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[mesh].count, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(count));
+        CountDraw(mesh, count);
+    }
+
+    // Every batched instance with the bound program (the shadow map, the depths).
+    void DrawAll(GLenum cull) {
+        for (const bool twoSided : {false, true}) {
+            Sides(cull, twoSided);
+            for (size_t k = 0; k < kMeshes; ++k) {
+                if (!meshes[k].vao) continue;
+                for (size_t s = 0; s < InstanceBatches::kSurfaces; ++s)
+                    if (const size_t count = batches.Count(k, s, twoSided))
+                        DrawRun(k, batches.First(k, s, twoSided), count);
+            }
+        }
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
     // The batched instances, each surface with its own variant.
-    void DrawLit(int taps, bool lights) {
+    void DrawLit(int taps, bool lights, GLenum cull) {
         // Walls and glass before the plain parts and the paving, which they mostly stand in front of.
         for (const size_t s : {size_t{1}, size_t{3}, size_t{0}, size_t{2}}) {
             Program* p = nullptr;
-            for (size_t k = 0; k < kMeshes; ++k) {
-                const size_t first = batches.First(k, s), count = batches.Count(k, s);
-                if (count == 0 || !meshes[k].vao) continue;
-                if (!p) {
-                    p = Variant(s, taps, lights);
-                    if (!p) return;
-                    Use(*p);
+            for (const bool twoSided : {false, true}) {
+                Sides(cull, twoSided);
+                for (size_t k = 0; k < kMeshes; ++k) {
+                    const size_t first = batches.First(k, s, twoSided), count = batches.Count(k, s, twoSided);
+                    if (count == 0 || !meshes[k].vao) continue;
+                    if (!p) {
+                        p = Variant(s, taps, lights);
+                        if (!p) break;
+                        Use(*p);
+                    }
+                    DrawRun(k, first, count);
                 }
-                glBindVertexArray(meshes[k].vao);
-                glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
-                PointInstances(first);
-                glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
-                                        static_cast<GLsizei>(count));
-                CountDraw(k, count);
+                if (!p) break;
             }
         }
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
@@ -629,6 +656,8 @@ struct Renderer3D::Impl {
         return Mat4::Orthographic(radius, radius, 1.0f, depth) * Mat4::View(snapped + toSun * (depth * 0.5f), facing);
     }
 
+    void DrawSky(const CameraView& view, float aspect);
+
     void ChooseLights(const std::vector<LightSource>& lights, const CameraView& view, int max) {
         nearest.clear();
         const Vector3 ahead = view.position + view.rotation * Vector3::forward() * 15.0f;
@@ -641,6 +670,32 @@ struct Renderer3D::Impl {
         nearest.resize(keep);
     }
 };
+
+void Renderer3D::Impl::DrawSky(const CameraView& view, float aspect) {
+    Impl& g = *this;
+    const SkyState& sky = g.frameUniforms.sky;
+    // A ray per corner of the screen, interpolated. After the opaque parts, on the far plane: only the
+    // pixels they left uncovered are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(g.skyProgram);
+    const float tanY = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad), tanX = tanY * aspect;
+    const Vector3 right = view.rotation * Vector3::right() * tanX, up = view.rotation * Vector3::up() * tanY;
+    const Vector3 forward = view.rotation * Vector3::forward();
+    glUniform3f(g.skyRayRight, right.x, right.y, right.z);
+    glUniform3f(g.skyRayUp, up.x, up.y, up.z);
+    glUniform3f(g.skyRayForward, forward.x, forward.y, forward.z);
+    SetColor(g.skyZenith, sky.zenith);
+    SetColor(g.skyHorizon, sky.horizon);
+    glUniform3f(g.skySunDir, sky.toSun.x, sky.toSun.y, sky.toSun.z);
+    SetColor(g.skySunColor, sky.sunColor);
+    glUniform1f(g.skyNight, sky.night);
+    glBindVertexArray(g.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
 
 Renderer3D::Renderer3D() : impl_(std::make_unique<Impl>()) {}
 Renderer3D::~Renderer3D() = default;
@@ -687,14 +742,26 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
 
     // The shadow map: the parts that cast, seen from the sun, pushed a little deeper against acne.
     // None by moonlight: the lamps light the night, and the pass is better spent on them.
-    const bool shadows =
-        quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f && g.EnsureShadowMap(quality.shadowMapSize);
+    const bool shadows = quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f &&
+                         g.EnsureShadowMap(quality.shadowMapSize);
     f.lightViewProj = Mat4::Identity();
     f.shadowTexel = 0.0f;
     const auto shadowStart = std::chrono::steady_clock::now();
+    // Drawn every few frames only: a car's shadow a frame late does not show, the pass's cost would.
+    const bool redrawShadows = shadows && (g.shadowAge == 0 || g.shadowAge >= quality.shadowInterval ||
+                                           g.shadowRadiusDrawn != quality.shadowRadius);
     if (shadows) {
-        f.lightViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
         f.shadowTexel = 1.0f / static_cast<float>(g.shadowSize);
+        ++g.shadowAge;
+        f.lightViewProj = g.shadowViewProj;
+    } else {
+        g.shadowAge = 0;
+    }
+    if (redrawShadows) {
+        g.shadowViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
+        g.shadowRadiusDrawn = quality.shadowRadius;
+        g.shadowAge = 1;
+        f.lightViewProj = g.shadowViewProj;
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glViewport(0, 0, g.shadowSize, g.shadowSize);
         glDepthMask(GL_TRUE);
@@ -705,14 +772,11 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(g.depthProgram);
         glUniformMatrix4fv(g.depthLightViewProj, 1, GL_FALSE, f.lightViewProj.m.data());
-        // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
         g.stats.shadowCasters = g.Batch(list.opaque, ViewVolume::FromViewProjection(f.lightViewProj), view.position,
-                                     DrawOrder::Any, true);
-        g.DrawAll();
+                                        DrawOrder::Any, true);
+        // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
+        g.DrawAll(GL_FRONT);
         g.stats.shadowPasses = 1;
-        glDisable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
@@ -723,27 +787,7 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
         }
     }
 
-    // The sky behind everything: a ray per corner of the screen, interpolated.
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(g.skyProgram);
-    const float tanY = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad), tanX = tanY * aspect;
-    const Vector3 right = view.rotation * Vector3::right() * tanX, up = view.rotation * Vector3::up() * tanY;
-    const Vector3 forward = view.rotation * Vector3::forward();
-    glUniform3f(g.skyRayRight, right.x, right.y, right.z);
-    glUniform3f(g.skyRayUp, up.x, up.y, up.z);
-    glUniform3f(g.skyRayForward, forward.x, forward.y, forward.z);
-    SetColor(g.skyZenith, sky.zenith);
-    SetColor(g.skyHorizon, sky.horizon);
-    glUniform3f(g.skySunDir, sky.toSun.x, sky.toSun.y, sky.toSun.z);
-    SetColor(g.skySunColor, sky.sunColor);
-    glUniform1f(g.skyNight, sky.night);
-    glBindVertexArray(g.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
-
     // At night the lamps nearest the view light the street; by day none, and the variant without the loop.
     g.ChooseLights(list.lights, view, sky.night > 0.05f ? quality.maxLights : 0);
     f.lightCount = static_cast<GLint>(g.nearest.size());
@@ -767,30 +811,30 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
     glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTexture : 0);
 
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
+    const ViewVolume seen = ViewVolume::FromViewProjection(f.viewProj);
+    g.stats.drawn += g.Batch(list.opaque, seen, view.position, DrawOrder::NearFirst);
+    glDepthFunc(GL_LEQUAL);
     if (g.measure) {
         glBeginQuery(GL_SAMPLES_PASSED, g.shadedQuery);
         if (g.fragmentQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g.fragmentQuery);
     }
-    const ViewVolume seen = ViewVolume::FromViewProjection(f.viewProj);
-    g.stats.drawn += g.Batch(list.opaque, seen, view.position, DrawOrder::NearFirst);
-    g.DrawLit(taps, lamps);
+    g.DrawLit(taps, lamps, GL_BACK);
 
     if (!list.outlines.empty()) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
         g.stats.drawn += g.Batch(list.outlines, seen, view.position, DrawOrder::NearFirst);
-        g.DrawLit(0, false);
-        glDisable(GL_CULL_FACE);
+        g.DrawLit(0, false, GL_FRONT);
     }
+
+    g.DrawSky(view, aspect);
 
     if (!list.transparent.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         g.stats.drawn += g.Batch(list.transparent, seen, view.position, DrawOrder::FarFirst);
-        g.DrawLit(taps, lamps);
+        // Glass from both sides: the far pane of a cabin shows through the near one.
+        g.DrawLit(taps, lamps, 0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

@@ -17,9 +17,9 @@ ViewVolume ViewVolume::FromViewProjection(const Mat4& m) {
     for (int axis = 0; axis < 3; ++axis)
         for (int side = 0; side < 2; ++side) {
             const float sign = side == 0 ? 1.0f : -1.0f;
-            v.planes[static_cast<size_t>(axis * 2 + side)] =
-                Normalised(row(3, 0) + sign * row(axis, 0), row(3, 1) + sign * row(axis, 1),
-                           row(3, 2) + sign * row(axis, 2), row(3, 3) + sign * row(axis, 3));
+            v.planes[static_cast<size_t>(axis * 2 + side)] = Normalised(
+                row(3, 0) + sign * row(axis, 0), row(3, 1) + sign * row(axis, 1), row(3, 2) + sign * row(axis, 2),
+                row(3, 3) + sign * row(axis, 3));
         }
     return v;
 }

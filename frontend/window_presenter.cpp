@@ -114,18 +114,19 @@ double Seconds(Uint64 from, Uint64 to) {
 
 // Milliseconds of each timed frame, by pass; written once as their median and slowest 1 %.
 struct FrameTimes {
-    std::vector<double> collect, scene, hud, frame;
+    std::vector<double> collect, scene, hud, hudPaint, frame;
     size_t parts = 0;  ///< drawn parts in the last timed frame
     // The renderer's counts per timed frame, written as medians: work the clock's noise does not move.
-    static constexpr std::array<const char*, 9> kCounts = {"drawn",     "shadow_casters", "draw_calls",
-                                                            "programs",  "triangles",      "shadow_passes",
-                                                            "fragments", "shaded",         "hud_vertices"};
+    static constexpr std::array<const char*, 10> kCounts = {"drawn",        "shadow_casters", "draw_calls", "programs",
+                                                            "triangles",    "shadow_passes",  "fragments",  "shaded",
+                                                            "hud_vertices", "hud_draws"};
     std::vector<double> shadow;
     std::array<std::vector<double>, kCounts.size()> counts;
 
-    void Count(const RenderStats& s, long hudVertices) {
-        const std::array<long, kCounts.size()> v = {s.drawn,     s.shadowCasters, s.drawCalls,    s.programChanges,
-                                                    s.triangles, s.shadowPasses,  s.fragments, s.shaded, hudVertices};
+    void Count(const RenderStats& s, long hudVertices, long hudDraws) {
+        const std::array<long, kCounts.size()> v = {s.drawn,     s.shadowCasters, s.drawCalls, s.programChanges,
+                                                    s.triangles, s.shadowPasses,  s.fragments, s.shaded,
+                                                    hudVertices, hudDraws};
         shadow.push_back(s.shadowMs);
         for (size_t i = 0; i < v.size(); ++i) counts[i].push_back(static_cast<double>(v[i]));
     }
@@ -153,6 +154,7 @@ struct FrameTimes {
         row("scene_3d", scene, false);
         row("shadow_map", shadow, false);
         row("hud", hud, false);
+        row("hud_paint", hudPaint, false);
         row("frame", frame, true);
         out << "}\n";
         return static_cast<bool>(out);
@@ -282,6 +284,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         ImGui::NewFrame();
         hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
         ImGui::Render();
+        const Uint64 hudPainted = SDL_GetPerformanceCounter();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (timing) glFinish();
         const Uint64 hudEnd = SDL_GetPerformanceCounter();
@@ -290,8 +293,12 @@ int RunWindow(World& world, const WindowOptions& options) {
             times.scene.push_back(Seconds(frameStart, sceneEnd) * 1000.0);
             times.parts = drawList.opaque.size() + drawList.transparent.size();
             times.hud.push_back(Seconds(sceneEnd, hudEnd) * 1000.0);
+            times.hudPaint.push_back(Seconds(sceneEnd, hudPainted) * 1000.0);
             times.frame.push_back(Seconds(logicStart, hudEnd) * 1000.0);  // logic, 3D and HUD; not the swap
-            times.Count(renderer.stats(), ImGui::GetDrawData()->TotalVtxCount);
+            const ImDrawData& hudData = *ImGui::GetDrawData();
+            long hudDraws = 0;
+            for (int i = 0; i < hudData.CmdListsCount; ++i) hudDraws += hudData.CmdLists[i]->CmdBuffer.Size;
+            times.Count(renderer.stats(), hudData.TotalVtxCount, hudDraws);
         }
         sound.Update(world);
         sinceCalled += measured;
