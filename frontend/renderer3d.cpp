@@ -598,7 +598,7 @@ struct Renderer3D::Impl {
         CountDraw(mesh, count);
     }
 
-    // Every batched instance with the bound program (the shadow map, the depths).
+    // Every batched instance with the bound program (the shadow map).
     void DrawAll(GLenum cull) {
         for (const bool twoSided : {false, true}) {
             Sides(cull, twoSided);
@@ -625,12 +625,15 @@ struct Renderer3D::Impl {
                     if (count == 0 || !meshes[k].vao) continue;
                     if (!p) {
                         p = Variant(s, taps, lights);
-                        if (!p) break;
+                        if (!p) {  // the driver refused this variant (logged once)
+                            glDisable(GL_CULL_FACE);
+                            glBindVertexArray(0);
+                            return;
+                        }
                         Use(*p);
                     }
                     DrawRun(k, first, count);
                 }
-                if (!p) break;
             }
         }
         glDisable(GL_CULL_FACE);
