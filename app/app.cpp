@@ -205,6 +205,7 @@ int RunReplay(World& world, const Flags& flags, const Recording& recording) {
 WindowOptions WindowSettings(World& world, const Flags& flags) {
     world.device().SetQualityLevel(flags.quality ? *flags.quality : world.prefs().GetInt("QualityLevel", 2));
     WindowOptions window = flags.window;
+    window.quality = flags.quality ? *flags.quality : -1;
     // "DayNight": 0 always day, 1 always night, 2 the hours pass.
     int dayNight = world.prefs().GetInt("DayNight", 0);
     if (flags.timeOfDay == "day") dayNight = 0;

@@ -73,12 +73,14 @@ std::optional<int> ParseFlags(int argc, const char* const* argv, Flags& flags, s
     cli.add_option("--frames", flags.window.frames, "Window: frames to render before --screenshot is taken")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    cli.add_option("--quality", flags.quality, "Window: 0 low, 1 medium, 2 high (default: the saved setting, else 2)")
+    cli.add_option("--quality", flags.quality,
+                   "Window: 0 low, 1 medium, 2 high, for the whole run (default: what the settings choose)")
         ->check(CLI::Range(0, 2));
     cli.add_option("--time-of-day", flags.timeOfDay, "Window: day, night or cycle (default: the saved setting, else day)")
         ->check(CLI::IsMember({"day", "night", "cycle"}));
     cli.add_option("--frame-times", flags.window.frameTimesPath,
-                   "Window: time the 3D pass and the HUD apart and write their median and slowest 1 % to FILE");
+                   "Window: time the 3D pass and the HUD apart, count the renderer's work, and write the medians "
+                   "and slowest 1 % to FILE");
     cli.add_option("--record", flags.record, "Write the seed and every frame's input to FILE, to replay the run");
     cli.add_option("--replay", flags.replay, "Headless: play back a recording made with --record and check its end")
         ->excludes(cli.get_option("--record"));

@@ -26,6 +26,7 @@ RenderQuality QualityFor(int level) {
         case 1:
             q.shadowMapSize = 1024;
             q.shadowTaps = 1;
+            q.shadowInterval = 2;
             q.shadowRadius = 45.0f;
             q.drawDistance = 240.0f;
             q.detail = 1;
@@ -35,6 +36,7 @@ RenderQuality QualityFor(int level) {
         default:
             q.shadowMapSize = 2048;
             q.shadowTaps = 2;
+            q.shadowInterval = 2;
             q.shadowRadius = 70.0f;
             q.drawDistance = 300.0f;
             q.detail = 2;

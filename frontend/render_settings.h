@@ -8,6 +8,7 @@
 struct RenderQuality {
     int shadowMapSize = 0;        ///< texels a side; 0 draws no shadows
     int shadowTaps = 0;           ///< filter taps a side, each a bilinear comparison of 2 x 2 texels
+    int shadowInterval = 1;       ///< the map is drawn again every this many frames
     float shadowRadius = 0.0f;    ///< metres round the view the shadow map covers
     float drawDistance = 300.0f;  ///< metres; the fog has closed in by then
     int detail = 2;               ///< 0 bare shapes, 1 furniture and roof details near, 2 all of it

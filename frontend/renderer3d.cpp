@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "frontend/instance_batches.h"
 #include "frontend/mesh_builder.h"
 #include "frontend/scene_draw_list.h"
+#include "frontend/view_culling.h"
 #include "platform/base/log.h"
 
 namespace {
@@ -234,7 +237,7 @@ void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     // Linear in screen space, so interpolating it and normalising per pixel gives the exact direction.
     vRay = uRayForward + uRayRight * p.x + uRayUp * p.y;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane
 }
 )";
 
@@ -259,7 +262,11 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0)); }
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    gl_Position = uLightViewProj * world;
+}
 )";
 
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -267,13 +274,6 @@ void main() {}
 )";
 
 constexpr float kBackdrop[3] = {0.08f, 0.1f, 0.16f};  // loading screens and the menu
-
-struct Instance {
-    float model[16];
-    float color[4];
-    float emission[4];
-    float params[4];
-};
 
 GLuint Compile(GLenum type, const std::string& source) {
     GLuint shader = glCreateShader(type);
@@ -349,6 +349,9 @@ struct Renderer3D::Impl {
     GLuint skyVao = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
+    int shadowAge = 0;  ///< frames since the map was drawn; 0: it must be drawn
+    float shadowRadiusDrawn = 0.0f;
+    Mat4 shadowViewProj;  ///< the sun's view the map was drawn from
     struct Mesh {
         GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei count = 0;  ///< indices
@@ -356,15 +359,17 @@ struct Renderer3D::Impl {
     };
     std::array<Mesh, kMeshes> meshes{};
     // Instances grouped by surface within each mesh, uploaded as one buffer per mesh.
-    std::array<std::array<std::vector<Instance>, kSurfaces>, kMeshes> groups;
-    std::array<std::vector<Instance>, kMeshes> batches;
-    std::array<std::array<size_t, kSurfaces + 1>, kMeshes> ranges{};
+    InstanceBatches batches;
     std::vector<const LightSource*> nearest;
     FrameUniforms frameUniforms;
     std::uint64_t frame = 0;
     GLint skyRayRight = -1, skyRayUp = -1, skyRayForward = -1, skyZenith = -1, skyHorizon = -1, skySunDir = -1,
           skySunColor = -1, skyNight = -1;
     GLint depthLightViewProj = -1;
+    RenderStats stats;
+    bool measure = false;
+    GLuint fragmentQuery = 0;  ///< 0 where the driver has no pipeline statistics
+    GLuint shadedQuery = 0;
 
     ~Impl() {
         for (Mesh& m : meshes) {
@@ -379,6 +384,8 @@ struct Renderer3D::Impl {
             if (p.id) glDeleteProgram(p.id);
         if (skyProgram) glDeleteProgram(skyProgram);
         if (depthProgram) glDeleteProgram(depthProgram);
+        if (fragmentQuery) glDeleteQueries(1, &fragmentQuery);
+        if (shadedQuery) glDeleteQueries(1, &shadedQuery);
     }
 
     bool LinkAll() {
@@ -436,6 +443,7 @@ struct Renderer3D::Impl {
     // Binds the variant and, once a frame, hands it the frame's uniforms.
     void Use(Program& p) {
         glUseProgram(p.id);
+        ++stats.programChanges;
         if (p.frame == frame) return;
         p.frame = frame;
         const FrameUniforms& f = frameUniforms;
@@ -461,9 +469,9 @@ struct Renderer3D::Impl {
     // Points the bound mesh's instance attributes at the instance `first` of its buffer (GL 3.3 has no base
     // instance for instanced draws).
     void PointInstances(size_t first) {
-        const size_t offset = first * sizeof(Instance);
+        const size_t offset = first * sizeof(InstanceData);
         for (GLuint i = 0; i < 7; ++i)
-            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                   reinterpret_cast<void*>(offset + i * 4 * sizeof(float)));
     }
 
@@ -511,6 +519,7 @@ struct Renderer3D::Impl {
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         shadowFbo = shadowTexture = 0;
         shadowSize = 0;
+        shadowAge = 0;
     }
 
     // Made, remade or dropped when the quality's map size changes.
@@ -545,43 +554,16 @@ struct Renderer3D::Impl {
         return true;
     }
 
-    // Fills the batches from the parts, grouped by surface: one instanced call per mesh and surface, the
-    // buffers kept between frames.
-    void Batch(const std::vector<DrawPart>& parts, bool castersOnly = false) {
-        for (auto& mesh : groups)
-            for (auto& g : mesh) g.clear();
-        // Ground pieces (the parts that cast no shadow) go last, so the depth test spares the shading of
-        // the ground under buildings and cars.
-        for (int round = 0; round < 2; ++round)
-            for (const DrawPart& p : parts) {
-                if (p.castsShadow != (round == 0) || (castersOnly && round == 1)) continue;
-                Instance in;
-                for (size_t i = 0; i < 16; ++i) in.model[i] = p.model.m[i];
-                in.color[0] = p.color.r;
-                in.color[1] = p.color.g;
-                in.color[2] = p.color.b;
-                in.color[3] = p.color.a;
-                in.emission[0] = p.emission.r;
-                in.emission[1] = p.emission.g;
-                in.emission[2] = p.emission.b;
-                in.emission[3] = 1.0f;
-                in.params[0] = static_cast<float>(p.surface);
-                in.params[1] = p.seed;
-                in.params[2] = in.params[3] = 0.0f;
-                groups[static_cast<size_t>(p.mesh)][std::min(static_cast<size_t>(p.surface), kSurfaces - 1)].push_back(
-                    in);
-            }
+    // Fills the batches from the parts the volume touches and uploads them, one buffer per mesh kept
+    // between frames. Returns the instances batched.
+    long Batch(const std::vector<DrawPart>& parts, const ViewVolume& volume, const Vector3& eye, DrawOrder order,
+               bool castersOnly = false) {
+        const size_t kept = batches.Build(parts, volume, eye, order, castersOnly);
         for (size_t k = 0; k < kMeshes; ++k) {
-            std::vector<Instance>& b = batches[k];
-            b.clear();
-            for (size_t s = 0; s < kSurfaces; ++s) {
-                ranges[k][s] = b.size();
-                b.insert(b.end(), groups[k][s].begin(), groups[k][s].end());
-            }
-            ranges[k][kSurfaces] = b.size();
+            const std::vector<InstanceData>& b = batches.Instances(k);
             Mesh& m = meshes[k];
             if (b.empty() || !m.vao) continue;
-            const auto bytes = static_cast<GLsizeiptr>(b.size() * sizeof(Instance));
+            const auto bytes = static_cast<GLsizeiptr>(b.size() * sizeof(InstanceData));
             glBindBuffer(GL_ARRAY_BUFFER, m.instances);
             if (bytes > m.capacity) {
                 m.capacity = bytes + bytes / 2;
@@ -589,41 +571,72 @@ struct Renderer3D::Impl {
             }
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, b.data());
         }
+        return static_cast<long>(kept);
     }
 
-    // Every batched instance with the bound program (the shadow pass).
-    void DrawAll() {
-        for (size_t k = 0; k < kMeshes; ++k) {
-            if (batches[k].empty() || !meshes[k].vao) continue;
-            glBindVertexArray(meshes[k].vao);
-            glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
-            PointInstances(0);
-            glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
-                                    static_cast<GLsizei>(batches[k].size()));
+    void CountDraw(size_t mesh, size_t instances) {
+        ++stats.drawCalls;
+        stats.triangles += static_cast<long>(meshes[mesh].count / 3) * static_cast<long>(instances);
+    }
+
+    // Back faces of one-sided runs dropped by `cull` (GL_BACK, or GL_FRONT for the shadow map); 0 keeps all.
+    void Sides(GLenum cull, bool twoSided) {
+        if (cull != 0 && !twoSided) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull);
+        } else {
+            glDisable(GL_CULL_FACE);
         }
+    }
+
+    void DrawRun(size_t mesh, size_t first, size_t count) {
+        glBindVertexArray(meshes[mesh].vao);
+        glBindBuffer(GL_ARRAY_BUFFER, meshes[mesh].instances);
+        PointInstances(first);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[mesh].count, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(count));
+        CountDraw(mesh, count);
+    }
+
+    // Every batched instance with the bound program (the shadow map).
+    void DrawAll(GLenum cull) {
+        for (const bool twoSided : {false, true}) {
+            Sides(cull, twoSided);
+            for (size_t k = 0; k < kMeshes; ++k) {
+                if (!meshes[k].vao) continue;
+                for (size_t s = 0; s < InstanceBatches::kSurfaces; ++s)
+                    if (const size_t count = batches.Count(k, s, twoSided))
+                        DrawRun(k, batches.First(k, s, twoSided), count);
+            }
+        }
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
     // The batched instances, each surface with its own variant.
-    void DrawLit(int taps, bool lights) {
+    void DrawLit(int taps, bool lights, GLenum cull) {
         // Walls and glass before the plain parts and the paving, which they mostly stand in front of.
         for (const size_t s : {size_t{1}, size_t{3}, size_t{0}, size_t{2}}) {
             Program* p = nullptr;
-            for (size_t k = 0; k < kMeshes; ++k) {
-                const size_t first = ranges[k][s], count = ranges[k][s + 1] - first;
-                if (count == 0 || !meshes[k].vao) continue;
-                if (!p) {
-                    p = Variant(s, taps, lights);
-                    if (!p) return;
-                    Use(*p);
+            for (const bool twoSided : {false, true}) {
+                Sides(cull, twoSided);
+                for (size_t k = 0; k < kMeshes; ++k) {
+                    const size_t first = batches.First(k, s, twoSided), count = batches.Count(k, s, twoSided);
+                    if (count == 0 || !meshes[k].vao) continue;
+                    if (!p) {
+                        p = Variant(s, taps, lights);
+                        if (!p) {  // the driver refused this variant (logged once)
+                            glDisable(GL_CULL_FACE);
+                            glBindVertexArray(0);
+                            return;
+                        }
+                        Use(*p);
+                    }
+                    DrawRun(k, first, count);
                 }
-                glBindVertexArray(meshes[k].vao);
-                glBindBuffer(GL_ARRAY_BUFFER, meshes[k].instances);
-                PointInstances(first);
-                glDrawElementsInstanced(GL_TRIANGLES, meshes[k].count, GL_UNSIGNED_SHORT, nullptr,
-                                        static_cast<GLsizei>(count));
             }
         }
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
@@ -646,6 +659,8 @@ struct Renderer3D::Impl {
         return Mat4::Orthographic(radius, radius, 1.0f, depth) * Mat4::View(snapped + toSun * (depth * 0.5f), facing);
     }
 
+    void DrawSky(const CameraView& view, float aspect);
+
     void ChooseLights(const std::vector<LightSource>& lights, const CameraView& view, int max) {
         nearest.clear();
         const Vector3 ahead = view.position + view.rotation * Vector3::forward() * 15.0f;
@@ -659,69 +674,13 @@ struct Renderer3D::Impl {
     }
 };
 
-Renderer3D::Renderer3D() : impl_(std::make_unique<Impl>()) {}
-Renderer3D::~Renderer3D() = default;
-
-bool Renderer3D::Init() {
-    if (!impl_->LinkAll()) return false;
-    for (int k = 0; k < static_cast<int>(MeshKind::Count); ++k) impl_->Upload(static_cast<MeshKind>(k));
-    return true;
-}
-
-void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int width, int height,
-                      const RenderSettings& settings) {
-    glViewport(0, 0, width, height);
-    Impl& g = *impl_;
-    if (!view.valid || !g.skyProgram || width <= 0 || height <= 0) {
-        glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return;
-    }
-    ++g.frame;
-    const RenderQuality quality = QualityFor(settings.quality);
-    Impl::FrameUniforms& f = g.frameUniforms;
-    f.sky = SkyAt(settings.hour);
-    const SkyState& sky = f.sky;
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    f.viewProj = view.ViewProjection(aspect);
-    f.cameraPos = view.position;
-    const float far = std::min(quality.drawDistance, view.farPlane);
-    f.fogStart = far * 0.4f;
-    f.fogEnd = far;
-
-    // The shadow map: the parts that cast, seen from the sun, pushed a little deeper against acne.
-    // None by moonlight: the lamps light the night, and the pass is better spent on them.
-    const bool shadows =
-        quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f && g.EnsureShadowMap(quality.shadowMapSize);
-    f.lightViewProj = Mat4::Identity();
-    f.shadowTexel = 0.0f;
-    if (shadows) {
-        f.lightViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
-        f.shadowTexel = 1.0f / static_cast<float>(g.shadowSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, g.shadowSize, g.shadowSize);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glUseProgram(g.depthProgram);
-        glUniformMatrix4fv(g.depthLightViewProj, 1, GL_FALSE, f.lightViewProj.m.data());
-        // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        g.Batch(list.opaque, true);
-        g.DrawAll();
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-    }
-
-    // The sky behind everything: a ray per corner of the screen, interpolated.
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
+void Renderer3D::Impl::DrawSky(const CameraView& view, float aspect) {
+    Impl& g = *this;
+    const SkyState& sky = g.frameUniforms.sky;
+    // A ray per corner of the screen, interpolated. After the opaque parts, on the far plane: only the
+    // pixels they left uncovered are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(g.skyProgram);
     const float tanY = std::tan(view.fieldOfView * 0.5f * Mathf::Deg2Rad), tanX = tanY * aspect;
@@ -739,7 +698,99 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
 
+Renderer3D::Renderer3D() : impl_(std::make_unique<Impl>()) {}
+Renderer3D::~Renderer3D() = default;
+
+bool Renderer3D::Init() {
+    if (!impl_->LinkAll()) return false;
+    for (int k = 0; k < static_cast<int>(MeshKind::Count); ++k) impl_->Upload(static_cast<MeshKind>(k));
+    return true;
+}
+
+void Renderer3D::Measure(bool on) {
+    Impl& g = *impl_;
+    g.measure = on;
+    if (!on) return;
+    if (!g.shadedQuery) glGenQueries(1, &g.shadedQuery);
+    if (!g.fragmentQuery && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+        glGenQueries(1, &g.fragmentQuery);
+}
+
+const RenderStats& Renderer3D::stats() const { return impl_->stats; }
+
+void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int width, int height,
+                      const RenderSettings& settings) {
+    glViewport(0, 0, width, height);
+    Impl& g = *impl_;
+    if (!view.valid || !g.skyProgram || width <= 0 || height <= 0) {
+        glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    ++g.frame;
+    g.stats = RenderStats{};
+    g.stats.parts = static_cast<long>(list.opaque.size() + list.transparent.size());
+    const RenderQuality quality = QualityFor(settings.quality);
+    Impl::FrameUniforms& f = g.frameUniforms;
+    f.sky = SkyAt(settings.hour);
+    const SkyState& sky = f.sky;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    f.viewProj = view.ViewProjection(aspect);
+    f.cameraPos = view.position;
+    const float far = std::min(quality.drawDistance, view.farPlane);
+    f.fogStart = far * 0.4f;
+    f.fogEnd = far;
+
+    // The shadow map: the parts that cast, seen from the sun, pushed a little deeper against acne.
+    // None by moonlight: the lamps light the night, and the pass is better spent on them.
+    const bool shadows = quality.shadowMapSize > 0 && sky.night < 0.5f && sky.toSun.y > 0.05f &&
+                         g.EnsureShadowMap(quality.shadowMapSize);
+    f.lightViewProj = Mat4::Identity();
+    f.shadowTexel = 0.0f;
+    const auto shadowStart = std::chrono::steady_clock::now();
+    // Drawn every few frames only: a car's shadow a frame late does not show, the pass's cost would.
+    const bool redrawShadows = shadows && (g.shadowAge == 0 || g.shadowAge >= quality.shadowInterval ||
+                                           g.shadowRadiusDrawn != quality.shadowRadius);
+    if (shadows) {
+        f.shadowTexel = 1.0f / static_cast<float>(g.shadowSize);
+        ++g.shadowAge;
+        f.lightViewProj = g.shadowViewProj;
+    } else {
+        g.shadowAge = 0;
+    }
+    if (redrawShadows) {
+        g.shadowViewProj = g.LightMatrix(view, sky.toSun, quality.shadowRadius);
+        g.shadowRadiusDrawn = quality.shadowRadius;
+        g.shadowAge = 1;
+        f.lightViewProj = g.shadowViewProj;
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        glViewport(0, 0, g.shadowSize, g.shadowSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(g.depthProgram);
+        glUniformMatrix4fv(g.depthLightViewProj, 1, GL_FALSE, f.lightViewProj.m.data());
+        g.stats.shadowCasters = g.Batch(list.opaque, ViewVolume::FromViewProjection(f.lightViewProj), view.position,
+                                        DrawOrder::Any, true);
+        // Only the faces turned from the sun: half the fill, and lit faces cannot shadow themselves.
+        g.DrawAll(GL_FRONT);
+        g.stats.shadowPasses = 1;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        if (g.measure) {
+            glFinish();
+            g.stats.shadowMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shadowStart).count();
+        }
+    }
+
+    glClear(GL_DEPTH_BUFFER_BIT);
     // At night the lamps nearest the view light the street; by day none, and the variant without the loop.
     g.ChooseLights(list.lights, view, sky.night > 0.05f ? quality.maxLights : 0);
     f.lightCount = static_cast<GLint>(g.nearest.size());
@@ -763,27 +814,43 @@ void Renderer3D::Draw(const SceneDrawList& list, const CameraView& view, int wid
     glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTexture : 0);
 
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    g.Batch(list.opaque);
-    g.DrawLit(taps, lamps);
+    const ViewVolume seen = ViewVolume::FromViewProjection(f.viewProj);
+    g.stats.drawn += g.Batch(list.opaque, seen, view.position, DrawOrder::NearFirst);
+    glDepthFunc(GL_LEQUAL);
+    if (g.measure) {
+        glBeginQuery(GL_SAMPLES_PASSED, g.shadedQuery);
+        if (g.fragmentQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g.fragmentQuery);
+    }
+    g.DrawLit(taps, lamps, GL_BACK);
 
     if (!list.outlines.empty()) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        g.Batch(list.outlines);
-        g.DrawLit(0, false);
-        glDisable(GL_CULL_FACE);
+        g.stats.drawn += g.Batch(list.outlines, seen, view.position, DrawOrder::NearFirst);
+        g.DrawLit(0, false, GL_FRONT);
     }
+
+    g.DrawSky(view, aspect);
 
     if (!list.transparent.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        g.Batch(list.transparent);
-        g.DrawLit(taps, lamps);
+        g.stats.drawn += g.Batch(list.transparent, seen, view.position, DrawOrder::FarFirst);
+        // Glass from both sides: the far pane of a cabin shows through the near one.
+        g.DrawLit(taps, lamps, 0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+    if (g.measure) {
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 count = 0;
+        glGetQueryObjectui64v(g.shadedQuery, GL_QUERY_RESULT, &count);
+        g.stats.shaded = static_cast<long>(count);
+        if (g.fragmentQuery) {
+            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+            glGetQueryObjectui64v(g.fragmentQuery, GL_QUERY_RESULT, &count);
+            g.stats.fragments = static_cast<long>(count);
+        }
     }
     glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);

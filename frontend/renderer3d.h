@@ -15,6 +15,20 @@ struct RenderSettings {
     float hour = 13.0f;   ///< the hour of the day lit (see SkyAt)
 };
 
+// The work of the last Draw, counted so comparisons do not hang on a noisy clock.
+struct RenderStats {
+    long parts = 0;          ///< parts handed in
+    long drawn = 0;          ///< instances drawn in the lit passes after culling
+    long shadowCasters = 0;  ///< instances drawn into the shadow map
+    long drawCalls = 0;      ///< instanced draws, every pass
+    long programChanges = 0;
+    long triangles = 0;      ///< triangles submitted, every pass
+    long shadowPasses = 0;   ///< 1 when the shadow map was redrawn this frame
+    long fragments = -1;     ///< fragments rasterised in the lit passes; -1 where the driver cannot count
+    long shaded = -1;        ///< of them, those past the depth test (measured runs only)
+    double shadowMs = 0.0;   ///< the shadow map's share of the pass (measured runs only)
+};
+
 class Renderer3D {
 public:
     Renderer3D();
@@ -27,6 +41,9 @@ public:
     // Clears the viewport and draws the lists; with an invalid view only the backdrop.
     void Draw(const SceneDrawList& list, const CameraView& view, int width, int height,
               const RenderSettings& settings = {});
+    // Counts fragments and times the shadow map as well (waits for the GPU each frame: benchmarks only).
+    void Measure(bool on);
+    const RenderStats& stats() const;
 
 private:
     struct Impl;

@@ -86,7 +86,8 @@ LookState SceneDrawList::FigureState(const Renderer& r, double realTime, float d
 }
 
 void SceneDrawList::AddLines(World& world) {
-    std::vector<LineRenderer*> lines;
+    std::vector<LineRenderer*>& lines = lines_;
+    lines.clear();
     world.FindObjectsOfType(lines);
     for (const LineRenderer* line : lines) {
         const size_t n = line->positions.size();
@@ -136,7 +137,8 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     particles_.Update(world, realSeconds);
     if (!view.valid) return;
 
-    std::vector<Renderer*> renderers;
+    std::vector<Renderer*>& renderers = renderers_;
+    renderers.clear();
     world.FindObjectsOfType(renderers);
     const Vector3 forward = view.rotation * Vector3::forward();
     LookState plain;
@@ -175,11 +177,13 @@ void SceneDrawList::Collect(World& world, const CameraView& view, double realTim
     // Figures gone for a few seconds (pooled, destroyed, another scene) drop their stride.
     if (frame_ % 300 == 0) std::erase_if(motion_, [&](const auto& entry) { return entry.second.frame < frame_ - 300; });
 
-    std::vector<Outline*> highlighted;
+    std::vector<Outline*>& highlighted = highlighted_;
+    highlighted.clear();
     world.FindObjectsOfType(highlighted);
     for (const Outline* o : highlighted) {
         if (!o->isShown()) continue;
-        std::vector<Renderer*> shapes;
+        std::vector<Renderer*>& shapes = shapes_;
+        shapes.clear();
         o->gameObject()->GetComponentsInChildren(shapes);
         const Color c = o->color;
         for (const Renderer* r : shapes) {

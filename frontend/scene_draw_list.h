@@ -8,6 +8,9 @@
 #include "frontend/particle_field.h"
 #include "frontend/scene_looks.h"
 
+class LineRenderer;
+class Outline;
+class Renderer;
 class World;
 
 struct CameraView {
@@ -57,5 +60,9 @@ private:
     std::map<std::uint64_t, Motion> motion_;
     ParticleField particles_;
     std::vector<DrawPart> scratch_;
+    // Kept between frames so a steady frame gathers without allocating.
+    std::vector<Renderer*> renderers_, shapes_;
+    std::vector<Outline*> highlighted_;
+    std::vector<LineRenderer*> lines_;
     std::int64_t frame_ = 0;
 };

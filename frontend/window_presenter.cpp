@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -114,8 +115,22 @@ double Seconds(Uint64 from, Uint64 to) {
 
 // Milliseconds of each timed frame, by pass; written once as their median and slowest 1 %.
 struct FrameTimes {
-    std::vector<double> collect, scene, hud, frame;
+    std::vector<double> collect, scene, hud, hudPaint, frame;
     size_t parts = 0;  ///< drawn parts in the last timed frame
+    // The renderer's counts per timed frame, written as medians: work the clock's noise does not move.
+    static constexpr std::array<const char*, 10> kCounts = {"drawn",        "shadow_casters", "draw_calls", "programs",
+                                                            "triangles",    "shadow_passes",  "fragments",  "shaded",
+                                                            "hud_vertices", "hud_draws"};
+    std::vector<double> shadow;
+    std::array<std::vector<double>, kCounts.size()> counts;
+
+    void Count(const RenderStats& s, long hudVertices, long hudDraws) {
+        const std::array<long, kCounts.size()> v = {s.drawn,     s.shadowCasters, s.drawCalls, s.programChanges,
+                                                    s.triangles, s.shadowPasses,  s.fragments, s.shaded,
+                                                    hudVertices, hudDraws};
+        shadow.push_back(s.shadowMs);
+        for (size_t i = 0; i < v.size(); ++i) counts[i].push_back(static_cast<double>(v[i]));
+    }
 
     static double Percentile(std::vector<double> v, double p) {
         if (v.empty()) return 0.0;
@@ -132,9 +147,15 @@ struct FrameTimes {
         out << "{\n  \"width\": " << width << ", \"height\": " << height << ", \"quality\": " << quality
             << ", \"hour\": " << hour << ", \"frames\": " << frame.size() << ",\n";
         out << "  \"parts\": " << parts << ",\n";
+        out << "  \"per_frame_median\": {";
+        for (size_t i = 0; i < kCounts.size(); ++i)
+            out << (i ? ", " : "") << "\"" << kCounts[i] << "\": " << static_cast<long>(Percentile(counts[i], 0.5));
+        out << "},\n";
         row("collect", collect, false);
         row("scene_3d", scene, false);
+        row("shadow_map", shadow, false);
         row("hud", hud, false);
+        row("hud_paint", hudPaint, false);
         row("frame", frame, true);
         out << "}\n";
         return static_cast<bool>(out);
@@ -187,6 +208,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         std::cerr << "police-patrol: the OpenGL renderer could not start (see the log)\n";
         return 2;
     }
+    const bool timing = !options.frameTimesPath.empty();
+    renderer.Measure(timing);
     HudPainter hud;
     hud.font = HudPainter::AddFont(*ImGui::GetIO().Fonts);
     // Declared after the display, so the audio device closes before SDL quits. Screenshots are silent.
@@ -203,7 +226,6 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.LoadScene(0);
 
     FrameTimes times;
-    const bool timing = !options.frameTimesPath.empty();
     RenderSettings settings;
     double presentationTime = 0.0;
     double sinceCalled = 0.0;  // real seconds since `periodic` last ran
@@ -243,7 +265,8 @@ int RunWindow(World& world, const WindowOptions& options) {
         }
 
         // The device's quality and the hour shown decide shadows, distance, detail and the lamps.
-        settings.quality = world.device().qualityLevel();
+        // (The command line's level wins over the one the settings choose on entering the city.)
+        settings.quality = options.quality >= 0 ? options.quality : world.device().qualityLevel();
         settings.hour = HourAfter(options.hour, options.dayNightCycle, presentationTime);
         const RenderQuality quality = QualityFor(settings.quality);
         drawList.drawDistance = quality.drawDistance;
@@ -265,6 +288,7 @@ int RunWindow(World& world, const WindowOptions& options) {
         ImGui::NewFrame();
         hud.Paint(world, *ImGui::GetBackgroundDrawList(), static_cast<float>(width), static_cast<float>(height));
         ImGui::Render();
+        const Uint64 hudPainted = SDL_GetPerformanceCounter();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (timing) glFinish();
         const Uint64 hudEnd = SDL_GetPerformanceCounter();
@@ -273,7 +297,12 @@ int RunWindow(World& world, const WindowOptions& options) {
             times.scene.push_back(Seconds(frameStart, sceneEnd) * 1000.0);
             times.parts = drawList.opaque.size() + drawList.transparent.size();
             times.hud.push_back(Seconds(sceneEnd, hudEnd) * 1000.0);
+            times.hudPaint.push_back(Seconds(sceneEnd, hudPainted) * 1000.0);
             times.frame.push_back(Seconds(logicStart, hudEnd) * 1000.0);  // logic, 3D and HUD; not the swap
+            const ImDrawData& hudData = *ImGui::GetDrawData();
+            long hudDraws = 0;
+            for (int i = 0; i < hudData.CmdListsCount; ++i) hudDraws += hudData.CmdLists[i]->CmdBuffer.Size;
+            times.Count(renderer.stats(), hudData.TotalVtxCount, hudDraws);
         }
         sound.Update(world);
         sinceCalled += measured;

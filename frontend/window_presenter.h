@@ -17,6 +17,7 @@ struct WindowOptions {
     float hour = 13.0f;          ///< the hour of the day shown at the start
     bool dayNightCycle = false;  ///< the hours pass (one a real minute) instead of standing still
     std::string virtualPadPath;  ///< when set: a virtual game controller worked from this file's lines
+    int quality = -1;            ///< 0..2 forced for the whole run; -1: the level the device and settings choose
     std::string frameTimesPath;  ///< when set: the 3D pass and the HUD are timed apart and their spread written here
 };
 
