@@ -248,10 +248,23 @@ void BuildCity(World& w) {
     game.gameManager->cityBounds = OfficerBoundsOf(city);
     SceneObject* core = game.object;
     auto* timer = core->AddComponent<TimerManager>();
-    timer->timerUI = w.CreateObject("TimerUI", &core->transform);
-    timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
+    SceneObject* hud = w.Find("HUD");
+    // On the HUD, at the top in the middle: the window only draws widgets under a canvas.
+    if (hud) {
+        auto* back = AddWidget<Image>(w, hud, "TimerUI", {0.5f, 1}, {0, -45}, {280, 56});
+        back->color = {0.05f, 0.1f, 0.25f, 0.85f};
+        back->raycastTarget = false;
+        timer->timerUI = back->gameObject();
+        timer->timerText = AddWidget<Text>(w, timer->timerUI, "TimerText", {0.5f, 0.5f}, {0, 0}, {270, 50});
+        timer->timerText->fontSize = 28;
+        timer->timerText->color = {1, 1, 1, 1};
+        timer->timerText->raycastTarget = false;
+    } else {
+        timer->timerUI = w.CreateObject("TimerUI", &core->transform);
+        timer->timerText = AddText(w, &timer->timerUI->transform, "TimerText", "");
+    }
     timer->timerUI->SetActive(false);
-    if (SceneObject* hud = w.Find("HUD")) BuildMissions(w, core, hud, cityRoot, city);
+    if (hud) BuildMissions(w, core, hud, cityRoot, city);
 
     InstallVehicleTunings(w, ContentVehicleTunings());
     AddPlayerVehicles(w, game.gameManager, city);

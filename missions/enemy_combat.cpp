@@ -247,7 +247,9 @@ bool WaitedDecision::Decide(EnemyController& c) {
 }
 
 bool TargetDeadDecision::Decide(EnemyController& c) {
-    HealthManager* health = c.aimTarget ? c.aimTarget->root()->gameObject()->GetComponent<HealthManager>() : nullptr;
+    // The officer seated in a car hangs under it: the car is the root then, the health is on the officer.
+    HealthManager* health = c.aimTarget ? c.aimTarget->gameObject()->GetComponentInParent<HealthManager>() : nullptr;
+    if (!health && c.aimTarget) health = c.aimTarget->root()->gameObject()->GetComponent<HealthManager>();
     if (!health) {
         Log::Error("Assign a health manager to" + c.name());
         return false;

@@ -7,6 +7,7 @@
 #include "core/game_events.h"
 #include "core/save_keys.h"
 #include "missions/enemy_manager.h"
+#include "platform/base/log.h"
 #include "platform/physics/physics.h"
 #include "platform/storage/player_prefs.h"
 #include "support/test_world.h"
@@ -251,4 +252,20 @@ TEST(EnemySpawnArea, RepeatCountsGiveThatManyWavesAndOneAtMostOnce) {
         r.w.AdvanceGameSeconds(5.0);
         EXPECT_EQ(r.manager->spawnedCriminals, 3 * c.waves);
     }
+}
+
+TEST(TargetDeadDecision, FindsTheHealthOfATargetSeatedUnderAVehicle) {
+    Duel d(4, 8);
+    TargetDeadDecision decision;
+    SceneObject* car = nullptr;
+    {
+        World::BuildScope scope(d.w);
+        car = d.w.CreateObject("Car");
+    }
+    d.target->transform().SetParent(&car->transform);
+    const int errors = Log::ErrorCount();
+    EXPECT_FALSE(decision.Decide(*d.enemy));
+    d.target->dead = true;
+    EXPECT_TRUE(decision.Decide(*d.enemy));
+    EXPECT_EQ(Log::ErrorCount(), errors);
 }
