@@ -11,6 +11,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/physics/detail/bullet_convert.h"
+#include "platform/physics/detail/physics_rays.h"
 #include "platform/physics/physics_world.h"
 
 // Which bodies may touch at all. Layers must accept each other both ways; static pairs never touch;
@@ -22,7 +23,7 @@ struct PhysicsPairFilter : btOverlapFilterCallback {
 // The ray a wheel casts: the chassis' collidesWith layers, never the chassis itself, never triggers,
 // and no farther than the wheel's travel reaches.
 struct PhysicsWheelRaycaster : btVehicleRaycaster {
-    btCollisionWorld* world = nullptr;
+    PhysicsWorld::Impl* world = nullptr;
     const btCollisionObject* chassis = nullptr;
     const btRaycastVehicle* vehicle = nullptr;
     LayerMask mask = AllLayers;
@@ -41,6 +42,31 @@ struct PhysicsWheelRaycaster : btVehicleRaycaster {
     };
     std::vector<Remembered> remembered;  // per wheel
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+};
+
+// Bodies in cells of a grid over the ground plane (x, z), so that a short ray tests only what is near it
+// instead of walking the whole broadphase tree. Objects and rays outside the grid fall into its border
+// cells, which keeps every overlap.
+struct PhysicsRayCells {
+    struct Entry {
+        btCollisionObject* object = nullptr;
+        btVector3 min{0, 0, 0}, max{0, 0, 0};  // the broadphase bounds as the cells were built
+        bool trigger = false;
+    };
+    float originX = 0, originZ = 0, inverseCell = 1;
+    int columns = 1, rows = 1;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> start;   // per cell where its entries begin in items, and one past the last
+    std::vector<uint32_t> items;   // entry indices, cell after cell
+    std::vector<uint32_t> always;  // entries too wide for cells, tested by every ray
+    std::vector<uint32_t> seen;    // per entry, the last ray that tested it
+    std::vector<uint32_t> cursor;  // building scratch
+    bool dirty = true;
+
+    int Column(float x) const;
+    int Row(float z) const;
+    // Lays the entries into cells of this size over the given ground rectangle.
+    void Build(float minX, float minZ, float maxX, float maxZ, float cell);
 };
 
 struct PhysicsWorld::Impl {
@@ -70,6 +96,7 @@ struct PhysicsWorld::Impl {
         bool syncPending = false;
         uint32_t vehicle = None;
         std::vector<uint32_t> ignoring;  // bodies set never to touch this one
+        uint32_t movingSlot = None;      // place in movingBodies while a non-static body is in the world
     };
 
     struct Wheel {
@@ -138,6 +165,13 @@ struct PhysicsWorld::Impl {
     void WakeAround(const btCollisionObject& object);
     void Sync();
 
+    // Every ray of the world: short rays look in the cells (the static city, its triggers only when
+    // asked, the bodies that move), long ones walk Bullet's broadphase.
+    void CastRay(const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor, bool withTriggers);
+    void RefreshRayCells();
+    void TrackInWorld(uint32_t index, bool inWorld);
+    void MarkBoundsChanged(const Body& body);
+
     void UpdateVehicles(float dt);
     void HoldAtTravelTop(Vehicle& vehicle, float dt);
     void ApplyWheelParameters(Vehicle& vehicle);
@@ -169,6 +203,11 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeBodies;
     std::vector<Vehicle> vehicles;
     std::vector<uint32_t> freeVehicles;
+
+    std::vector<uint32_t> movingBodies;  // non-static bodies in the world
+    PhysicsRayCells staticSolids, staticTriggers, movingCells;
+    uint32_t rayStamp = 0;
+    bool useRayCells = true;
 
     std::vector<uint32_t> movedBodies;  // poses set since the last sync
     bool steppedSinceSync = false;
