@@ -3,9 +3,8 @@
 // A wheel ray is a metre long, a probe a few metres; walking Bullet's broadphase tree for them visits
 // the tree's upper levels and the large static boxes of the whole city on every ray. In the cells a
 // short ray tests only the few bodies whose bounds share its cells, with the same narrow tests, so it
-// finds the same hits. The static cells are built again only when the static city changes; the moving
-// cells whenever bounds of moving bodies may have changed (once a step in a steady city). Both keep
-// their storage, so a steady world does not allocate.
+// finds the same hits. The static cells are built again only when the static city changes; a moving body
+// changes buckets as it moves. Both keep their storage, so a steady world does not allocate.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,7 +16,8 @@ namespace {
 
 // Static bodies are many and few change; moving ones are fewer, and their cells are built once a step.
 constexpr float StaticCell = 4.0f;  // metres
-constexpr float MovingCell = 8.0f;
+constexpr float MovingCell = 8.0f;  // no wider than this either side of its middle, or a body is wide
+constexpr float InverseMovingCell = 1 / MovingCell;
 constexpr int MaxSide = 256;             // cells along a side; a larger city gets larger cells
 constexpr int MaxCellsPerEntry = 1024;   // a wider body is tested by every ray instead
 constexpr int MaxCellsPerRay = 16;       // a longer ray walks the broadphase tree
@@ -100,28 +100,118 @@ void PhysicsRayCells::Build(float minX, float minZ, float maxX, float maxZ, floa
 }
 
 // ---------------------------------------------------------------------------------------------
+// PhysicsMovingCells
+
+int PhysicsMovingCells::Cell(float v) {
+    constexpr float Far = 1 << 20;  // cells; beyond it everything shares the edge
+    const float c = std::floor(v * InverseMovingCell);
+    return c <= -Far ? -(1 << 20) : c >= Far ? (1 << 20) : static_cast<int>(c);
+}
+
+uint32_t PhysicsMovingCells::BucketOf(int column, int row) {
+    const uint32_t h = static_cast<uint32_t>(column) * 73856093u ^ static_cast<uint32_t>(row) * 19349663u;
+    return h & (Buckets - 1);
+}
+
+void PhysicsMovingCells::Link(uint32_t slot) {
+    Entry& e = entries[slot];
+    const float halfX = static_cast<float>(e.max.x() - e.min.x()) * 0.5f;
+    const float halfZ = static_cast<float>(e.max.z() - e.min.z()) * 0.5f;
+    const bool wide = !(halfX <= MovingCell && halfZ <= MovingCell);
+    e.bucket = wide
+                   ? Buckets
+                   : BucketOf(Cell(static_cast<float>(e.min.x()) + halfX), Cell(static_cast<float>(e.min.z()) + halfZ));
+    e.previous = None;
+    e.next = heads[e.bucket];
+    if (e.next != None) entries[e.next].previous = slot;
+    heads[e.bucket] = slot;
+}
+
+void PhysicsMovingCells::Unlink(uint32_t slot) {
+    Entry& e = entries[slot];
+    if (e.bucket == None) return;
+    if (e.previous != None) {
+        entries[e.previous].next = e.next;
+    } else {
+        heads[e.bucket] = e.next;
+    }
+    if (e.next != None) entries[e.next].previous = e.previous;
+    e.bucket = e.previous = e.next = None;
+}
+
+void PhysicsMovingCells::Add(uint32_t slot, btCollisionObject* object, uint32_t body, bool trigger) {
+    if (entries.size() <= slot) entries.resize(slot + 1);
+    Entry& e = entries[slot];
+    e = Entry{};
+    e.object = object;
+    e.body = body;
+    e.trigger = trigger;
+    const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    e.min = proxy->m_aabbMin;
+    e.max = proxy->m_aabbMax;
+    Link(slot);
+}
+
+void PhysicsMovingCells::Remove(uint32_t slot) {
+    Unlink(slot);
+    const uint32_t last = static_cast<uint32_t>(entries.size()) - 1;
+    if (slot != last) {
+        Unlink(last);
+        entries[slot] = entries[last];
+        Link(slot);
+    }
+    entries.pop_back();
+}
+
+void PhysicsMovingCells::Refresh(uint32_t slot) {
+    Entry& e = entries[slot];
+    const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
+    if (proxy->m_aabbMin == e.min && proxy->m_aabbMax == e.max) return;
+    const uint32_t before = e.bucket;
+    e.min = proxy->m_aabbMin;
+    e.max = proxy->m_aabbMax;
+    const float halfX = static_cast<float>(e.max.x() - e.min.x()) * 0.5f;
+    const float halfZ = static_cast<float>(e.max.z() - e.min.z()) * 0.5f;
+    const bool wide = !(halfX <= MovingCell && halfZ <= MovingCell);
+    const uint32_t now = wide ? Buckets
+                              : BucketOf(Cell(static_cast<float>(e.min.x()) + halfX),
+                                         Cell(static_cast<float>(e.min.z()) + halfZ));
+    if (now == before) return;
+    Unlink(slot);
+    Link(slot);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Impl: keeping the cells
 
 void PhysicsWorld::Impl::TrackInWorld(uint32_t index, bool inWorld) {
     Body& b = bodies[index];
-    MarkBoundsChanged(b);
-    if (b.type == BodyType::Static) return;
+    if (b.type == BodyType::Static) {
+        MarkBoundsChanged(b);
+        return;
+    }
     if (inWorld && b.movingSlot == None) {
-        b.movingSlot = static_cast<uint32_t>(movingBodies.size());
-        movingBodies.push_back(index);
+        b.movingSlot = static_cast<uint32_t>(movingCells.entries.size());
+        movingCells.Add(b.movingSlot, b.rigid.get(), index, b.isTrigger);
     } else if (!inWorld && b.movingSlot != None) {
-        const uint32_t last = movingBodies.back();
-        movingBodies[b.movingSlot] = last;
-        bodies[last].movingSlot = b.movingSlot;
-        movingBodies.pop_back();
+        const uint32_t last = static_cast<uint32_t>(movingCells.entries.size()) - 1;
+        bodies[movingCells.entries[last].body].movingSlot = b.movingSlot;
+        movingCells.Remove(b.movingSlot);
         b.movingSlot = None;
     }
 }
 
+void PhysicsWorld::Impl::RefreshMoving(const Body& body) {
+    if (body.movingSlot != None) movingCells.Refresh(body.movingSlot);
+}
+
+void PhysicsWorld::Impl::RefreshAllMoving() {
+    for (uint32_t slot = 0; slot < movingCells.entries.size(); ++slot) movingCells.Refresh(slot);
+}
+
 void PhysicsWorld::Impl::MarkBoundsChanged(const Body& body) {
-    if (body.type != BodyType::Static) {
-        movingCells.dirty = true;
-    } else if (body.isTrigger) {
+    if (body.type != BodyType::Static) return;  // moving bodies are refreshed as they sync
+    if (body.isTrigger) {
         staticTriggers.dirty = true;
     } else {
         staticSolids.dirty = true;
@@ -129,7 +219,7 @@ void PhysicsWorld::Impl::MarkBoundsChanged(const Body& body) {
 }
 
 void PhysicsWorld::Impl::RefreshRayCells() {
-    if (!staticSolids.dirty && !staticTriggers.dirty && !movingCells.dirty) return;
+    if (!staticSolids.dirty && !staticTriggers.dirty) return;
     auto entry = [](const Body& b) {
         const btBroadphaseProxy* proxy = b.rigid->getBroadphaseHandle();
         return PhysicsRayCells::Entry{b.rigid.get(), proxy->m_aabbMin, proxy->m_aabbMax, b.isTrigger};
@@ -155,7 +245,7 @@ void PhysicsWorld::Impl::RefreshRayCells() {
         }
         if (staticSolids.entries.empty()) minX = minZ = maxX = maxZ = 0;
         staticSolids.Build(minX, minZ, maxX, maxZ, StaticCell);
-        staticTriggers.dirty = movingCells.dirty = true;
+        staticTriggers.dirty = true;
     }
     const float minX = staticSolids.originX, minZ = staticSolids.originZ;
     const float maxX = minX + static_cast<float>(staticSolids.columns) / staticSolids.inverseCell;
@@ -163,14 +253,6 @@ void PhysicsWorld::Impl::RefreshRayCells() {
     if (staticTriggers.dirty) {
         gatherStatic(staticTriggers, true);
         staticTriggers.Build(minX, minZ, maxX, maxZ, StaticCell);
-    }
-    if (movingCells.dirty) {
-        movingCells.entries.clear();
-        for (uint32_t index : movingBodies) {
-            const Body& b = bodies[index];
-            if (b.rigid->getBroadphaseHandle()) movingCells.entries.push_back(entry(b));
-        }
-        movingCells.Build(minX, minZ, maxX, maxZ, MovingCell);
     }
 }
 
@@ -195,8 +277,9 @@ void PhysicsWorld::Impl::CastRay(const btVector3& from, const btVector3& to, Phy
     }
     if (++rayStamp == 0) {
         // After four billion rays the marks start over.
-        for (PhysicsRayCells* cells : {&staticSolids, &staticTriggers, &movingCells})
+        for (PhysicsRayCells* cells : {&staticSolids, &staticTriggers})
             std::fill(cells->seen.begin(), cells->seen.end(), 0);
+        for (PhysicsMovingCells::Entry& e : movingCells.entries) e.seen = 0;
         rayStamp = 1;
     }
     auto visit = [&](PhysicsRayCells& cells, uint32_t e) {
@@ -220,7 +303,23 @@ void PhysicsWorld::Impl::CastRay(const btVector3& from, const btVector3& to, Phy
     };
     walk(staticSolids);
     if (withTriggers) walk(staticTriggers);
-    walk(movingCells);
+    auto visitBucket = [&](uint32_t bucket) {
+        for (uint32_t k = movingCells.heads[bucket]; k != PhysicsMovingCells::None && !test.Done();) {
+            PhysicsMovingCells::Entry& e = movingCells.entries[k];
+            k = e.next;
+            if (e.seen == rayStamp) continue;
+            e.seen = rayStamp;
+            if (e.trigger && !withTriggers) continue;
+            if (SegmentTouches(from, delta, e.min, e.max)) test.Object(e.object);
+        }
+    };
+    visitBucket(PhysicsMovingCells::Buckets);
+    // A body's middle lies within a cell of its bounds, so the ring around the ray's cells holds them all.
+    const int mx0 = PhysicsMovingCells::Cell(minX - MovingCell), mx1 = PhysicsMovingCells::Cell(maxX + MovingCell);
+    const int mz0 = PhysicsMovingCells::Cell(minZ - MovingCell), mz1 = PhysicsMovingCells::Cell(maxZ + MovingCell);
+    for (int z = mz0; z <= mz1; ++z) {
+        for (int x = mx0; x <= mx1; ++x) visitBucket(PhysicsMovingCells::BucketOf(x, z));
+    }
 }
 
 void PhysicsWorld::SetRayCells(bool on) { impl_->useRayCells = on; }

@@ -147,13 +147,16 @@ void PhysicsWorld::Impl::Sync() {
     for (uint32_t index : movedBodies) {
         Body& b = bodies[index];
         b.syncPending = false;
-        if (b.alive && b.enabled) world->updateSingleAabb(b.rigid.get());
+        if (b.alive && b.enabled) {
+            world->updateSingleAabb(b.rigid.get());
+            RefreshMoving(b);
+        }
     }
     movedBodies.clear();
     // The step moves bodies after Bullet computed their bounds; queries must see where they are now.
     if (steppedSinceSync) {
         world->updateAabbs();
-        movingCells.dirty = true;
+        RefreshAllMoving();
         steppedSinceSync = false;
     }
 }

@@ -69,6 +69,33 @@ struct PhysicsRayCells {
     void Build(float minX, float minZ, float maxX, float maxZ, float cell);
 };
 
+// The bodies that move, each in the one cell (8 m) that holds the middle of its bounds, hashed into buckets
+// of linked entries; a ray looks at its own cells and the ring around them. Moving a body relinks only it,
+// so moves cost little and nothing is rebuilt. Bodies wider than a cell are in a list every ray looks at.
+struct PhysicsMovingCells {
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    static constexpr uint32_t Buckets = 4096;  // a power of two; the last head, one past, is the wide list
+    struct Entry {
+        btCollisionObject* object = nullptr;
+        btVector3 min{0, 0, 0}, max{0, 0, 0};  // the broadphase bounds as last read
+        uint32_t body = None;
+        uint32_t bucket = None;
+        uint32_t previous = None, next = None;
+        uint32_t seen = 0;  // the last ray that tested it
+        bool trigger = false;
+    };
+    std::vector<Entry> entries;  // by the body's moving slot
+    std::vector<uint32_t> heads = std::vector<uint32_t>(Buckets + 1, None);
+
+    static int Cell(float v);
+    static uint32_t BucketOf(int column, int row);
+    void Add(uint32_t slot, btCollisionObject* object, uint32_t body, bool trigger);
+    void Remove(uint32_t slot);   // the last entry takes the slot
+    void Refresh(uint32_t slot);  // after the body's bounds may have changed
+    void Link(uint32_t slot);
+    void Unlink(uint32_t slot);
+};
+
 struct PhysicsWorld::Impl {
     static constexpr uint32_t None = 0xFFFFFFFFu;
 
@@ -96,7 +123,7 @@ struct PhysicsWorld::Impl {
         bool syncPending = false;
         uint32_t vehicle = None;
         std::vector<uint32_t> ignoring;  // bodies set never to touch this one
-        uint32_t movingSlot = None;      // place in movingBodies while a non-static body is in the world
+        uint32_t movingSlot = None;      // place in the moving cells while a non-static body is in the world
     };
 
     struct Wheel {
@@ -171,6 +198,9 @@ struct PhysicsWorld::Impl {
     void RefreshRayCells();
     void TrackInWorld(uint32_t index, bool inWorld);
     void MarkBoundsChanged(const Body& body);
+    // A moved body's place in the moving cells; all of them after a step.
+    void RefreshMoving(const Body& body);
+    void RefreshAllMoving();
 
     void UpdateVehicles(float dt);
     void HoldAtTravelTop(Vehicle& vehicle, float dt);
@@ -204,8 +234,8 @@ struct PhysicsWorld::Impl {
     std::vector<Vehicle> vehicles;
     std::vector<uint32_t> freeVehicles;
 
-    std::vector<uint32_t> movingBodies;  // non-static bodies in the world
-    PhysicsRayCells staticSolids, staticTriggers, movingCells;
+    PhysicsRayCells staticSolids, staticTriggers;
+    PhysicsMovingCells movingCells;
     uint32_t rayStamp = 0;
     bool useRayCells = true;
 
