@@ -8,7 +8,12 @@
 #include "platform/ui/ui.h"
 
 void OfficerHealthBar::LateUpdate() {
-    SceneObject* officer = world().FindWithTag("Player");
+    // Looked up by tag only when the one seen last is gone: the tag search walks every object each frame.
+    SceneObject* officer = officerId_ ? world().FindById(officerId_) : nullptr;
+    if (!officer || officer->isDestroyed() || !officer->activeInHierarchy() || officer->tag != "Player") {
+        officer = world().FindWithTag("Player");
+        officerId_ = officer ? officer->id() : 0;
+    }
     const auto* health = officer ? officer->GetComponent<HealthController>() : nullptr;
     if (!health || health->maxHealth <= 0.0f) return;
     const float share = std::clamp(health->currentHealth / health->maxHealth, 0.0f, 1.0f);

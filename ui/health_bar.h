@@ -1,5 +1,7 @@
 #pragma once
 // The officer's health on the play screen: a bar that empties and turns red as he is hurt.
+#include <cstdint>
+
 #include "platform/scene/scene.h"
 
 class Image;
@@ -13,4 +15,5 @@ public:
 private:
     void LateUpdate() override;
     int shown_ = -1;
+    std::uint64_t officerId_ = 0;  // the officer found last
 };
