@@ -99,7 +99,8 @@ void TrafficCar::FixedUpdate() {
 }
 
 void TrafficCar::ShowIndicator() {
-    auto* lights = GetComponent<VehicleLights>();
+    if (!lights_) lights_ = GetComponent<VehicleLights>();
+    VehicleLights* lights = lights_;
     if (!lights) return;
     Indicator shown = Indicator::Off;
     if (isPullingNow || currentState == CarState::PulledOver || currentState == CarState::ChangeLane) {

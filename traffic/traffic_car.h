@@ -17,6 +17,7 @@ class EnterExitCar;
 class Renderer;
 class Rigidbody;
 class VehicleDrive;
+class VehicleLights;
 class WaypointContainer;
 class WheelCollider;
 
@@ -212,4 +213,5 @@ private:
     mutable std::vector<Collider*> kerbHits_;
     // The turn signal this step: pulling over and changing lanes signal right, a turning move its way.
     void ShowIndicator();
+    VehicleLights* lights_ = nullptr;  // found once, not searched for every step
 };

@@ -66,7 +66,8 @@ void VehicleDrive::Apply(const DriveControls& record, const VehicleTuning& t, bo
     const float brake = record.handbrake ? t.brakeTorque : Of(record.brake, t.brakeTorque);
     const float steer = Of(record.steer, t.steerLock);
     // Brake lamps light for any real brake the record asks for, whoever drives.
-    if (auto* lights = GetComponent<VehicleLights>()) lights->braking = record.handbrake || record.brake > 0.05;
+    if (!lights_) lights_ = GetComponent<VehicleLights>();
+    if (lights_) lights_->braking = record.handbrake || record.brake > 0.05;
     for (size_t i = 0; i < wheels.size(); ++i) {
         WheelCollider* w = wheels[i];
         if (!w) continue;

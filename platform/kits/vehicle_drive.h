@@ -11,6 +11,7 @@
 #include "platform/scene/scene.h"
 
 class Rigidbody;
+class VehicleLights;
 class WheelCollider;
 
 // Which wheels the motor turns.
@@ -75,4 +76,5 @@ private:
     void Awake() override;
     void Apply(const DriveControls& record, const VehicleTuning& t, bool steering);
     Rigidbody* body_ = nullptr;
+    VehicleLights* lights_ = nullptr;  // found once: a component search every step showed in profiles
 };
