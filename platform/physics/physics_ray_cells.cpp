@@ -47,12 +47,15 @@ bool SegmentTouches(const btVector3& from, const btVector3& delta, const btVecto
 
 int PhysicsRayCells::Column(float x) const {
     const float c = std::floor((x - originX) * inverseCell);
-    return c <= 0 ? 0 : c >= static_cast<float>(columns - 1) ? columns - 1 : static_cast<int>(c);
+    // Written so that a point that is not a number lands in the first cell instead of a bad conversion.
+    if (!(c > 0)) return 0;
+    return c >= static_cast<float>(columns - 1) ? columns - 1 : static_cast<int>(c);
 }
 
 int PhysicsRayCells::Row(float z) const {
     const float c = std::floor((z - originZ) * inverseCell);
-    return c <= 0 ? 0 : c >= static_cast<float>(rows - 1) ? rows - 1 : static_cast<int>(c);
+    if (!(c > 0)) return 0;
+    return c >= static_cast<float>(rows - 1) ? rows - 1 : static_cast<int>(c);
 }
 
 void PhysicsRayCells::Build(float minX, float minZ, float maxX, float maxZ, float cell) {
@@ -105,7 +108,8 @@ void PhysicsRayCells::Build(float minX, float minZ, float maxX, float maxZ, floa
 int PhysicsMovingCells::Cell(float v) {
     constexpr float Far = 1 << 20;  // cells; beyond it everything shares the edge
     const float c = std::floor(v * InverseMovingCell);
-    return c <= -Far ? -(1 << 20) : c >= Far ? (1 << 20) : static_cast<int>(c);
+    if (!(c > -Far)) return -(1 << 20);
+    return c >= Far ? (1 << 20) : static_cast<int>(c);
 }
 
 uint32_t PhysicsMovingCells::BucketOf(int column, int row) {
