@@ -105,7 +105,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + unit * maxDistance);
     ClosestVisitor visitor(mask, hitTriggers);
-    CastPhysicsRay(*impl_->world, from, to, visitor);
+    impl_->CastRay(from, to, visitor, hitTriggers);
     if (!visitor.object) return false;
     const uint32_t index = static_cast<uint32_t>(visitor.object->getUserIndex());
     out.body = impl_->IdOf(index);
@@ -126,7 +126,7 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, fl
     w.Sync();
     w.rayCandidates.clear();
     AllVisitor visitor(mask, hitTriggers, w.rayCandidates);
-    CastPhysicsRay(*w.world, ToBt(origin), ToBt(origin + unit * maxDistance), visitor);
+    w.CastRay(ToBt(origin), ToBt(origin + unit * maxDistance), visitor, hitTriggers);
     std::sort(w.rayCandidates.begin(), w.rayCandidates.end(), [&w](const auto& a, const auto& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
         if (a.index != b.index) return w.bodies[a.index].order < w.bodies[b.index].order;

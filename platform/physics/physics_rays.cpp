@@ -64,62 +64,63 @@ struct ShapeCallback : btCollisionWorld::RayResultCallback {
 };
 
 struct Traversal : btBroadphaseRayCallback {
-    btVector3 from, to;
-    btTransform fromTransform, toTransform;
-    PhysicsRayVisitor& visitor;
-    btScalar maxFraction = 1;
-
-    Traversal(const btVector3& f, const btVector3& t, PhysicsRayVisitor& v)
-        : from(f),
-          to(t),
-          fromTransform(btQuaternion::getIdentity(), f),
-          toTransform(btQuaternion::getIdentity(), t),
-          visitor(v) {
-        btVector3 direction = (to - from).normalized();
+    PhysicsRayTest& test;
+    explicit Traversal(PhysicsRayTest& t) : test(t) {
+        const btVector3 delta = test.to - test.from;
+        const btVector3 direction = delta.normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        m_lambda_max = direction.dot(to - from);
+        m_lambda_max = direction.dot(delta);
     }
-
-    void TestShape(btCollisionObject* object, const btCollisionShape* shape, int index, const btTransform& transform) {
-        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            const auto* box = static_cast<const btBoxShape*>(shape);
-            btScalar fraction;
-            btVector3 normal;
-            if (RayEntersBox(from, to, transform, box->getHalfExtentsWithMargin(), fraction, normal) &&
-                fraction < maxFraction)
-                maxFraction = visitor.Hit(object, index, fraction, normal);
-            return;
-        }
-        ShapeCallback callback(visitor, index, maxFraction);
-        btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, shape, transform, callback);
-        maxFraction = callback.m_closestHitFraction;
-    }
-
     bool process(const btBroadphaseProxy* proxy) override {
-        if (maxFraction <= 0) return false;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!visitor.Accept(object)) return true;
-        const btCollisionShape* shape = object->getCollisionShape();
-        if (shape->isCompound()) {
-            // The world's compounds are one level deep: each child is one of the body's shapes.
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                TestShape(object, compound->getChildShape(i), i,
-                          object->getWorldTransform() * compound->getChildTransform(i));
-        } else {
-            TestShape(object, shape, 0, object->getWorldTransform());
-        }
+        if (test.Done()) return false;
+        test.Object(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
 };
 
 }  // namespace
 
-void CastPhysicsRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor) {
-    if ((to - from).length2() <= 0) return;
-    Traversal traversal(from, to, visitor);
-    world.getBroadphase()->rayTest(from, to, traversal);
+PhysicsRayTest::PhysicsRayTest(const btVector3& f, const btVector3& t, PhysicsRayVisitor& v)
+    : from(f),
+      to(t),
+      visitor(v),
+      fromTransform_(btQuaternion::getIdentity(), f),
+      toTransform_(btQuaternion::getIdentity(), t) {}
+
+void PhysicsRayTest::TestShape(btCollisionObject* object, const btCollisionShape* shape, int index,
+                               const btTransform& transform) {
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const auto* box = static_cast<const btBoxShape*>(shape);
+        btScalar fraction;
+        btVector3 normal;
+        if (RayEntersBox(from, to, transform, box->getHalfExtentsWithMargin(), fraction, normal) &&
+            fraction < maxFraction)
+            maxFraction = visitor.Hit(object, index, fraction, normal);
+        return;
+    }
+    ShapeCallback callback(visitor, index, maxFraction);
+    btCollisionWorld::rayTestSingle(fromTransform_, toTransform_, object, shape, transform, callback);
+    maxFraction = callback.m_closestHitFraction;
+}
+
+void PhysicsRayTest::Object(btCollisionObject* object) {
+    if (!visitor.Accept(object)) return;
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound()) {
+        // The world's compounds are one level deep: each child is one of the body's shapes.
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            TestShape(object, compound->getChildShape(i), i,
+                      object->getWorldTransform() * compound->getChildTransform(i));
+    } else {
+        TestShape(object, shape, 0, object->getWorldTransform());
+    }
+}
+
+void PhysicsRayTest::Broadphase(btBroadphaseInterface& broadphase) {
+    Traversal traversal(*this);
+    broadphase.rayTest(from, to, traversal);
 }

@@ -92,7 +92,7 @@ void* PhysicsWheelRaycaster::castRay(const btVector3& from, const btVector3& to,
     const btBroadphaseProxy* proxy = chassis->getBroadphaseHandle();
     const uint32_t group = proxy ? static_cast<uint32_t>(proxy->m_collisionFilterGroup) : AllLayers;
     WheelRayVisitor visitor(chassis, mask, group);
-    CastPhysicsRay(*world, from, to, visitor);
+    world->CastRay(from, to, visitor, false);
     if (!visitor.object) return nullptr;
     if (wheel >= 0 && visitor.fraction * (to - from).length() > reach[static_cast<size_t>(wheel)]) return nullptr;
     result.m_hitPointInWorld = from.lerp(to, visitor.fraction);
@@ -337,7 +337,7 @@ VehicleId PhysicsWorld::CreateVehicle(BodyId chassis) {
     v.raycaster->remembered.clear();
     v.raycaster->rayInterval = 1;
     v.raycaster->stagger = 0;
-    v.raycaster->world = w.world.get();
+    v.raycaster->world = &w;
     v.raycaster->chassis = body->rigid.get();
     v.raycaster->mask = body->collidesWith;
     v.raycaster->staticEpoch = &w.staticEpoch;

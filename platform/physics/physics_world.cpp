@@ -92,6 +92,7 @@ void PhysicsWorld::Impl::AddToWorld(uint32_t index) {
     Body& b = bodies[index];
     world->addRigidBody(b.rigid.get(), static_cast<int>(LayerBit(b.layer)), static_cast<int>(b.collidesWith));
     b.enabled = true;
+    TrackInWorld(index, true);
     if (b.type == BodyType::Kinematic) {
         b.rigid->forceActivationState(DISABLE_DEACTIVATION);
     } else if (b.type == BodyType::Dynamic) {
@@ -108,6 +109,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(uint32_t index) {
     WakeAround(*b.rigid);
     world->removeRigidBody(b.rigid.get());
     b.enabled = false;
+    TrackInWorld(index, false);
 }
 
 void PhysicsWorld::Impl::WakeAround(const btCollisionObject& object) {
@@ -135,6 +137,7 @@ void PhysicsWorld::Impl::Reinsert(uint32_t index) {
 void PhysicsWorld::Impl::MarkMoved(uint32_t index) {
     Body& b = bodies[index];
     if (b.type == BodyType::Static) ++staticEpoch;
+    MarkBoundsChanged(b);
     if (b.syncPending) return;
     b.syncPending = true;
     movedBodies.push_back(index);
@@ -144,12 +147,16 @@ void PhysicsWorld::Impl::Sync() {
     for (uint32_t index : movedBodies) {
         Body& b = bodies[index];
         b.syncPending = false;
-        if (b.alive && b.enabled) world->updateSingleAabb(b.rigid.get());
+        if (b.alive && b.enabled) {
+            world->updateSingleAabb(b.rigid.get());
+            RefreshMoving(b);
+        }
     }
     movedBodies.clear();
     // The step moves bodies after Bullet computed their bounds; queries must see where they are now.
     if (steppedSinceSync) {
         world->updateAabbs();
+        RefreshAllMoving();
         steppedSinceSync = false;
     }
 }

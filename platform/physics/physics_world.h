@@ -234,6 +234,11 @@ public:
     bool AnyBoundsIn(const Vector3& min, const Vector3& max, LayerMask mask, bool hitTriggers,
                      const BoundsFilter* filter = nullptr) const;
 
+    // Short rays (wheels, probes) look only at the bodies in their cells of a grid over the ground instead of
+    // walking the whole broadphase tree; both ways find the same hits. On by default; off is for comparing.
+    void SetRayCells(bool on);
+    bool RayCells() const;
+
     // Wheels: one vehicle per dynamic body; its wheels ride on raycasts against the body's
     // collidesWith layers (triggers and the body itself excluded). A destroyed body takes its vehicle.
     VehicleId CreateVehicle(BodyId chassis);

@@ -16,6 +16,23 @@ struct PhysicsRayVisitor {
     virtual btScalar Hit(const btCollisionObject* object, int shape, btScalar fraction, const btVector3& normal) = 0;
 };
 
-// Visits every accepted object the segment enters from outside. A part the ray starts inside of is
-// not reported. An object of several parts may be reported once per part.
-void CastPhysicsRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor);
+// One ray's tests, object by object: the objects handed to it are tested part by part, each part the ray
+// enters from outside reported to the visitor (a part the ray starts inside of is not). An object of
+// several parts may be reported once per part.
+class PhysicsRayTest {
+public:
+    PhysicsRayTest(const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor);
+    void Object(btCollisionObject* object);
+    // Every object whose broadphase bounds the segment crosses: the general walk.
+    void Broadphase(btBroadphaseInterface& broadphase);
+    // The visitor wants nothing more.
+    bool Done() const { return maxFraction <= 0; }
+
+    const btVector3 from, to;
+
+private:
+    void TestShape(btCollisionObject* object, const btCollisionShape* shape, int index, const btTransform& transform);
+    PhysicsRayVisitor& visitor;
+    btTransform fromTransform_, toTransform_;
+    btScalar maxFraction = 1;
+};

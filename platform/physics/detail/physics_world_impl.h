@@ -11,6 +11,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/physics/detail/bullet_convert.h"
+#include "platform/physics/detail/physics_rays.h"
 #include "platform/physics/physics_world.h"
 
 // Which bodies may touch at all. Layers must accept each other both ways; static pairs never touch;
@@ -22,7 +23,7 @@ struct PhysicsPairFilter : btOverlapFilterCallback {
 // The ray a wheel casts: the chassis' collidesWith layers, never the chassis itself, never triggers,
 // and no farther than the wheel's travel reaches.
 struct PhysicsWheelRaycaster : btVehicleRaycaster {
-    btCollisionWorld* world = nullptr;
+    PhysicsWorld::Impl* world = nullptr;
     const btCollisionObject* chassis = nullptr;
     const btRaycastVehicle* vehicle = nullptr;
     LayerMask mask = AllLayers;
@@ -41,6 +42,58 @@ struct PhysicsWheelRaycaster : btVehicleRaycaster {
     };
     std::vector<Remembered> remembered;  // per wheel
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+};
+
+// Bodies in cells of a grid over the ground plane (x, z), so that a short ray tests only what is near it
+// instead of walking the whole broadphase tree. Objects and rays outside the grid fall into its border
+// cells, which keeps every overlap.
+struct PhysicsRayCells {
+    struct Entry {
+        btCollisionObject* object = nullptr;
+        btVector3 min{0, 0, 0}, max{0, 0, 0};  // the broadphase bounds as the cells were built
+        bool trigger = false;
+    };
+    float originX = 0, originZ = 0, inverseCell = 1;
+    int columns = 1, rows = 1;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> start;   // per cell where its entries begin in items, and one past the last
+    std::vector<uint32_t> items;   // entry indices, cell after cell
+    std::vector<uint32_t> always;  // entries too wide for cells, tested by every ray
+    std::vector<uint32_t> seen;    // per entry, the last ray that tested it
+    std::vector<uint32_t> cursor;  // building scratch
+    bool dirty = true;
+
+    int Column(float x) const;
+    int Row(float z) const;
+    // Lays the entries into cells of this size over the given ground rectangle.
+    void Build(float minX, float minZ, float maxX, float maxZ, float cell);
+};
+
+// The bodies that move, each in the one cell (8 m) that holds the middle of its bounds, hashed into buckets
+// of linked entries; a ray looks at its own cells and the ring around them. Moving a body relinks only it,
+// so moves cost little and nothing is rebuilt. Bodies wider than a cell are in a list every ray looks at.
+struct PhysicsMovingCells {
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    static constexpr uint32_t Buckets = 4096;  // a power of two; the last head, one past, is the wide list
+    struct Entry {
+        btCollisionObject* object = nullptr;
+        btVector3 min{0, 0, 0}, max{0, 0, 0};  // the broadphase bounds as last read
+        uint32_t body = None;
+        uint32_t bucket = None;
+        uint32_t previous = None, next = None;
+        uint32_t seen = 0;  // the last ray that tested it
+        bool trigger = false;
+    };
+    std::vector<Entry> entries;  // by the body's moving slot
+    std::vector<uint32_t> heads = std::vector<uint32_t>(Buckets + 1, None);
+
+    static int Cell(float v);
+    static uint32_t BucketOf(int column, int row);
+    void Add(uint32_t slot, btCollisionObject* object, uint32_t body, bool trigger);
+    void Remove(uint32_t slot);   // the last entry takes the slot
+    void Refresh(uint32_t slot);  // after the body's bounds may have changed
+    void Link(uint32_t slot);
+    void Unlink(uint32_t slot);
 };
 
 struct PhysicsWorld::Impl {
@@ -70,6 +123,7 @@ struct PhysicsWorld::Impl {
         bool syncPending = false;
         uint32_t vehicle = None;
         std::vector<uint32_t> ignoring;  // bodies set never to touch this one
+        uint32_t movingSlot = None;      // place in the moving cells while a non-static body is in the world
     };
 
     struct Wheel {
@@ -138,6 +192,16 @@ struct PhysicsWorld::Impl {
     void WakeAround(const btCollisionObject& object);
     void Sync();
 
+    // Every ray of the world: short rays look in the cells (the static city, its triggers only when
+    // asked, the bodies that move), long ones walk Bullet's broadphase.
+    void CastRay(const btVector3& from, const btVector3& to, PhysicsRayVisitor& visitor, bool withTriggers);
+    void RefreshRayCells();
+    void TrackInWorld(uint32_t index, bool inWorld);
+    void MarkBoundsChanged(const Body& body);
+    // A moved body's place in the moving cells; all of them after a step.
+    void RefreshMoving(const Body& body);
+    void RefreshAllMoving();
+
     void UpdateVehicles(float dt);
     void HoldAtTravelTop(Vehicle& vehicle, float dt);
     void ApplyWheelParameters(Vehicle& vehicle);
@@ -169,6 +233,11 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeBodies;
     std::vector<Vehicle> vehicles;
     std::vector<uint32_t> freeVehicles;
+
+    PhysicsRayCells staticSolids, staticTriggers;
+    PhysicsMovingCells movingCells;
+    uint32_t rayStamp = 0;
+    bool useRayCells = true;
 
     std::vector<uint32_t> movedBodies;  // poses set since the last sync
     bool steppedSinceSync = false;
