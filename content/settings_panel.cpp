@@ -116,12 +116,12 @@ SettingsManager* AddSettings(World& w, SceneObject* canvas, SceneObject* host) {
         b->onClick.Add([settings, rate] { settings->SetTargetFrame(rate); });
         settings->frameRateImages[i] = b->GetComponent<Image>();
     }
-    Button* close = Option(w, panel, "SettingsCloseButton", "Close", {-95, -145});
+    Button* close = Option(w, panel, "SettingsCloseButton", "Close", {0, -145});
     close->shortcut = Key::Escape;
     close->GetComponent<Image>()->color = settings->nonSelected_Color;
     close->onClick.Add([settings] { settings->SettingsPanel(false); });
     ControlsPage* controls = AddControlsPage(w, canvas, panel);
-    Button* keys = Option(w, panel, "ControlsButton", "Controls", {95, -145});
+    Button* keys = Option(w, panel, "ControlsButton", "Controls", {210, -145});
     keys->GetComponent<Image>()->color = settings->nonSelected_Color;
     keys->onClick.Add([controls] { controls->Open(true); });
     settings->settingsPanel = panel;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/content.h"
+#include "core/settings_manager.h"
 #include "core/timer_manager.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
@@ -42,4 +43,32 @@ TEST(CityHud, TheCountdownShowsOnTheHud) {
     world.RunSeconds(1);
     EXPECT_TRUE(timer->timerText->isShown());
     EXPECT_TRUE(UnderACanvas(timer->timerText->transform()));
+}
+
+// Buttons added to one panel by different screens once landed on top of each other, half of one hidden.
+TEST(MenuLayout, TheSettingsPanelsButtonsDoNotOverlap) {
+    TestWorld world;
+    RegisterContent(world);
+    RegisterTools();
+    world.LoadScene("Menu");
+    world.RunSeconds(1);
+    auto* settings = world.FindObjectOfType<SettingsManager>();
+    ASSERT_NE(settings, nullptr);
+    settings->SettingsPanel(true);
+    world.RunSeconds(1);
+    std::vector<Button*> all;
+    world.FindObjectsOfType(all, false);
+    std::vector<const Button*> shown;
+    for (const Button* b : all)
+        if (b->targetGraphic && b->targetGraphic->isShown() && b->transform().parent() &&
+            b->transform().parent()->gameObject()->name == "SettingsPanel")
+            shown.push_back(b);
+    ASSERT_GE(shown.size(), 3u) << "the settings panel's buttons are found";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const Rect a = shown[i]->targetGraphic->ScreenRect(1280, 720);
+            const Rect b = shown[j]->targetGraphic->ScreenRect(1280, 720);
+            const bool apart = a.xMax() <= b.xMin() || b.xMax() <= a.xMin() || a.yMax() <= b.yMin() || b.yMax() <= a.yMin();
+            EXPECT_TRUE(apart) << shown[i]->gameObject()->name << " and " << shown[j]->gameObject()->name;
+        }
 }
