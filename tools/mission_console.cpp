@@ -262,6 +262,34 @@ Value DescribeMinimap(World& w) {
 }
 }  // namespace
 
+namespace {
+TrafficCar* NearestTrafficCar(World& w, bool pulledOver) {
+    std::vector<TrafficCar*> cars;
+    w.FindObjectsOfType(cars);
+    SceneObject* player = w.FindWithTag("Player");
+    const Vector3 from = player ? player->transform.position() : Vector3{};
+    TrafficCar* best = nullptr;
+    for (TrafficCar* c : cars) {
+        if (c->isPulledOver != pulledOver || c->CompareTag("PoliceCar")) continue;
+        if (!best || Vector3::Distance(c->transform().position(), from) <
+                         Vector3::Distance(best->transform().position(), from))
+            best = c;
+    }
+    return best;
+}
+
+// Taps aim a metre above an object without a collider: this one sits a metre under the roof's aim.
+SceneObject* CabinAimPoint(World& w, TrafficCar* car) {
+    if (!car) return nullptr;
+    Transform* point = car->transform().Find("ScriptTapRoof");
+    if (!point) {
+        point = &w.CreateObject("ScriptTapRoof", &car->transform())->transform;
+        point->SetLocalPosition({-0.35f, 0.75f, 0.1f});
+    }
+    return point->gameObject();
+}
+}  // namespace
+
 void RegisterMissionConsole() {
     StateReport::AddSection("missions", DescribeMissions);
     StateReport::AddSection("minimap", DescribeMinimap);
@@ -289,6 +317,15 @@ void RegisterMissionConsole() {
             back->SetLocalPosition({0.0f, -0.15f, -1.8f});
         }
         return back->gameObject();
+    });
+    // Over the driver's seat of the nearest car standing pulled over, a hand's width under the roof: a tap
+    // there lands on the cabin's roof, not the door.
+    Console::AddObjectSelector("pulled-over-roof", [](World& w) -> SceneObject* {
+        return CabinAimPoint(w, NearestTrafficCar(w, true));
+    });
+    // The same point of the nearest traffic car that is driving.
+    Console::AddObjectSelector("car-roof", [](World& w) -> SceneObject* {
+        return CabinAimPoint(w, NearestTrafficCar(w, false));
     });
     Console::AddObjectSelector("suspect", [](World&) -> SceneObject* {
         MissionManager* m = MissionManager::instance;
