@@ -35,6 +35,7 @@
 #include "platform/ui/ui.h"
 #include "traffic/car_manager_optimized.h"
 #include "ui/health_bar.h"
+#include "ui/play_feedback.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -248,6 +249,9 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     SceneObject* helicopterControls = nullptr;
     BuildHud(w, core.ui, core.gameManager, helicopterControls);
     if (SceneObject* hud = w.Find("HUD")) BuildInstrumentWheel(w, core.ui, hud);
+    auto* feedback = object->AddComponent<PlayFeedback>();  // the GM and the interaction manager beside it
+    feedback->hud = w.Find("HUD");
+    core.ui->feedback = feedback;
     core.helicopterControls = helicopterControls;
 
     // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.
