@@ -1,6 +1,7 @@
 #include "ui/play_feedback.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/game_manager.h"
 #include "core/save_keys.h"
@@ -40,7 +41,9 @@ std::string PlayFeedback::Heading(Vector3 forward) {
     degrees = (degrees % 360 + 360) % 360;
     static constexpr const char* kPoints[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
     const int sector = ((degrees + 22) / 45) % 8;
-    return std::string(kPoints[sector]) + " " + std::to_string(degrees) + "°";
+    char line[16];
+    std::snprintf(line, sizeof line, "%s %d\u00b0", kPoints[sector], degrees);
+    return line;
 }
 
 void PlayFeedback::Build() {
@@ -110,7 +113,9 @@ void PlayFeedback::UpdateWallet() {
     if (money == shownMoney_ && experience == shownExperience_) return;
     shownMoney_ = money;
     shownExperience_ = experience;
-    walletText->text = "$" + std::to_string(money) + "   XP " + std::to_string(experience);
+    char line[48];
+    std::snprintf(line, sizeof line, "$%d   XP %d", money, experience);
+    walletText->text = line;
 }
 
 void PlayFeedback::ShowHint(const std::string& line) {
