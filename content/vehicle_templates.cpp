@@ -143,11 +143,12 @@ SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     figure->rig = rig;
     figure->figure = seated;
     driver->AddComponent<Animator>()->seated = true;
-    // Taps reach a driver only while the car stands pulled over; the capsule fills the seat up to the
-    // roof, so a tap anywhere on the cabin over the driver reaches them.
+    // Taps reach a driver only while the car stands pulled over; the capsule fills the cabin over the seat,
+    // so a tap on the door, the window or the roof over the driver reaches them.
     auto* col = driver->AddComponent<CapsuleCollider>();
     col->radius = 0.45f;
-    col->height = 2.6f;
+    col->height = 1.5f;
+    col->center = {0, 0.55f, 0};  // from the seat up to the roof; a tap low on the car's middle stays the car's
     col->isTrigger = true;
     col->SetEnabled(false);
     driver->AddComponent<ClickableObject>()->type = ClickableObject::Type::Driver;
