@@ -38,6 +38,7 @@
 #include "traffic/police_car.h"
 #include "ui/captions.h"
 #include "ui/health_bar.h"
+#include "ui/play_feedback.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -286,6 +287,9 @@ GameCore BuildGameCore(World& w, const GameCoreSetup& setup) {
     SceneObject* helicopterControls = nullptr;
     BuildHud(w, core.ui, core.gameManager, helicopterControls);
     if (SceneObject* hud = w.Find("HUD")) BuildInstrumentWheel(w, core.ui, hud);
+    auto* feedback = object->AddComponent<PlayFeedback>();  // the GM and the interaction manager beside it
+    feedback->hud = w.Find("HUD");
+    core.ui->feedback = feedback;
     core.helicopterControls = helicopterControls;
 
     // The rank ladder and the vehicle catalogue are read once and outlive every scene that points at them.

@@ -115,6 +115,21 @@ AudioSource* AddEngine(SceneObject* vehicle) {
     return engine;
 }
 
+// The driver's figure as it sits at the wheel, shown through the cabin's glass while the walking body
+// (the record's rig, which getting out shows) is hidden.
+class SeatedFigure : public Component {
+public:
+    SceneObject* rig = nullptr;
+    SceneObject* figure = nullptr;
+
+protected:
+    void LateUpdate() override {
+        if (!rig || !figure) return;
+        const bool seated = !rig->activeSelf();
+        if (figure->activeSelf() != seated) figure->SetActive(seated);
+    }
+};
+
 SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     SceneObject* driver = Child(w, car, "Driver", {-0.35f, 0.55f, 0.1f});
     driver->tag = "Driver";
@@ -126,14 +141,22 @@ SceneObject* AddDriver(World& w, SceneObject* car, RandomSource& random) {
     record->nameListFemale = &CityNameLists().female;
     SceneObject* rig = Child(w, driver, "Rig");
     Shape(rig, LookKind::Person, {0.5f, 1.75f, 0.3f}, {0.3f, 0.35f, 0.5f, 1});
-    rig->SetActive(false);  // seated drivers show only their head through the windows
+    rig->SetActive(false);  // the seated figure stands in for it while the driver sits in the car
     record->rig = rig;
     record->head = &Child(w, driver, "Head", {0, 0.7f, 0})->transform;
-    driver->AddComponent<Animator>();
-    // Taps reach a driver only while the car stands pulled over.
+    // Raised so the head and shoulders sit in the cabin's glass, above the body's waistline.
+    SceneObject* seated = Child(w, driver, "SeatedFigure", {0, 1.15f, 0});
+    Shape(seated, LookKind::Person, {0.5f, 1.75f, 0.3f}, {0.3f, 0.35f, 0.5f, 1});
+    auto* figure = driver->AddComponent<SeatedFigure>();
+    figure->rig = rig;
+    figure->figure = seated;
+    driver->AddComponent<Animator>()->seated = true;
+    // Taps reach a driver only while the car stands pulled over; the capsule fills the cabin over the seat,
+    // so a tap on the door, the window or the roof over the driver reaches them.
     auto* col = driver->AddComponent<CapsuleCollider>();
-    col->radius = 0.3f;
-    col->height = 1.2f;
+    col->radius = 0.45f;
+    col->height = 1.5f;
+    col->center = {0, 0.55f, 0};  // from the seat up to the roof; a tap low on the car's middle stays the car's
     col->isTrigger = true;
     col->SetEnabled(false);
     driver->AddComponent<ClickableObject>()->type = ClickableObject::Type::Driver;
@@ -150,9 +173,10 @@ SceneObject* BuildTrafficCar(World& w, const VehicleTuning& setup) {
     car->layer = CityLayers::Cars;
     auto* body = car->AddComponent<Rigidbody>();
     body->mass = setup.mass;
+    // The hull reaches up to the cabin's roof: a tap on the cabin or the roof is a tap on the car.
     auto* hull = car->AddComponent<BoxCollider>();
-    hull->size = {1.8f, 1.0f, 4.3f};
-    hull->center = {0, 0.85f, 0};
+    hull->size = {1.8f, 1.55f, 4.3f};
+    hull->center = {0, 1.125f, 0};
     const Color paint = kPaints[static_cast<size_t>(w.random.Range(0, static_cast<int>(std::size(kPaints))))];
     Shape(Child(w, car, "Body", {0, 0.85f, 0}), LookKind::Car, {1.8f, 1.0f, 4.3f}, paint);
     Shape(Child(w, car, "Cabin", {0, 1.6f, -0.2f}), LookKind::Cabin, {1.6f, 0.6f, 2.2f}, {0.2f, 0.25f, 0.3f, 1});

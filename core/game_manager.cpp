@@ -1,6 +1,7 @@
 #include "core/game_manager.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/rewarded_videos.h"
 #include "core/clickable_object.h"
@@ -235,6 +236,20 @@ void GameManager::AfterTeleportPoliceCar() {
 
 // ---------------------------------------------------------------- entering and leaving
 
+bool GameManager::StandingRoomAt(Vector3 feet) const {
+    // A body's height over the feet, clear of the kerbs: only walls, cars and the like get in the way.
+    std::vector<Collider*> found;
+    Physics::OverlapSphere(feet + Vector3{0, 1.0f, 0}, 0.4f, found, kAllLayers, false);
+    for (const Collider* c : found) {
+        const Transform* t = &c->transform();
+        bool own = false;
+        for (; t && !own; t = t->parent())
+            own = t->gameObject() == playerObj || (motorcycleObj && t->gameObject() == motorcycleObj);
+        if (!own) return false;
+    }
+    return true;
+}
+
 bool GameManager::sequenceRunning() const { return carSequence_ && world().IsSequenceRunning(carSequence_); }
 
 void GameManager::EnterVehicle(bool) {
@@ -448,8 +463,13 @@ void GameManager::EnterMotorcyclePart(bool state) {
 
     if (wasOn) {
         playerObj->transform.SetParent(nullptr, true);
-        // Off on the bike's left, standing on the ground beside it.
-        playerObj->transform.SetPosition(motorcycleObj->transform.position() - motorcycleObj->transform.right() * 1.0f);
+        // Off on the bike's left, standing on the ground beside it; on its right when a wall or a car stands
+        // at its left (the officer put inside a building could not walk away).
+        const Vector3 bike = motorcycleObj->transform.position();
+        const Vector3 side = motorcycleObj->transform.right();
+        const bool leftFree = StandingRoomAt(bike - side * 1.0f);
+        playerObj->transform.SetPosition(leftFree || !StandingRoomAt(bike + side * 1.0f) ? bike - side * 1.0f
+                                                                                          : bike + side * 1.0f);
         playerObj->transform.SetRotation(Quaternion::Euler(0.0f, motorcycleObj->transform.eulerAngles().y, 0.0f));
         if (ThirdPersonCamera* cam = mainCam()) {
             cam->yaw = motorcycleObj->transform.eulerAngles().y;

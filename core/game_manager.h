@@ -106,6 +106,7 @@ public:
     void EnterHelicopterPart(bool state);
 
     bool sequenceRunning() const;  ///< a car entry or exit sequence is under way
+    bool StandingRoomAt(Vector3 feet) const;  ///< no wall, car or person where the officer would stand
 
 private:
     void Start() override;

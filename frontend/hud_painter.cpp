@@ -237,6 +237,7 @@ void HudPainter::Paint(World& world, ImDrawList& draw, float width, float height
     mapObjectsCollected_ = false;
     // Under the widgets, so an open panel covers the hints.
     if (showKeyHints) PaintKeyHints(world, draw, width, height);
+    PaintMarkersOverTargets(world, draw, height);
     for (const DrawnWidget& drawn : widgets_) PaintWidget(world, draw, drawn, height);
     PaintJoystick(world, draw, height);
     PaintPadFocus(world, draw, height);
@@ -251,6 +252,31 @@ void HudPainter::PaintPadFocus(World& world, ImDrawList& draw, float height) {
     const float s = std::max(1.0f, height / 720.0f);
     draw.AddRect({b.min.x - 4 * s, b.min.y - 4 * s}, {b.max.x + 4 * s, b.max.y + 4 * s}, IM_COL32(255, 210, 40, 255),
                  6.0f * s, 0, 4.0f * s);
+}
+
+void HudPainter::PaintMarkersOverTargets(World& world, ImDrawList& draw, float screenH) {
+    const SceneObject* officer = FindShown(world, ScreenRole::Officer);
+    const Camera* camera = Camera::Main(world);
+    if (!officer || !camera) return;
+    CollectMapObjects(world);
+    const Vector2 screen{static_cast<float>(screenW_), screenH};
+    const Vector3 near = officer->transform.position();
+    const Vector3 eye = camera->transform().position();
+    for (const MapMarker* m : markers_) {
+        // A marker that follows something stands over it in the street too, while it is near the officer.
+        if (!m->target) continue;
+        const Vector3 over = m->MapPosition() + Vector3{0, markerHeight, 0};
+        if (Vector3::Distance(over, near) > markerReach || !camera->IsVisible(over, screen)) continue;
+        const Vector2 p = camera->WorldToScreenPoint(over, screen);
+        const ImVec2 at{p.x, screenH - p.y};
+        // A pin that shrinks with distance but stays readable far off.
+        const float r = std::clamp(300.0f / std::max(Vector3::Distance(over, eye), 1.0f), 7.0f, 22.0f);
+        ImVec2 pin[3] = {{at.x - r, at.y - r * 1.6f}, {at.x + r, at.y - r * 1.6f}, {at.x, at.y}};
+        FillConvex(draw, pin, 3, ToU32(m->color, 1.0f));
+        draw.AddPolyline(pin, 3, ToU32({0, 0, 0, 0.85f}, 1.0f), ImDrawFlags_Closed, 2.0f);
+        draw.AddCircleFilled({at.x, at.y - r * 2.3f}, r * 0.45f, ToU32(m->color, 1.0f));
+        draw.AddCircle({at.x, at.y - r * 2.3f}, r * 0.45f, ToU32({0, 0, 0, 0.85f}, 1.0f), 0, 2.0f);
+    }
 }
 
 float HudPainter::ScaleOf(const Widget& widget) const {

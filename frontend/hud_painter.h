@@ -27,6 +27,8 @@ public:
     // The objects the HUD treats specially carry a ShownAs mark (platform/scene/presentation.h).
     float mapSpan = 160.0f;  ///< metres across a map panel's width when its MinimapView does not say
     bool showKeyHints = true;
+    float markerReach = 80.0f;  ///< metres from the officer within which a following marker stands over its target
+    float markerHeight = 3.2f;  ///< metres over the target's origin the pin's point sits
     ImFont* font = nullptr;  ///< null: ImGui's current font
 
     // Adds the HUD's font to an atlas that is not built yet: a bold system face when one is installed,
@@ -52,6 +54,7 @@ private:
     void PaintMap(World& world, ImDrawList& draw, const Widget& widget, const Rect& rect, float alpha, float scale,
                   float screenH);
     void CollectMapObjects(World& world);
+    void PaintMarkersOverTargets(World& world, ImDrawList& draw, float screenH);
     void PaintKeyHints(World& world, ImDrawList& draw, float width, float height);
     // The ring around the button the game controller's d-pad has reached, while the pad is in use.
     void PaintPadFocus(World& world, ImDrawList& draw, float height);

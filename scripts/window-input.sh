@@ -126,27 +126,32 @@ click_button() {
 
 # walk_to X Z METRES [PATH]: the officer walks by the keys, relative to the view, until within METRES of
 # the point (or PATH reads true); a key held for up to a second and a half (less when near), looking again
-# between them. A step that got nowhere (a car or a wall in the way) takes the other axis next.
+# between them. A step that got nowhere (a car, a fence or a wall in the way) tries the other axis next,
+# then backs off along one axis and the other, so a corner between a wall and a vehicle lets go.
 walk_to() {
-  local i step key last="" blocked=0
+  local i step last="" stuck=0
   for i in $(seq 1 600); do
     [ -n "${4:-}" ] && holds "$4" == true && return 0
     local here
     here=$(value player.position)
-    [ -n "$last" ] && [ "$(awk -v a="$here" -v b="$last" 'BEGIN { gsub(/[\[\]]/, "", a); gsub(/[\[\]]/, "", b)
-      split(a, p, ","); split(b, q, ","); print ((p[1]-q[1])^2 + (p[3]-q[3])^2 < 0.04) }')" = 1 ] &&
-      blocked=$((1 - blocked))
+    if [ -n "$last" ] && [ "$(awk -v a="$here" -v b="$last" 'BEGIN { gsub(/[\[\]]/, "", a); gsub(/[\[\]]/, "", b)
+      split(a, p, ","); split(b, q, ","); print ((p[1]-q[1])^2 + (p[3]-q[3])^2 < 0.04) }')" = 1 ]; then
+      stuck=$((stuck + 1))
+    else
+      stuck=0
+    fi
     last=$here
-    step=$(awk -v p="$here" -v f="$(value camera.forward)" -v x="$1" -v z="$2" -v near="$3" -v other="$blocked" 'BEGIN {
+    step=$(awk -v p="$here" -v f="$(value camera.forward)" -v x="$1" -v z="$2" -v near="$3" -v mode=$((stuck % 4)) 'BEGIN {
       gsub(/[\[\]]/, "", p); gsub(/[\[\]]/, "", f); split(p, o, ","); split(f, v, ",")
       dx = x - o[1]; dz = z - o[3]
       if (dx * dx + dz * dz < near * near) { print "here"; exit }
       n = sqrt(v[1] * v[1] + v[2] * v[2]); fx = v[1] / n; fz = v[2] / n
       ahead = dx * fx + dz * fz; right = dx * fz - dz * fx
       hold = sqrt(dx * dx + dz * dz) / 5; if (hold > 1.5) hold = 1.5; if (hold < 0.3) hold = 0.3
-      along = (ahead * ahead >= right * right); if (other) along = !along
-      if (along) key = (ahead > 0 ? "w" : "s"); else key = (right > 0 ? "d" : "a")
-      if (other) hold = 1.0
+      along = (ahead * ahead >= right * right); if (mode == 1 || mode == 3) along = !along
+      away = (mode >= 2)
+      if (along) key = ((ahead > 0) != away ? "w" : "s"); else key = ((right > 0) != away ? "d" : "a")
+      if (mode > 0) hold = 1.0
       print key, hold }')
     [ "$step" = here ] && return 0
     xdotool keydown "${step% *}"

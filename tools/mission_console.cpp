@@ -434,6 +434,32 @@ MissionHelper* Helper() {
     MissionManager* m = MissionManager::instance;
     return m ? m->missionHelper : nullptr;
 }
+
+TrafficCar* NearestTrafficCar(World& w, bool pulledOver) {
+    std::vector<TrafficCar*> cars;
+    w.FindObjectsOfType(cars);
+    SceneObject* player = w.FindWithTag("Player");
+    const Vector3 from = player ? player->transform.position() : Vector3{};
+    TrafficCar* best = nullptr;
+    for (TrafficCar* c : cars) {
+        if (c->isPulledOver != pulledOver || c->CompareTag("PoliceCar")) continue;
+        if (!best || Vector3::Distance(c->transform().position(), from) <
+                         Vector3::Distance(best->transform().position(), from))
+            best = c;
+    }
+    return best;
+}
+
+// Taps aim a metre above an object without a collider: this one sits a metre under the roof's aim.
+SceneObject* CabinAimPoint(World& w, TrafficCar* car) {
+    if (!car) return nullptr;
+    Transform* point = car->transform().Find("ScriptTapRoof");
+    if (!point) {
+        point = &w.CreateObject("ScriptTapRoof", &car->transform())->transform;
+        point->SetLocalPosition({-0.35f, 0.75f, 0.1f});
+    }
+    return point->gameObject();
+}
 }  // namespace
 
 void RegisterMissionConsole() {
@@ -489,6 +515,15 @@ void RegisterMissionConsole() {
                 best = ring->gameObject();
         }
         return best;
+    });
+    // Over the driver's seat of the nearest car standing pulled over, a hand's width under the roof: a tap
+    // there lands on the cabin's roof, not the door.
+    Console::AddObjectSelector("pulled-over-roof", [](World& w) -> SceneObject* {
+        return CabinAimPoint(w, NearestTrafficCar(w, true));
+    });
+    // The same point of the nearest traffic car that is driving.
+    Console::AddObjectSelector("car-roof", [](World& w) -> SceneObject* {
+        return CabinAimPoint(w, NearestTrafficCar(w, false));
     });
     Console::AddObjectSelector("suspect", [](World&) -> SceneObject* {
         MissionManager* m = MissionManager::instance;

@@ -38,6 +38,7 @@
 #include "tools/state_report.h"
 #include "tools/traffic_watch.h"
 #include "traffic/car_manager_optimized.h"
+#include "ui/play_feedback.h"
 #include "ui/storage_notice.h"
 
 namespace {
@@ -191,6 +192,19 @@ void RegisterGameSections() {
     StateReport::AddSection("timer", [](World& w) {
         auto* timer = w.FindObjectOfType<TimerManager>();
         return timer ? WriteFields(*timer, kTimerFields) : Value::MakeObject();
+    });
+    // The play screen's read-outs and hint line as they stand; a hidden one reads null.
+    StateReport::AddSection("feedback", [](World& w) {
+        Value v = Value::MakeObject();
+        const auto* f = w.FindObjectOfType<PlayFeedback>();
+        const auto shown = [](const Text* t) {
+            return t && t->gameObject()->activeInHierarchy() ? Value(t->text) : Value();
+        };
+        v.Set("speed", shown(f ? f->speedText : nullptr));
+        v.Set("compass", shown(f ? f->compassText : nullptr));
+        v.Set("wallet", shown(f ? f->walletText : nullptr));
+        v.Set("hint", shown(f && f->hintShown() ? f->hintText : nullptr));
+        return v;
     });
     // Whether progress reaches the disk, and whether the screen's notice says so.
     StateReport::AddSection("storage", [](World& w) {

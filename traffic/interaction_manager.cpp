@@ -123,48 +123,7 @@ void InteractionManager::TapAt(Vector2 pixel) {
     Physics::RaycastAll(origin, direction, hits, maxInteractDist, clickLayer);
 
     if (hits.size() == 1) {
-        const RaycastHit& hit = hits.front();
-        SceneObject* hitObject = hit.collider->gameObject();
-        const std::string& tag = hitObject->tag;
-        if (tag == "Car") {
-            interactsWith = InteractionType::Car;
-            clickedObj = hitObject->GetComponentInParent<ClickableObject>();
-            if (isUsingRadar) {
-                clickedCar = clickedObj ? clickedObj->GetComponentInParent<TrafficCar>() : nullptr;
-                UseRadar(hit);
-            } else if (clickedObj) {
-                clickedCar = clickedObj->GetComponentInParent<TrafficCar>();
-                // A car the officer has driven offers no car options.
-                if (clickedCar && clickedObj->type != ClickableObject::Type::DrivenCar) {
-                    EnablePullOver(!clickedCar->isPulledOver);
-                    DisplayOptions(clickedObj);
-                    ActivateOutline(clickedObj);
-                }
-            }
-        } else if (tag == "Driver") {
-            interactsWith = InteractionType::Driver;
-            SelectPerson(hit);
-            DriverSteps();
-        } else if (tag == "Citizen") {
-            interactsWith = InteractionType::Citizen;
-            SelectPerson(hit);
-            if (citizenScript && citizenScript->isCriminal) citizenScript->SetLawAndTickets();
-            if (clickedObj) {
-                clickedCitizen = clickedObj->GetComponentInParent<CitizenScript>();
-                DisplayOptions(clickedObj);
-                if (clickedCitizen) EnableStopPedestrian(clickedCitizen->isStopped);
-                ActivateOutline(clickedObj);
-            }
-        } else if (tag == "ParkedCar") {
-            interactsWith = InteractionType::ParkedCar;
-            clickedObj = hitObject->GetComponentInParent<ClickableObject>();
-            parkedCar = clickedObj ? clickedObj->gameObject() : hitObject;
-            if (!optionsParkedCar.empty()) {
-                const bool regular = IsRegularParkedCar(*parkedCar);
-                optionsParkedCar.front().optionName = regular ? "Parked: Regular" : "Parked: Iregular";
-            }
-            DisplayOptions(clickedObj);
-        }
+        TapOne(hits.front());
     } else if (hits.size() > 1) {
         // A tap through a pulled-over car's window means its driver.
         const RaycastHit* driverHit = nullptr;
@@ -174,7 +133,13 @@ void InteractionManager::TapAt(Vector2 pixel) {
                 break;
             }
         if (!driverHit) {
-            // waits for the instrument wheel: close it (MoveCircleAnimation)
+            // No driver among them: the nearest tappable thing is what the player sees under the pointer
+            // (a car with another one behind it in reach, a pedestrian in front of a car).
+            for (const RaycastHit& hit : hits)
+                if (IsTappable(hit.collider->gameObject()->tag)) {
+                    TapOne(hit);
+                    break;
+                }
             return;
         }
         interactsWith = InteractionType::Driver;
@@ -183,6 +148,54 @@ void InteractionManager::TapAt(Vector2 pixel) {
         DriverSteps();
     }
     // waits for the instrument wheel: close it when open
+}
+
+bool InteractionManager::IsTappable(const std::string& tag) {
+    return tag == "Car" || tag == "Driver" || tag == "Citizen" || tag == "ParkedCar";
+}
+
+void InteractionManager::TapOne(const RaycastHit& hit) {
+    SceneObject* hitObject = hit.collider->gameObject();
+    const std::string& tag = hitObject->tag;
+    if (tag == "Car") {
+        interactsWith = InteractionType::Car;
+        clickedObj = hitObject->GetComponentInParent<ClickableObject>();
+        if (isUsingRadar) {
+            clickedCar = clickedObj ? clickedObj->GetComponentInParent<TrafficCar>() : nullptr;
+            UseRadar(hit);
+        } else if (clickedObj) {
+            clickedCar = clickedObj->GetComponentInParent<TrafficCar>();
+            // A car the officer has driven offers no car options.
+            if (clickedCar && clickedObj->type != ClickableObject::Type::DrivenCar) {
+                EnablePullOver(!clickedCar->isPulledOver);
+                DisplayOptions(clickedObj);
+                ActivateOutline(clickedObj);
+            }
+        }
+    } else if (tag == "Driver") {
+        interactsWith = InteractionType::Driver;
+        SelectPerson(hit);
+        DriverSteps();
+    } else if (tag == "Citizen") {
+        interactsWith = InteractionType::Citizen;
+        SelectPerson(hit);
+        if (citizenScript && citizenScript->isCriminal) citizenScript->SetLawAndTickets();
+        if (clickedObj) {
+            clickedCitizen = clickedObj->GetComponentInParent<CitizenScript>();
+            DisplayOptions(clickedObj);
+            if (clickedCitizen) EnableStopPedestrian(clickedCitizen->isStopped);
+            ActivateOutline(clickedObj);
+        }
+    } else if (tag == "ParkedCar") {
+        interactsWith = InteractionType::ParkedCar;
+        clickedObj = hitObject->GetComponentInParent<ClickableObject>();
+        parkedCar = clickedObj ? clickedObj->gameObject() : hitObject;
+        if (!optionsParkedCar.empty()) {
+            const bool regular = IsRegularParkedCar(*parkedCar);
+            optionsParkedCar.front().optionName = regular ? "Parked: Regular" : "Parked: Iregular";
+        }
+        DisplayOptions(clickedObj);
+    }
 }
 
 void InteractionManager::SelectPerson(const RaycastHit& hit) {

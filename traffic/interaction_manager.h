@@ -106,6 +106,9 @@ private:
     void Start() override;
     void Update() override;
     void GetMultipleClick();
+    // The single-hit rules for one hit of a tap.
+    void TapOne(const RaycastHit& hit);
+    static bool IsTappable(const std::string& tag);
     void SelectPerson(const RaycastHit& hit);
     void DriverSteps();
     void FillButtons();

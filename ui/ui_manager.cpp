@@ -11,6 +11,9 @@
 #include "traffic/interaction_manager.h"
 #include "traffic/car_stats.h"
 #include "traffic/police_car.h"
+#include "traffic/citizen_script.h"
+#include "traffic/traffic_car.h"
+#include "ui/play_feedback.h"
 
 namespace {
 void Show(SceneObject* o, bool shown) {
@@ -173,7 +176,17 @@ void UIManager::CloseInfoPanel() {
 }
 
 void UIManager::OptionsButton(int buttonID) {
-    if (interactionMNG) interactionMNG->ApplyAction(buttonID);
+    if (!interactionMNG) return;
+    // What the button does and to whom, read before the action clears the selection.
+    InteractionManager::Actions action = InteractionManager::Actions::Nothing;
+    if (const auto* options = interactionMNG->CurrentOptions())
+        for (const auto& option : *options)
+            if (option.id == buttonID) action = option.optionAction;
+    TrafficCar* car = interactionMNG->clickedCar;
+    CitizenScript* person = interactionMNG->citizenScript;
+    if (!car && person) car = person->GetComponentInParent<TrafficCar>();
+    interactionMNG->ApplyAction(buttonID);
+    if (feedback) feedback->OptionApplied(action, car, person);
 }
 
 void UIManager::CloseOptions() {

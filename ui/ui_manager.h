@@ -20,6 +20,7 @@ class SirenUIScript;
 class CarManagerOptimized;
 class SceneManagement;
 class TouchControlSwitch;
+class PlayFeedback;
 
 // The fields and calls the game core uses (isMobile, the mode panels, the siren and horn buttons, the
 // info panel) are GameUI's.
@@ -42,6 +43,7 @@ public:
     CarManagerOptimized* carMNG = nullptr;
     SceneManagement* sceneManagement = nullptr;
     TouchControlSwitch* controlSwitch = nullptr;
+    PlayFeedback* feedback = nullptr;  ///< told of each option pressed, for its hint line
 
     static constexpr Color kSirenOn{0.9f, 0.1f, 0.1f, 1.0f};
     static constexpr Color kSirenOff{0.6f, 0.6f, 0.6f, 1.0f};

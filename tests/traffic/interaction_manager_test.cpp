@@ -164,6 +164,29 @@ TEST(InteractionManager, ATapOnCarAndDriverTogetherSelectsTheDriver) {
     EXPECT_TRUE(s.driver->violationsSet);  // a wanted driver's record is rolled on the first look
 }
 
+// The car under the pointer answers though another one stands behind it within reach, and the
+// pedestrian in front of a car is the pedestrian's tap.
+TEST(InteractionManager, ATapThroughATargetOntoAnotherBehindItSelectsTheNearerOne) {
+    Street s;
+    s.world.Frame();  // the driver sits in the car: its collider stays off
+    SceneObject* behind = MakeTarget(s.world, "Car", {0, 1, 8}, {2, 1.4f, 4}, ClickableObject::Type::Car);
+    behind->AddComponent<TrafficCar>()->moveCar = false;
+    Physics::SyncTransforms();
+    s.Tap({0, 1.2f, -2});
+    ASSERT_TRUE(s.manager->optionsShown());
+    EXPECT_EQ(s.manager->interactsWith, Type::Car);
+    EXPECT_EQ(s.manager->clickedCar, s.car);
+    EXPECT_TRUE(s.OutlineOf(s.car)->isShown());
+    EXPECT_FALSE(s.OutlineOf(behind->GetComponent<TrafficCar>())->isShown());
+
+    SceneObject* walker = s.pedestrian->gameObject();
+    walker->transform.SetPosition({0, 1, -4});
+    Physics::SyncTransforms();
+    s.Tap({0, 1.2f, -4});
+    EXPECT_EQ(s.manager->interactsWith, Type::Citizen);
+    EXPECT_EQ(s.manager->clickedCitizen, s.pedestrian);
+}
+
 TEST(InteractionManager, TwoViolationsTicketableNotArrestableAndTheTicketClearsThem) {
     Street s;
     s.Begin();
