@@ -59,6 +59,8 @@ void KeyPilot::Hold(const Keys& keys) {
 void KeyPilot::Release() {
     target = 0;
     fallingBack_ = false;
+    stalledFor_ = 0.0f;
+    reverseFor_ = 0.0f;
     if (holding_) Hold({});
 }
 
@@ -83,11 +85,34 @@ void KeyPilot::Update() {
         const float gap = Vector3::Distance(t.position(), to);
         // Only a car is rammed again and again; a person is driven at until the car reaches him.
         const auto* body = aim->GetComponent<Rigidbody>();
-        if (body && !body->isKinematic && gap < touchGap) fallingBack_ = true;
+        const auto* own = game_->carObj->GetComponent<Rigidbody>();
+        const float dt = world().time.deltaTime;
+        const bool ram = body && !body->isKinematic;
+        // Held keys that get the car nowhere: pressed against the target, backed into something, or caught
+        // on a corner. A player backs off, or gives up backing, as the case is.
+        stalledFor_ = own && own->velocity().magnitude() < stallSpeed ? stalledFor_ + dt : 0.0f;
+        if (stalledFor_ > stallSeconds) {
+            stalledFor_ = 0.0f;
+            if (reverseFor_ > 0.0f || fallingBack_) {
+                reverseFor_ = 0.0f;
+                fallingBack_ = false;
+            } else if (ram && gap < chargeGap * 0.6f) {
+                fallingBack_ = true;
+            } else {
+                reverseFor_ = unstickSeconds;
+            }
+        }
+        if (ram && gap < touchGap && reverseFor_ <= 0.0f) fallingBack_ = true;
         if (gap > chargeGap) fallingBack_ = false;
-        Keys back;
-        back.back = true;
-        Hold(fallingBack_ ? back : CarKeys(t.position(), t.forward(), to));
+        Keys keys = CarKeys(t.position(), t.forward(), to);
+        if (reverseFor_ > 0.0f) {
+            reverseFor_ -= dt;
+            // Backing with the wheel the other way turns the nose towards the target.
+            keys = {.back = true, .left = keys.right, .right = keys.left};
+        } else if (fallingBack_) {
+            keys = {.back = true};
+        }
+        Hold(keys);
     } else {
         Release();
     }

@@ -16,7 +16,12 @@ public:
     // A car that has reached the target falls back this far before it charges again, as a player ramming
     // does: pushing on against a car touching ours is no new hit.
     float touchGap = 6.0f;    ///< m between the two centres that counts as touching
-    float chargeGap = 12.0f;  ///< m to fall back before the next charge
+    // Keys held below this speed for stallSeconds: against the target the car falls back (the centres of
+    // two long cars touching can be over touchGap); caught elsewhere it backs and turns for unstickSeconds.
+    float stallSpeed = 1.5f;      ///< m/s
+    float stallSeconds = 1.0f;    ///< s
+    float unstickSeconds = 1.5f;  ///< s
+    float chargeGap = 20.0f;  ///< m to fall back before the next charge
 
     // Lets every key go and forgets the target.
     void Release();
@@ -34,4 +39,6 @@ private:
     GameManager* game_ = nullptr;
     bool holding_ = false;
     bool fallingBack_ = false;
+    float stalledFor_ = 0.0f;  // s the car has gone slower than stallSpeed
+    float reverseFor_ = 0.0f;  // s left of backing off a corner
 };
