@@ -180,6 +180,7 @@ void BuildJunctionLights(World& w, Transform* parent, const CityLayout& city, in
             stops[way] = s->AddComponent<StopVolumes>();
             stops[way]->way = way;
             stops[way]->signal = view;
+            stops[way]->goesOnArrow = j.signal == SignalKind::TJunction && way == 1;
         }
         for (int lane : a.waitingLanes)
             stops[way]->volumes.push_back(AddStopVolume(w, &stops[way]->gameObject()->transform, a,
@@ -309,18 +310,30 @@ Value Lights(World& w) {
 }  // namespace
 
 void StopVolumes::Awake() {
-    if (signal) signal->OnCarGreenChanged.Add(this, &StopVolumes::OnWayGreen);
+    if (signal) {
+        signal->OnCarGreenChanged.Add(this, &StopVolumes::OnWayGreen);
+        signal->OnArrowChanged.Add(this, &StopVolumes::OnWayArrow);
+    }
+    arrow_ = signal && signal->isArrowLit();
     OnWayGreen(signal && signal->isGreenLit());
 }
 
 void StopVolumes::OnDestroy() {
-    if (signal && !signal->isDestroyed()) signal->OnCarGreenChanged.RemoveObject(this);
+    if (signal && !signal->isDestroyed()) {
+        signal->OnCarGreenChanged.RemoveObject(this);
+        signal->OnArrowChanged.RemoveObject(this);
+    }
 }
 
 void StopVolumes::OnWayGreen(bool green) {
     // Red, red with yellow and the yellow before red all hold the way; only its green lets it go.
     green_ = green;
-    Hold(!green_ || walkersCrossing_);
+    Hold(!MayGo() || walkersCrossing_);
+}
+
+void StopVolumes::OnWayArrow(bool arrow) {
+    arrow_ = arrow;
+    Hold(!MayGo() || walkersCrossing_);
 }
 
 void StopVolumes::Hold(bool hold) {
@@ -337,7 +350,7 @@ void StopVolumes::FixedUpdate() {
     for (const SemaphoreMovementSide* side : sides)
         if (side && side->WalkersOnRoad() > 0) crossing = true;
     walkersCrossing_ = crossing;
-    Hold(!green_ || walkersCrossing_);
+    Hold(!MayGo() || walkersCrossing_);
 }
 
 SceneObject* BuildCityLights(World& w, Transform* parent, const CityLayout& city) {

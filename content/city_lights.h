@@ -20,8 +20,12 @@ public:
     ViewCarSemaphore* signal = nullptr;         ///< scene data: a head of this way
     std::vector<BoxCollider*> volumes;          ///< scene data: one across each waiting lane
     std::vector<SemaphoreMovementSide*> sides;  ///< scene data: the crosswalks this way's cars drive over
+    // Scene data: every move of the way turns (the stem of a T), so its arrow lets it go like a green.
+    // Its head never shows a green: held on red and arrow alike, its queue would never drain.
+    bool goesOnArrow = false;
 
     void OnWayGreen(bool green);
+    void OnWayArrow(bool arrow);
     bool waiting() const { return waiting_; }
     bool walkersCrossing() const { return walkersCrossing_; }
 
@@ -32,8 +36,10 @@ protected:
 
 private:
     void Hold(bool hold);
+    bool MayGo() const { return green_ || (goesOnArrow && arrow_); }
     bool waiting_ = true;
     bool green_ = false;
+    bool arrow_ = false;
     bool walkersCrossing_ = false;
     bool applied_ = false;
 };

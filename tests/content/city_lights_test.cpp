@@ -101,10 +101,14 @@ TEST(CityLights, StopVolumesAreEnabledExactlyWhileTheirWayWaits) {
         for (StopVolumes* w : ways) {
             ASSERT_FALSE(w->volumes.empty());
             const ViewCarSemaphore& head = *w->signal;
-            // Frames of a flicker flash show no lamp of the way's green; they are left out.
-            const bool green = head.isGreenLit();
-            const bool holds = head.isRedLit() || head.isYellowLit();
+            // Frames of a flicker flash show no lamp of the way's green; they are left out. A way whose
+            // moves all turn goes on its arrow, the red lit beside it.
+            const bool green = head.isGreenLit() || (w->goesOnArrow && head.isArrowLit());
+            const bool holds = (head.isRedLit() || head.isYellowLit()) && !green;
             if (!green && !holds) continue;
+            // The stem's arrow flickers beside its red before it goes out: those flashes are left out too.
+            const auto* tee = w->gameObject()->transform.parent()->gameObject()->GetComponent<TSemaphoreSystem>();
+            if (w->goesOnArrow && tee && tee->semState == 2 && tee->phase() == "Flick") continue;
             EXPECT_NE(green, holds) << w->gameObject()->transform.parent()->gameObject()->name;
             for (BoxCollider* v : w->volumes) ASSERT_EQ(v->enabled(), holds) << frame;
             EXPECT_EQ(w->waiting(), holds);
@@ -113,6 +117,31 @@ TEST(CityLights, StopVolumesAreEnabledExactlyWhileTheirWayWaits) {
     }
     EXPECT_GT(goFrames, 0);
     EXPECT_GT(waitFrames, 0);
+}
+
+// A way held through a whole cycle never drains: its queue reaches back into the junctions behind it.
+TEST(CityLights, EveryWayOfEverySignalledJunctionGetsToGo) {
+    for (std::uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        TestWorld world;
+        const CityLayout city = GenerateCity(seed);
+        BuildCityLights(world, nullptr, city);
+        std::vector<StopVolumes*> ways;
+        world.FindObjectsOfType(ways);
+        std::vector<bool> went(ways.size(), false);
+        for (int frame = 0; frame < 60 * 120; ++frame) {
+            world.Frame();
+            for (size_t i = 0; i < ways.size(); ++i)
+                if (!ways[i]->waiting()) went[i] = true;
+        }
+        int stems = 0;
+        for (size_t i = 0; i < ways.size(); ++i) {
+            const SceneObject* junction = ways[i]->gameObject()->transform.parent()->gameObject();
+            EXPECT_TRUE(went[i]) << junction->name << " way " << ways[i]->way;
+            if (junction->GetComponent<TSemaphoreSystem>() && ways[i]->way == 1) ++stems;
+        }
+        EXPECT_GT(stems, 0) << "the city has a signalled T junction";
+    }
 }
 
 TEST(CityLights, ReportListsEachControllerWithKindPhaseAndLampsLit) {
