@@ -1,5 +1,6 @@
 #include "tools/combat_console.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,27 @@ Result Aim(Console::Context& c, const Args& a) {
     return Result::Ok;
 }
 
+// The right button held while the mouse moves by (dx, dy) pixels over ten frames, then let go: the way a
+// player turns the view in the window (a captured mouse's motion, the pointer stays where it is).
+Result Look(Console::Context& c, const Args& a) {
+    const char* usage = "usage: look DX DY (pixels of mouse travel, right and up positive)";
+    if (a.size() != 2) return c.console.Error(c, usage);
+    const Value dx = Console::ParseLiteral(a[0]), dy = Console::ParseLiteral(a[1]);
+    auto pixels = [](const Value& v) { return v.isNumber() && std::fabs(v.AsReal()) <= 1e5; };
+    if (!pixels(dx) || !pixels(dy)) return c.console.Error(c, usage);
+    constexpr int kSteps = 10;
+    const Vector2 step{static_cast<float>(dx.AsReal()) / kSteps, static_cast<float>(dy.AsReal()) / kSteps};
+    c.world.input.SetMouseButton(1, true);
+    c.world.Frame();
+    for (int i = 0; i < kSteps; ++i) {
+        c.world.input.AddMouseMotion(step);
+        c.world.Frame();
+    }
+    c.world.input.SetMouseButton(1, false);
+    c.world.Frame();
+    return Result::Ok;
+}
+
 Result Shoot(Console::Context& c, const Args& a) {
     if (!a.empty()) return c.console.Error(c, "usage: shoot");
     PlayerHands::PullTrigger(c.world);
@@ -171,5 +193,9 @@ void RegisterCombatConsole() {
     Console::AddCommand("aim", "aim OBJECT",
                         "turns the officer's view so the object sits under the crosshair (seen after the next frame)",
                         Aim);
+    Console::AddCommand("look", "look DX DY",
+                        "holds the right mouse button and moves the mouse DX DY pixels over ten frames, as a "
+                        "player turning the view",
+                        Look);
     Console::AddCommand("shoot", "shoot", "presses the fire key once, as a player shooting on foot", Shoot);
 }

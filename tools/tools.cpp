@@ -132,6 +132,8 @@ void RegisterGameSections() {
             Value flat = Value::MakeArray();
             for (float c : {f.x, f.z}) flat.Append(c);
             v.Set("forward", std::move(flat));
+            // Degrees about the up axis, 0 along +z and 90 along +x, as a look script compares it.
+            v.Set("yaw", static_cast<double>(std::atan2(f.x, f.z) * Mathf::Rad2Deg));
         }
         if (auto* watch = w.FindObjectOfType<CameraWatch>()) {
             v.Set("insideFrames", watch->insideFrames);
