@@ -34,6 +34,8 @@ public:
     RouteState state() const { return state_; }
     bool hasDestination() const { return hasDestination_; }
     Vector3 destination() const { return destination_; }
+    // The line is the driver's route over the lanes, not the walking one.
+    bool onLanes() const { return onLanes_; }
     // Sum of the line's segments, metres.
     float LineLength() const;
 
