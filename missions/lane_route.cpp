@@ -16,6 +16,7 @@ Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
 
 void LaneRoute::SetLanes(const std::vector<WaypointContainer*>& lanes) {
     lanes_.clear();
+    maxPoints_ = 4;  // the car, its spot on the lane, the destination's spot and the destination
     lanes_.resize(lanes.size());
     size_t edges = 0;
     for (size_t i = 0; i < lanes.size(); ++i) {
@@ -31,6 +32,7 @@ void LaneRoute::SetLanes(const std::vector<WaypointContainer*>& lanes) {
             if (at != lanes.end()) lanes_[i].successors.push_back(static_cast<int>(at - lanes.begin()));
         }
         edges += lanes_[i].successors.size();
+        maxPoints_ += lanes_[i].points.size();
     }
     cost_.assign(lanes.size(), 0.0f);
     from_.assign(lanes.size(), -1);

@@ -2,6 +2,7 @@
 // A driver's route over the lane network: from the lane nearest the car (in its heading) along the
 // lanes' own driving order to the lane nearest the destination. Lane points lie in the middle of a
 // driving lane, so every corner of the route turns on the carriageway, never on a kerb.
+#include <cstddef>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -13,6 +14,8 @@ public:
     // Takes the network; the lanes' points must not move afterwards. Sizes every buffer once.
     void SetLanes(const std::vector<WaypointContainer*>& lanes);
     bool hasLanes() const { return !lanes_.empty(); }
+    // The most points a route can have: each lane is driven once at most.
+    size_t maxPoints() const { return maxPoints_; }
 
     // Fills points from `from` to `to`; false (points left empty) when no lane leads there.
     bool Plan(Vector3 from, Vector3 heading, Vector3 to, std::vector<Vector3>& points);
@@ -38,4 +41,5 @@ private:
     std::vector<int> from_;
     std::vector<std::pair<float, int>> heap_;
     std::vector<int> chain_;
+    size_t maxPoints_ = 0;
 };

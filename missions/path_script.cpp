@@ -65,6 +65,9 @@ bool PathScript::PlanOnLanes() {
         std::vector<WaypointContainer*> lanes;
         world().FindObjectsOfType(lanes);
         laneRoute_.SetLanes(lanes);
+        // Sized once, so re-planning while driving never grows them.
+        lanePoints_.reserve(laneRoute_.maxPoints());
+        if (routeLine) routeLine->positions.reserve(laneRoute_.maxPoints());
     }
     if (!laneRoute_.hasLanes()) return false;
     const Transform* car = GM && GM->carObj ? &GM->carObj->transform : &transform();
