@@ -1,6 +1,7 @@
 #include "missions/path_script.h"
 
 #include "core/game_manager.h"
+#include "platform/kits/lane_network.h"
 #include "platform/kits/map_marker.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_system.h"
@@ -46,7 +47,47 @@ void PathScript::SetDestination(Vector3 destinationPoint) {
     // waits; the request is made again each frame until one is accepted.
     state_ = routeAgent && routeAgent->SetDestination(destinationPoint) ? RouteState::Planning
                                                                         : RouteState::WaitingForMesh;
+    onLanes_ = false;
+    wasDriving_ = false;
     ShowLine(true);
+}
+
+void PathScript::RestartAgent() {
+    if (!routeAgent) return;
+    routeAgent->ResetPath();
+    state_ = routeAgent->SetDestination(destination_) ? RouteState::Planning : RouteState::WaitingForMesh;
+    framesSincePlan_ = 0;
+}
+
+bool PathScript::PlanOnLanes() {
+    if (!lanesRead_) {
+        lanesRead_ = true;
+        std::vector<WaypointContainer*> lanes;
+        world().FindObjectsOfType(lanes);
+        laneRoute_.SetLanes(lanes);
+        // Sized once, so re-planning while driving never grows them.
+        lanePoints_.reserve(laneRoute_.maxPoints());
+        if (routeLine) routeLine->positions.reserve(laneRoute_.maxPoints());
+    }
+    if (!laneRoute_.hasLanes()) return false;
+    const Transform* car = GM && GM->carObj ? &GM->carObj->transform : &transform();
+    const Vector3 here = car->position();
+    Vector3 flat = destination_ - here;
+    flat.y = 0.0f;
+    const float reach = routeAgent ? routeAgent->stoppingDistance : 8.0f;
+    if (flat.magnitude() <= reach) {
+        state_ = RouteState::Arrived;
+        ShowLine(false);
+        return true;
+    }
+    if (!laneRoute_.Plan(here, car->forward(), destination_, lanePoints_)) return false;
+    state_ = RouteState::Shown;
+    ShowLine(true);
+    if (routeLine) {
+        routeLine->positions.clear();
+        for (const Vector3& p : lanePoints_) routeLine->positions.push_back(Vector3{p.x, 0.0f, p.z} + offset);
+    }
+    return true;
 }
 
 void PathScript::CancelDestination() {
@@ -59,6 +100,27 @@ void PathScript::CancelDestination() {
 }
 
 void PathScript::LateUpdate() {
+    const bool driving = hasDestination_ && GM && GM->inCar;
+    if (driving) {
+        if (!wasDriving_ || ++laneFrames_ >= kReplanFrames) {
+            laneFrames_ = 0;
+            const bool planned = PlanOnLanes();
+            if (!planned && onLanes_) RestartAgent();
+            onLanes_ = planned;
+        }
+    } else if (onLanes_) {
+        onLanes_ = false;
+        if (hasDestination_) RestartAgent();
+    }
+    wasDriving_ = driving;
+    if (onLanes_) {
+        FollowOfficer();
+        return;
+    }
+    UpdateOnFoot();
+}
+
+void PathScript::UpdateOnFoot() {
     if (hasDestination_ && routeAgent) {
         if (state_ == RouteState::WaitingForMesh && routeAgent->SetDestination(destination_))
             state_ = RouteState::Planning;

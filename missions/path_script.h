@@ -1,7 +1,11 @@
 #pragma once
-// The route line: a navigation agent on this object plans from the officer to the destination, and
-// the line renderer beside it draws the path's corners. The destination stands on the minimap as a
+// The route line: on foot a navigation agent on this object plans from the officer to the destination;
+// at the wheel the route keeps to the lanes, since the walkable mesh cuts across pavements. The line
+// renderer beside it draws the route's corners. The destination stands on the minimap as a
 // marker. The object follows the officer after every frame.
+#include <vector>
+
+#include "missions/lane_route.h"
 #include "platform/base/math.h"
 #include "platform/scene/scene.h"
 
@@ -30,6 +34,8 @@ public:
     RouteState state() const { return state_; }
     bool hasDestination() const { return hasDestination_; }
     Vector3 destination() const { return destination_; }
+    // The line is the driver's route over the lanes, not the walking one.
+    bool onLanes() const { return onLanes_; }
     // Sum of the line's segments, metres.
     float LineLength() const;
 
@@ -39,10 +45,20 @@ private:
     void LateUpdate() override;
     void FollowOfficer();
     void ShowLine(bool shown);
+    // The driver's route over the lanes; false when there are none or they lead nowhere.
+    bool PlanOnLanes();
+    void UpdateOnFoot();
+    void RestartAgent();
 
     bool hasDestination_ = false;
     Vector3 destination_;
     RouteState state_ = RouteState::None;
     static constexpr int kReplanFrames = 15;
     int framesSincePlan_ = 0;
+    LaneRoute laneRoute_;
+    bool lanesRead_ = false;
+    bool onLanes_ = false;  ///< the shown line came from the lanes
+    bool wasDriving_ = false;
+    int laneFrames_ = 0;
+    std::vector<Vector3> lanePoints_;
 };

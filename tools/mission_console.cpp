@@ -294,6 +294,7 @@ Value DescribeMissions(World& w) {
             for (const Vector3& p : route->routeLine->positions) pts.Append(Vec(p));
         rv.Set("points", std::move(pts));
         rv.Set("length", static_cast<double>(route->LineLength()));
+        rv.Set("onLanes", route->onLanes());
         rv.Set("markerShown", route->destinationMarker && route->destinationMarker->shown());
         v.Set("route", std::move(rv));
     }
