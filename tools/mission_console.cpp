@@ -30,6 +30,13 @@ using Result = Console::Result;
 using Args = std::vector<std::string>;
 
 Value Vec(Vector3 v) { return Value(v); }
+// Where each of a chase mission's prepared points stands.
+Value Positions(const std::vector<Transform*>& points) {
+    Value all = Value::MakeArray();
+    for (const Transform* p : points)
+        if (p) all.Append(Vec(p->position()));
+    return all;
+}
 bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
 Value TextOf(const Text* t) { return t ? Value(t->text) : Value(); }
 Value ShownText(const Text* t) { return t && t->gameObject()->activeInHierarchy() ? Value(t->text) : Value(); }
@@ -83,10 +90,7 @@ Value DescribeStolenCar(World& w, const MissionHelper& h) {
     v.Set("stage", stage);
     v.Set("waiting", c->missionStarted);
     v.Set("startPoint", c->startPoint ? Vec(c->startPoint->position()) : Value());
-    Value candidates = Value::MakeArray();
-    for (const Transform* p : c->points)
-        if (p) candidates.Append(Vec(p->position()));
-    v.Set("points", std::move(candidates));
+    v.Set("points", Positions(c->points));
     v.Set("triggerDistance", static_cast<double>(c->triggerDistance));
     if (c->policeCar) {
         v.Set("car", Vec(c->policeCar->position()));
@@ -139,10 +143,7 @@ Value DescribeBag(const MissionHelper& h) {
     v.Set("stage", stage);
     v.Set("waiting", b->missionStarted);
     v.Set("point", b->startPoint ? Vec(b->startPoint->position()) : Value());
-    Value candidates = Value::MakeArray();
-    for (const Transform* p : b->points)
-        if (p) candidates.Append(Vec(p->position()));
-    v.Set("points", std::move(candidates));
+    v.Set("points", Positions(b->points));
     v.Set("triggerDistance", static_cast<double>(b->triggerDistance));
     v.Set("thief", Walker(b->thiefObj));
     v.Set("victim", Walker(b->victimObj));
