@@ -67,12 +67,13 @@ void BuildEnforcement(World& w, SceneObject* core, UIManager* ui, SceneObject* h
         manager->optionButtons.push_back(b);
     }
 
-    auto* info = Place<Image>(w, hud, "InfoPanel", {0, 0.5f}, {200, 0}, {360, 180});
+    // Between the Map button above and the instrument wheel's slot below: over either it hid the name.
+    auto* info = Place<Image>(w, hud, "InfoPanel", {0, 0.5f}, {200, -25}, {360, 136});
     info->color = {0.1f, 0.12f, 0.2f, 0.85f};
     ui->infoPanel = info->gameObject();
-    ui->infoNameText = Label(w, ui->infoPanel, "NameText", {0.5f, 1}, {0, -30}, "");
-    ui->infoLawText = Label(w, ui->infoPanel, "LawText", {0.5f, 1}, {0, -75}, "");
-    ui->infoTicketText = Label(w, ui->infoPanel, "TicketText", {0.5f, 1}, {0, -120}, "");
+    ui->infoNameText = Label(w, ui->infoPanel, "NameText", {0.5f, 1}, {0, -24}, "");
+    ui->infoLawText = Label(w, ui->infoPanel, "LawText", {0.5f, 1}, {0, -64}, "");
+    ui->infoTicketText = Label(w, ui->infoPanel, "TicketText", {0.5f, 1}, {0, -104}, "");
 
     // The radar: a switch on the play screen shows its panel; the panel's aim button measures the car
     // under the aiming dot in the middle of the screen, and its unit buttons pick km/h or mph.

@@ -9,8 +9,13 @@
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 #include "tools/tools.h"
+#include "ui/ui_manager.h"
 
 namespace {
+bool Apart(const Rect& a, const Rect& b) {
+    return a.xMax() <= b.xMin() || b.xMax() <= a.xMin() || a.yMax() <= b.yMin() || b.yMax() <= a.yMin();
+}
+
 bool UnderACanvas(const Transform& t) {
     for (const Transform* p = &t; p; p = p->parent())
         if (p->gameObject()->GetComponent<Canvas>()) return true;
@@ -68,7 +73,35 @@ TEST(MenuLayout, TheSettingsPanelsButtonsDoNotOverlap) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const Rect a = shown[i]->targetGraphic->ScreenRect(1280, 720);
             const Rect b = shown[j]->targetGraphic->ScreenRect(1280, 720);
-            const bool apart = a.xMax() <= b.xMin() || b.xMax() <= a.xMin() || a.yMax() <= b.yMin() || b.yMax() <= a.yMin();
-            EXPECT_TRUE(apart) << shown[i]->gameObject()->name << " and " << shown[j]->gameObject()->name;
+            EXPECT_TRUE(Apart(a, b)) << shown[i]->gameObject()->name << " and " << shown[j]->gameObject()->name;
         }
+}
+
+// The driver's record came up under the Map button, and the name on it was half hidden.
+TEST(CityHud, TheDriversRecordIsClearOfTheMapButtonAndTheWheelsSlot) {
+    TestWorld world;
+    RegisterContent(world);
+    RegisterTools();
+    world.LoadScene("GameScene");
+    world.RunSeconds(1);
+    auto* ui = world.FindObjectOfType<UIManager>();
+    ASSERT_NE(ui, nullptr);
+    SceneObject* info = ui->infoPanel;
+    ASSERT_NE(info, nullptr);
+    info->SetActive(true);
+    world.Frame();
+    const Rect record = info->GetComponent<Image>()->ScreenRect(1280, 720);
+    std::vector<Button*> buttons;
+    world.FindObjectsOfType(buttons, false);
+    int checked = 0;
+    for (const Button* b : buttons) {
+        if (!b->targetGraphic || !b->targetGraphic->isShown()) continue;
+        const std::string& name = b->gameObject()->name;
+        const Transform* parent = b->transform().parent();
+        const bool wheelSlot = parent && parent->gameObject()->name == "InstrumentWheel";
+        if (name != "MapButton" && !wheelSlot) continue;
+        ++checked;
+        EXPECT_TRUE(Apart(record, b->targetGraphic->ScreenRect(1280, 720))) << name;
+    }
+    EXPECT_GE(checked, 2) << "the Map button and the wheel's slot are on the screen";
 }
