@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "switch_off.h"
 #include "city/pedestrian_spawner.h"
 #include "city/traffic_light_controller.h"
 #include "content/content.h"
@@ -59,17 +60,6 @@ TrafficOptions ScaledTraffic(int fleet) {
 }
 
 // Everything that decides, probes or drives stops; the bodies, wheels and colliders stay as they are.
-template <class T>
-void SwitchOff(World& world) {
-    std::vector<T*> found;
-    world.FindObjectsOfType(found, true);
-    for (T* c : found) {
-        world.CancelCalls(c, "");
-        world.StopSequencesOf(c);
-        c->SetEnabled(false);
-    }
-}
-
 void SwitchLogicOff(World& world) {
     SwitchOff<CarManagerOptimized>(world);
     SwitchOff<TrafficWatch>(world);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "switch_off.h"
 #include "city/character_navigation_controller.h"
 #include "city/pedestrian_spawner.h"
 #include "city/traffic_light_controller.h"
@@ -107,17 +108,6 @@ struct FrameTimes {
         return sorted[static_cast<std::size_t>(k)];
     }
 };
-
-template <class T>
-void SwitchOff(World& world) {
-    std::vector<T*> found;
-    world.FindObjectsOfType(found, true);
-    for (T* c : found) {
-        world.CancelCalls(c, "");
-        world.StopSequencesOf(c);
-        c->SetEnabled(false);
-    }
-}
 
 // Everything that decides stops; bodies keep their last controls and walkers their last targets.
 void SwitchLogicOff(World& world) {
